@@ -1,0 +1,164 @@
+#include "app/cli.h"
+
+#include <fmt/format.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <utility>
+
+#include "app/numbers.h"
+#include "engine/app/app.h"
+
+namespace ks {
+
+namespace {
+
+constexpr const char* kFooter =
+    "Automation scripts hold one command a line (wait, wait-frames, wait-until, click, key, axis, touch,\n"
+    "set-int/-float/-string, expect-int/-float/-string, expect-active, expect-inactive, expect-text, dump,\n"
+    "screenshot, quit); '#' starts a comment line.\n"
+    "Exit codes: 0 ok, 1 the game cannot start (saved game), 2 bad flags or script, 3 a failed expectation,\n"
+    "a missing object or a timeout.";
+
+std::string one_line(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+CliResult bad(std::string message) {
+  CliResult r;
+  r.exit_code = 2;
+  r.message = "kickstand: " + one_line(std::move(message));
+  return r;
+}
+
+// The value of a flag given as text, checked by the caller; CLI11's own conversions wrap "-1" into a
+// huge seed and take "nan" for a frame length, so numbers are read here.
+struct TextFlag {
+  std::string value;
+  CLI::Option* option = nullptr;
+  [[nodiscard]] bool given() const { return option && option->count() > 0; }
+};
+
+std::string home_dir() {
+  if (const char* h = std::getenv("HOME"); h && *h) return h;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path default_data_dir(std::string_view xdg_data_home, std::string_view home) {
+  // The XDG rules say a relative XDG_DATA_HOME is invalid and must be ignored.
+  if (!xdg_data_home.empty() && xdg_data_home.front() == '/')
+    return std::filesystem::path(xdg_data_home) / "kickstand";
+  if (!home.empty()) return std::filesystem::path(home) / ".local" / "share" / "kickstand";
+  return "kickstand-data";
+}
+
+CliResult parse_cli(int argc, const char* const* argv) {
+  CliResult result;
+  Options& o = result.options;
+  CLI::App app{"Kickstand: a motorbike stunt game.", "kickstand"};
+  try {
+    app.footer(kFooter);
+
+    TextFlag data_dir, frame_dt, seed, max_seconds, level;
+    bool version = false;
+    app.add_flag("--headless", o.headless,
+                 "No window or sound device; time is simulated, as fast as the CPU goes");
+    data_dir.option = app.add_option("--data-dir", data_dir.value,
+                                     "Where the saved game lives (default: $XDG_DATA_HOME/kickstand)")
+                          ->type_name("DIR");
+    frame_dt.option =
+        app.add_option("--frame-dt", frame_dt.value, "Length of a frame in seconds (default 1/60)")
+            ->type_name("S");
+    seed.option = app.add_option("--seed", seed.value, "Seed of the game's random numbers")->type_name("N");
+    app.add_option("--script", o.script, "Automation commands to play ('-': standard input)")
+        ->type_name("FILE");
+    app.add_option("--trace", o.trace, "Write a JSON Lines trace here ('-': standard output)")
+        ->type_name("FILE");
+    max_seconds.option = app.add_option("--max-seconds", max_seconds.value,
+                                        "Stop after this many seconds (simulated when headless)")
+                             ->type_name("S");
+    app.add_option("--config-url", o.config_url, "Address of the remote configuration")->type_name("URL");
+    app.add_flag("--offline", o.offline, "Use the configuration shipped with the game; no network");
+    app.add_option("--ads-profile", o.ads_profile, "JSON profile for the test ad networks")
+        ->type_name("FILE");
+    app.add_option("--screenshot", o.screenshot, "Save a picture of the last frame to this PNG file")
+        ->type_name("FILE");
+    app.add_flag("--autopilot", o.autopilot, "A built-in driver plays through the menus and levels");
+    level.option = app.add_option("--level", level.value, "Start in this level (1..32)")->type_name("N");
+    app.add_flag("--version", version, "Print the version and exit");
+
+    app.parse(argc, argv);
+
+    if (version) {
+      result.exit_code = 0;
+      result.message = fmt::format("kickstand {}\n", App::version());
+      return result;
+    }
+
+    if (data_dir.given()) {
+      if (data_dir.value.empty()) return bad("--data-dir: the directory must not be empty");
+      o.data_dir = data_dir.value;
+    } else {
+      const char* xdg = std::getenv("XDG_DATA_HOME");
+      o.data_dir = default_data_dir(xdg ? xdg : "", home_dir());
+    }
+    if (frame_dt.given()) {
+      const auto v = numbers::parse_double(frame_dt.value);
+      if (!v || *v <= 0.0 || *v > kMaxFrameDt)
+        return bad(fmt::format("--frame-dt: expected seconds above 0 and at most {}, got '{}'", kMaxFrameDt,
+                               frame_dt.value));
+      o.frame_dt = *v;
+    }
+    if (seed.given()) {
+      const auto v = numbers::parse_uint64(seed.value);
+      if (!v) return bad(fmt::format("--seed: expected a whole number from 0 up, got '{}'", seed.value));
+      o.seed = *v;
+    }
+    if (max_seconds.given()) {
+      const auto v = numbers::parse_double(max_seconds.value);
+      if (!v || *v <= 0.0)
+        return bad(fmt::format("--max-seconds: expected seconds above 0, got '{}'", max_seconds.value));
+      o.max_seconds = *v;
+    }
+    if (level.given()) {
+      const auto v = numbers::parse_int64(level.value);
+      if (!v || *v < 1 || *v > 32)
+        return bad(fmt::format("--level: expected a level from 1 to 32, got '{}'", level.value));
+      o.level = static_cast<int>(*v);
+    }
+    // An empty value would silently mean "none" for these; say so instead.
+    const std::pair<const char*, const std::string*> paths[] = {{"--script", &o.script},
+                                                                {"--trace", &o.trace},
+                                                                {"--ads-profile", &o.ads_profile},
+                                                                {"--screenshot", &o.screenshot},
+                                                                {"--config-url", &o.config_url}};
+    for (const auto& [flag, value] : paths)
+      if (app.count(flag) > 0 && value->empty())
+        return bad(fmt::format("{}: the value must not be empty", flag));
+    if (!o.config_url.empty() && !o.config_url.starts_with("http://") &&
+        !o.config_url.starts_with("https://"))
+      return bad(
+          fmt::format("--config-url: expected an http:// or https:// address, got '{}'", o.config_url));
+    return result;
+  } catch (const CLI::CallForHelp&) {
+    CliResult r;
+    r.exit_code = 0;
+    r.message = app.help();
+    return r;
+  } catch (const CLI::ParseError& e) {
+    return bad(fmt::format("{} (see --help)", e.what()));
+  } catch (const std::exception& e) {
+    return bad(e.what());
+  }
+}
+
+}  // namespace ks

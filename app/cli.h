@@ -1,0 +1,59 @@
+#pragma once
+// The command line of the `kickstand` executable.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/time.h"
+
+namespace ks {
+
+/// What the flags ask for. Every field holds a checked value: paths are non-empty, numbers in range.
+struct Options {
+  /// No window or sound device; time is simulated (a manual clock advanced by frame_dt per frame).
+  bool headless = false;
+  std::filesystem::path data_dir;
+  double frame_dt = 1.0 / 60.0;
+  std::uint64_t seed = 0;
+  /// Automation commands to play ("-": standard input); empty when none.
+  std::string script;
+  /// Where the JSON Lines trace goes ("-": standard output); empty when none.
+  std::string trace;
+  /// Stop after this many seconds of real (headless: simulated) time.
+  std::optional<double> max_seconds;
+
+  // Kept for the modules that use them (remote configuration, ads, renderer, autopilot, level select).
+  std::string config_url;
+  bool offline = false;
+  std::string ads_profile;
+  std::string screenshot;
+  bool autopilot = false;
+  std::optional<int> level;
+};
+
+/// The outcome of reading the command line.
+struct CliResult {
+  Options options;
+  /// Set when the process should stop at once with this code: 0 after --help or --version, 2 for a bad
+  /// flag or value.
+  std::optional<int> exit_code;
+  /// What to print before stopping: for code 0 to standard output (help, version), otherwise one line for
+  /// standard error that names the flag.
+  std::string message;
+};
+
+/// The longest frame --frame-dt accepts: the engine counts at most this much time per frame, so a longer
+/// one would leave the game's clock behind the run's.
+inline constexpr double kMaxFrameDt = Time::kMaxDelta;
+
+/// Reads `argv` (argv[0] is the program). Never throws; every problem comes back as exit code 2.
+[[nodiscard]] CliResult parse_cli(int argc, const char* const* argv);
+
+/// Where the saved game lives by default: $XDG_DATA_HOME/kickstand when that is an absolute path, else
+/// $HOME/.local/share/kickstand. Empty arguments count as unset; with neither, "kickstand-data" in the
+/// working directory.
+[[nodiscard]] std::filesystem::path default_data_dir(std::string_view xdg_data_home, std::string_view home);
+
+}  // namespace ks

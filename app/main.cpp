@@ -1,0 +1,174 @@
+// kickstand: plays the game, or runs it headless for automation and tests.
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/automation.h"
+#include "app/cli.h"
+#include "app/dump.h"
+#include "engine/core/engine.h"
+#include "engine/ui/canvas.h"
+#include "scenes/game.h"
+
+namespace {
+
+// How long a headless run without a script waits for the menu, and lets it settle once it is there.
+constexpr double kMenuTimeout = 20.0;
+constexpr double kMenuSettle = 1.0;
+
+bool read_script(const std::string& source, std::string& text, std::string& error) {
+  if (source == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return true;
+  }
+  std::ifstream in(source, std::ios::binary);
+  if (!in) {
+    error = fmt::format("kickstand: --script: cannot read {}", source);
+    return false;
+  }
+  std::ostringstream all;
+  all << in.rdbuf();
+  text = all.str();
+  return true;
+}
+
+// Prints what the menu shows: each active panel under the active scene's canvases, with its texts and
+// buttons. This is what a player without a display gets to see.
+void print_screen(ks::Engine& engine, std::FILE* out) {
+  const ks::Scene* scene = engine.scenes().active();
+  if (!scene) return;
+  std::string text = fmt::format("{} (scene {}) at {:.2f} s:\n", scene->name(), scene->build_index(),
+                                 engine.time().real_time());
+  for (std::size_t r = 0; r < scene->root_count(); ++r) {
+    const ks::SceneObject& root = scene->root(r);
+    if (!root.active_in_hierarchy() || !root.get_component<ks::Canvas>()) continue;
+    for (std::size_t i = 0; i < root.child_count(); ++i) {
+      const ks::SceneObject& panel = root.child(i);
+      if (panel.active_in_hierarchy() && !panel.destroy_pending())
+        text += ks::describe_panel(ks::dump_tree(engine, &panel));
+    }
+  }
+  std::fputs(text.c_str(), out);
+  std::fflush(out);
+}
+
+// Runs frames until the menu has been up for a moment, the game quits, or the time is up.
+int run_to_menu(ks::Engine& engine, double limit, std::FILE* out) {
+  double menu_since = -1.0;
+  while (!engine.finished() && engine.time().real_time() < limit) {
+    engine.frame();
+    if (engine.scenes().active_build_index() == scenes::kMenu) {
+      if (menu_since < 0.0) menu_since = engine.time().real_time();
+      if (engine.time().real_time() - menu_since >= kMenuSettle - 1e-9) break;
+    } else {
+      menu_since = -1.0;
+    }
+  }
+  if (engine.finished()) return ks::kExitOk;
+  if (menu_since < 0.0) {
+    std::fprintf(stderr, "kickstand: the menu did not appear within %g s\n", limit);
+    return ks::kExitFailed;
+  }
+  print_screen(engine, out);
+  return ks::kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ks::CliResult cli = ks::parse_cli(argc, argv);
+  if (cli.exit_code) {
+    std::FILE* out = *cli.exit_code == 0 ? stdout : stderr;
+    std::fputs(cli.message.c_str(), out);
+    if (!cli.message.empty() && cli.message.back() != '\n') std::fputc('\n', out);
+    return *cli.exit_code;
+  }
+  ks::Options& options = cli.options;
+
+  // The whole script is checked before the game starts, so a typo on the last line costs nothing.
+  std::optional<ks::Script> script;
+  if (!options.script.empty()) {
+    std::string text, error;
+    if (!read_script(options.script, text, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return ks::kExitBadInput;
+    }
+    std::vector<std::string> errors;
+    script = ks::Script::parse(text, &errors);
+    if (!script) {
+      for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+      return ks::kExitBadInput;
+    }
+  }
+
+  if (!options.headless) {
+    std::fprintf(stderr, "kickstand: the window is not available yet; running headless\n");
+    options.headless = true;
+  }
+  std::vector<std::string> unused;
+  if (!options.config_url.empty()) unused.emplace_back("--config-url");
+  if (options.offline) unused.emplace_back("--offline");
+  if (!options.ads_profile.empty()) unused.emplace_back("--ads-profile");
+  if (options.autopilot) unused.emplace_back("--autopilot");
+  if (options.level) unused.emplace_back("--level");
+  if (!unused.empty())
+    std::fprintf(stderr, "kickstand: %s not used by this build yet\n",
+                 fmt::format("{}", fmt::join(unused, ", ")).c_str());
+
+  ks::StoreError store_error{};
+  auto engine = ks::Engine::create(ks::EngineConfig{.data_dir = options.data_dir,
+                                                    .manual_clock = options.headless,
+                                                    .frame_dt = options.frame_dt,
+                                                    .seed = options.seed},
+                                   &store_error);
+  if (!engine) {
+    std::fprintf(stderr, "kickstand: %s\n", store_error.message.c_str());
+    return ks::kExitCannotStart;
+  }
+  if (!options.trace.empty()) {
+    std::string error;
+    if (!engine->trace().open(options.trace, &error)) {
+      std::fprintf(stderr, "kickstand: --trace: %s\n", error.c_str());
+      return ks::kExitBadInput;
+    }
+  }
+  if (options.headless) {
+    // No desktop to hand addresses to; the trace's open_url line is the record of it.
+    engine->app().set_url_opener([](const std::string&) { return true; });
+  }
+  // Text for people goes where the trace does not, so a trace on standard output stays JSON Lines.
+  std::FILE* report = options.trace == "-" ? stderr : stdout;
+  ks::RunOptions run;
+  run.max_seconds = options.max_seconds;
+  run.print_dumps = options.trace.empty();
+
+  register_game_scenes(*engine);
+  engine->scenes().load_now(scenes::kStart);
+
+  int code = ks::kExitOk;
+  if (script) {
+    std::string failure;
+    code = ks::run_script(*engine, *script, run, &failure);
+    if (code != ks::kExitOk) std::fprintf(stderr, "%s\n", failure.c_str());
+    // Headless, a script that ends without quitting ends the run; a window would stay up until
+    // --max-seconds or the player quits.
+  } else {
+    code = run_to_menu(*engine, options.max_seconds.value_or(kMenuTimeout), report);
+  }
+
+  if (!options.screenshot.empty()) {
+    std::string error;
+    if (!ks::take_screenshot(*engine, run.screenshot, options.screenshot, &error)) {
+      std::fprintf(stderr, "kickstand: %s\n", error.c_str());
+      if (code == ks::kExitOk) code = ks::kExitFailed;
+    }
+  }
+  return code;
+}

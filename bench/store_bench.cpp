@@ -1,0 +1,253 @@
+// The game saves on every change (a lap time, a menu toggle), so a durable write has to be cheap enough
+// never to be batched or put off, and a read has to cost nothing at all. This sets our store against the
+// two designs it replaced on paper: SQLite used the obvious way (a transaction per write, full sync,
+// rollback journal, SQL re-parsed every time) and a JSON file rewritten whole and renamed into place.
+// The summary at the end gives the ratios from the one run. Files go to a temp dir under /tmp, or under
+// $KS_BENCH_DIR when set (to measure a particular disk).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/store/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kKeys = 60;  // About what a saved game holds.
+
+const std::vector<std::string>& keys() {
+  static const std::vector<std::string> k = [] {
+    std::vector<std::string> out;
+    for (int i = 0; i < kKeys; ++i) out.push_back(fmt::format("progress.track_{:02}.best_time_ms", i));
+    return out;
+  }();
+  return k;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    const char* base = std::getenv("KS_BENCH_DIR");
+    std::string tmpl = fmt::format("{}/ks_store_bench_XXXXXX", base ? base : "/tmp");
+    if (mkdtemp(tmpl.data())) path_ = tmpl;
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  [[nodiscard]] const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// --- Our store -------------------------------------------------------------------------------------------
+
+struct OpenStore {
+  TempDir dir;
+  ks::Log log;
+  std::unique_ptr<ks::Store> store;
+  OpenStore() {
+    log.set_stderr(false);
+    store = ks::Store::open(dir.path() / "data", log, nullptr);
+    if (!store) return;
+    for (int i = 0; i < kKeys; ++i) {
+      if (i % 6 == 0)
+        store->set_string(keys()[static_cast<std::size_t>(i)], "a rider's chosen name");
+      else
+        store->set_int(keys()[static_cast<std::size_t>(i)], i);
+    }
+  }
+};
+
+void store_write(benchmark::State& state) {
+  OpenStore s;
+  if (!s.store) return state.SkipWithError("the store did not open");
+  std::int32_t i = 0;
+  for (auto _ : state) {
+    s.store->set_int(keys()[static_cast<std::size_t>(i % kKeys)], i);
+    ++i;
+  }
+}
+
+void store_read(benchmark::State& state) {
+  OpenStore s;
+  if (!s.store) return state.SkipWithError("the store did not open");
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(s.store->get_int(keys()[i % kKeys], -1));
+    ++i;
+  }
+}
+
+// --- SQLite, the obvious way -----------------------------------------------------------------------------
+
+struct NaiveSqlite {
+  TempDir dir;
+  sqlite3* db = nullptr;
+  NaiveSqlite() {
+    if (sqlite3_open((dir.path() / "naive.db").c_str(), &db) != SQLITE_OK) return;
+    sqlite3_exec(db, "PRAGMA synchronous=FULL; CREATE TABLE kv(key TEXT PRIMARY KEY, type INTEGER, value);",
+                 nullptr, nullptr, nullptr);
+    for (int i = 0; i < kKeys; ++i) write(keys()[static_cast<std::size_t>(i)], i);
+  }
+  NaiveSqlite(const NaiveSqlite&) = delete;
+  NaiveSqlite& operator=(const NaiveSqlite&) = delete;
+  ~NaiveSqlite() { sqlite3_close(db); }
+  bool write(const std::string& key, int value) const {
+    const std::string sql = fmt::format(
+        "BEGIN; INSERT OR REPLACE INTO kv(key, type, value) VALUES('{}', 1, {}); COMMIT;", key, value);
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+};
+
+void naive_sqlite_write(benchmark::State& state) {
+  NaiveSqlite s;
+  if (!s.db) return state.SkipWithError("sqlite did not open");
+  int i = 0;
+  for (auto _ : state) {
+    if (!s.write(keys()[static_cast<std::size_t>(i % kKeys)], i)) return state.SkipWithError("write failed");
+    ++i;
+  }
+}
+
+void naive_sqlite_read(benchmark::State& state) {
+  NaiveSqlite s;
+  if (!s.db) return state.SkipWithError("sqlite did not open");
+  std::size_t i = 0;
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(s.db, "SELECT value FROM kv WHERE key = ?", -1, &st, nullptr);
+    const std::string& key = keys()[i % kKeys];
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), nullptr);
+    int v = -1;
+    if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(v);
+    ++i;
+  }
+}
+
+// --- A JSON file rewritten whole -------------------------------------------------------------------------
+
+struct JsonFile {
+  TempDir dir;
+  fs::path file;
+  fs::path temp;
+  nlohmann::json doc = nlohmann::json::object();
+  bool ready = false;
+  JsonFile() : file(dir.path() / "save.json"), temp(dir.path() / "save.json.tmp") {
+    for (int i = 0; i < kKeys; ++i) {
+      if (i % 6 == 0)
+        doc[keys()[static_cast<std::size_t>(i)]] = "a rider's chosen name";
+      else
+        doc[keys()[static_cast<std::size_t>(i)]] = i;
+    }
+    ready = save();
+  }
+  // Write to a temp file, fsync it, rename it over the old one: the usual way to never leave half a file.
+  [[nodiscard]] bool save() const {
+    const std::string text = doc.dump();
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    return ok && std::rename(temp.c_str(), file.c_str()) == 0;
+  }
+};
+
+void json_file_write(benchmark::State& state) {
+  JsonFile j;
+  if (!j.ready) return state.SkipWithError("the first save failed");
+  int i = 0;
+  for (auto _ : state) {
+    j.doc[keys()[static_cast<std::size_t>(i % kKeys)]] = i;
+    if (!j.save()) return state.SkipWithError("save failed");
+    ++i;
+  }
+}
+
+void json_read(benchmark::State& state) {
+  JsonFile j;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto it = j.doc.find(keys()[i % kKeys]);
+    benchmark::DoNotOptimize(it != j.doc.end() && it->is_number_integer() ? it->get<int>() : -1);
+    ++i;
+  }
+}
+
+BENCHMARK(store_write)->UseRealTime();
+BENCHMARK(naive_sqlite_write)->UseRealTime();
+BENCHMARK(json_file_write)->UseRealTime();
+BENCHMARK(store_read);
+BENCHMARK(naive_sqlite_read);
+BENCHMARK(json_read);
+
+// Prints as usual and keeps each benchmark's real time per iteration for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  // A reporter we hand in does not see --benchmark_color, so colour only for a terminal.
+  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+      const std::string name = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
+      ns_[name] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void print_summary() const {
+    auto ratio = [&](const char* slow, const char* ours) {
+      const auto a = ns_.find(slow);
+      const auto b = ns_.find(ours);
+      if (a == ns_.end() || b == ns_.end() || b->second <= 0) return std::string("n/a");
+      return fmt::format("{:.1f}x", a->second / b->second);
+    };
+    auto time = [&](const char* name) {
+      const auto it = ns_.find(name);
+      return it == ns_.end() ? std::string("n/a") : fmt::format("{:.0f} ns", it->second);
+    };
+    std::printf("\nSaved-game store, one run (bigger ratio = ours faster):\n");
+    std::printf("  durable write: store %s | naive SQLite %s (%s) | JSON rewrite %s (%s)\n",
+                time("store_write").c_str(), time("naive_sqlite_write").c_str(),
+                ratio("naive_sqlite_write", "store_write").c_str(), time("json_file_write").c_str(),
+                ratio("json_file_write", "store_write").c_str());
+    std::printf("  read:          store %s | naive SQLite %s (%s) | JSON in memory %s (%s)\n",
+                time("store_read").c_str(), time("naive_sqlite_read").c_str(),
+                ratio("naive_sqlite_read", "store_read").c_str(), time("json_read").c_str(),
+                ratio("json_read", "store_read").c_str());
+  }
+
+ private:
+  std::map<std::string, double> ns_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_summary();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,64 @@
+#include "engine/app/app.h"
+
+#include <spawn.h>
+#include <sys/sysinfo.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "engine/core/log.h"
+
+extern char** environ;
+
+namespace ks {
+
+std::string_view App::version() { return "0.1.0"; }
+
+bool App::open_url(std::string_view url) {
+  const std::string u(url);
+  const bool scheme_ok = u.starts_with("https://") || u.starts_with("http://") || u.starts_with("mailto:") ||
+                         u.starts_with("market://");
+  const bool clean = std::none_of(u.begin(), u.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+  if (!scheme_ok || !clean) {
+    log_.error("Refused to open the address \"" + u + "\": only web, mail and store addresses are opened");
+    return false;
+  }
+  const bool handed = opener_ ? opener_(u) : spawn_opener(u);
+  if (handed && on_url_) on_url_(u);
+  if (!handed) log_.error("Could not open the address " + u);
+  return handed;
+}
+
+bool App::spawn_opener(const std::string& url) {
+  // The address goes to the desktop's handler as one argument; no shell ever sees it.
+  char prog[] = "xdg-open";
+  std::string arg = url;
+  char* argv[] = {prog, arg.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) return false;
+  // xdg-open returns quickly after handing over; reap it so no zombie stays behind.
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::uint64_t App::device_memory_mb() {
+  struct sysinfo info {};
+  if (sysinfo(&info) != 0) return 0;
+  return static_cast<std::uint64_t>(info.totalram) * info.mem_unit / (1024u * 1024u);
+}
+
+std::string App::url_encode(std::string_view value) {
+  std::string out;
+  for (unsigned char c : value) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
+    else out += fmt::format("%{:02X}", c);
+  }
+  return out;
+}
+
+}  // namespace ks

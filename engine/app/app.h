@@ -1,0 +1,59 @@
+#pragma once
+// Application services: quitting, opening an address with the system's handler, the identifiers of the
+// game, and the device's memory.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ks {
+
+class Log;
+
+class App {
+ public:
+  explicit App(Log& log) : log_(log) {}
+
+  /// Asks the game to quit at the end of this frame (quit hooks run, the saved game is closed).
+  void quit() { quit_requested_ = true; }
+  [[nodiscard]] bool quit_requested() const { return quit_requested_; }
+
+  /// Opens an http(s), mailto or market address with the desktop's handler, never through a shell.
+  /// Other schemes and addresses with control characters are refused with a log line. Returns whether it
+  /// was handed over. Headless runs and tests replace the opener.
+  bool open_url(std::string_view url);
+  using UrlOpener = std::function<bool(const std::string&)>;
+  void set_url_opener(UrlOpener opener) { opener_ = std::move(opener); }
+  /// Hears every address handed over (the trace).
+  void set_url_listener(std::function<void(const std::string&)> l) { on_url_ = std::move(l); }
+
+  [[nodiscard]] static std::string_view identifier() { return "com.kickstand.game"; }
+  [[nodiscard]] static std::string_view company_name() { return "Kickstand Games"; }
+  [[nodiscard]] static std::string_view product_name() { return "Kickstand"; }
+  [[nodiscard]] static std::string_view version();
+
+  /// Total memory of the device in megabytes, from the operating system (0 when it cannot be read).
+  [[nodiscard]] static std::uint64_t device_memory_mb();
+
+  /// The drawable size in pixels (the window's, or the off-screen target's). 1280x720 until a back-end sets it.
+  [[nodiscard]] int screen_width() const { return screen_w_; }
+  [[nodiscard]] int screen_height() const { return screen_h_; }
+  void set_screen_size(int w, int h) {
+    screen_w_ = w > 0 ? w : 1;
+    screen_h_ = h > 0 ? h : 1;
+  }
+
+  /// Percent-encodes a query value built from data.
+  [[nodiscard]] static std::string url_encode(std::string_view value);
+
+ private:
+  static bool spawn_opener(const std::string& url);
+  Log& log_;
+  UrlOpener opener_;
+  std::function<void(const std::string&)> on_url_;
+  bool quit_requested_ = false;
+  int screen_w_ = 1280;
+  int screen_h_ = 720;
+};
+
+}  // namespace ks

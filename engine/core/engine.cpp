@@ -1,0 +1,448 @@
+#include "engine/core/engine.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "engine/core/statics.h"
+
+namespace ks {
+
+namespace {
+const char* type_text(StoreType t) {
+  switch (t) {
+    case StoreType::Int: return "int";
+    case StoreType::Float: return "float";
+    case StoreType::String: return "string";
+  }
+  return "int";
+}
+}  // namespace
+
+std::unique_ptr<Engine> Engine::create(const EngineConfig& config, StoreError* error) {
+  reset_statics();
+  auto log = std::make_unique<Log>();
+  log->set_stderr(config.log_to_stderr);
+  auto store = Store::open(config.data_dir, *log, error);
+  if (!store) return nullptr;
+  std::unique_ptr<Engine> engine(new Engine(config, std::move(log)));
+  engine->store_ = std::move(store);
+
+  Engine* e = engine.get();
+  e->store_->set_write_listener([e](std::string_view key, StoreType type, std::string_view value) {
+    if (!e->trace_.enabled()) return;
+    nlohmann::json v;
+    if (type == StoreType::String) v = std::string(value);
+    else v = nlohmann::json::parse(value, nullptr, false);
+    e->trace_.emit("store", {{"key", std::string(key)}, {"type", type_text(type)}, {"value", v}});
+  });
+  // The log file lives next to the saved game; it holds the same redacted lines as stderr.
+  std::error_code ec;
+  if (std::FILE* f = std::fopen((config.data_dir / "kickstand.log").c_str(), "w")) {
+    std::shared_ptr<std::FILE> file(f, &std::fclose);
+    e->log_->add_sink([file](LogLevel level, std::string_view text) {
+      std::fprintf(file.get(), "[%s] %.*s\n", std::string(to_string(level)).c_str(), static_cast<int>(text.size()),
+                   text.data());
+      std::fflush(file.get());
+    });
+  }
+  e->log_->add_sink([e](LogLevel level, std::string_view text) {
+    e->trace_.emit("log", {{"level", std::string(to_string(level))}, {"text", std::string(text)}});
+  });
+  return engine;
+}
+
+Engine::Engine(const EngineConfig& config, std::unique_ptr<Log> log)
+    : config_(config),
+      log_(std::move(log)),
+      app_(*log_),
+      random_(config.seed),
+      routines_(time_, *log_),
+      scenes_(*this) {
+  if (config_.manual_clock) {
+    auto manual = std::make_unique<ManualClock>();
+    manual_ = manual.get();
+    clock_ = std::move(manual);
+  } else {
+    clock_ = std::make_unique<SteadyClock>();
+  }
+  last_clock_ = clock_->now();
+  KS_ASSERT(current_ == nullptr, "one engine at a time");
+  current_ = this;
+  trace_.bind_clock(&time_);
+  time_.set_scale_listener([this](float s) { trace_.emit("time_scale", {{"value", s}}); });
+  app_.set_url_listener([this](const std::string& url) { trace_.emit("open_url", {{"url", url}}); });
+}
+
+Engine::~Engine() {
+  // Scenes go first, while the store and log they may still use are alive.
+  if (Scene* a = scenes_.active()) unload_scene(*a);
+  unload_scene(scenes_.survivors());
+  flush_destroys();
+  physics_ = render_ = nullptr;
+  while (!owned_services_.empty()) owned_services_.pop_back();
+  current_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------- frame
+
+void Engine::frame(double real_dt) {
+  using Steady = std::chrono::steady_clock;
+  auto mark = Steady::now();
+  auto lap = [&mark](double& slot) {
+    const auto now = Steady::now();
+    slot = std::chrono::duration<double, std::micro>(now - mark).count();
+    mark = now;
+  };
+
+  if (manual_) manual_->advance(real_dt >= 0.0 ? real_dt : config_.frame_dt);
+  const double now = clock_->now();
+  time_.begin_frame(now - last_clock_);
+  last_clock_ = now;
+  input_.begin_frame(time_.unscaled_delta_time());
+  lap(timings_.input);
+
+  run_starts();
+  const int steps = time_.take_fixed_steps();
+  for (int i = 0; i < steps; ++i) {
+    time_.begin_fixed_step();
+    dispatch(kFixedList, [](Component& c) { c.on_fixed_update(); });
+    if (physics_) physics_->run(Time::kFixedDelta);  // the world step, then contact events
+    time_.end_fixed_step();
+  }
+  lap(timings_.fixed);
+
+  run_starts();
+  dispatch(kUpdateList, [](Component& c) { c.on_update(); });
+  lap(timings_.update);
+
+  routines_.resume_after_update();
+  lap(timings_.routines);
+
+  dispatch(kLateList, [](Component& c) { c.on_late_update(); });
+  lap(timings_.late);
+
+  if (render_) render_->run(time_.unscaled_delta_time());
+  lap(timings_.render);
+
+  routines_.resume_end_of_frame();
+  lap(timings_.end_of_frame);
+
+  flush_destroys();
+  scenes_.process_loads();
+  flush_destroys();
+  routines_.compact();
+  if (app_.quit_requested() && !quit_done_) carry_out_quit();
+  lap(timings_.cleanup);
+}
+
+template <class Fn>
+void Engine::dispatch(int list, Fn&& fn) {
+  const std::uint8_t bit = static_cast<std::uint8_t>(1u << list);
+  auto& entries = lists_[list];
+  const std::size_t n = entries.size();  // components enabled during the pass wait for the next frame
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = entries[i];
+    if (!c || !c->started_) continue;
+    fn(*c);
+    if (entries[i] == c && (c->unused_ & bit)) {
+      // The class does not override this hook: stop calling it.
+      entries[i] = nullptr;
+      c->list_index_[list] = UINT32_MAX;
+      list_holes_[list] = true;
+    }
+  }
+  if (list_holes_[list]) {
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < entries.size(); ++r) {
+      if (Component* c = entries[r]) {
+        c->list_index_[list] = static_cast<std::uint32_t>(w);
+        entries[w++] = c;
+      }
+    }
+    entries.resize(w);
+    list_holes_[list] = false;
+  }
+}
+
+void Engine::run_starts() {
+  while (!start_queue_.empty()) {
+    auto queue = std::move(start_queue_);
+    start_queue_.clear();
+    for (auto& ref : queue) {
+      Component* c = ref.get();
+      if (!c) continue;
+      c->start_queued_ = false;
+      if (c->started_ || !c->live_) continue;  // a disabled one is queued again when it is enabled
+      c->started_ = true;
+      c->on_start();
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------- lifecycle
+
+void Engine::on_active_changed(SceneObject& object) { refresh_activation(object); }
+
+void Engine::on_component_attached(Component& component) {
+  if (component.object_->active_in_hierarchy_) go_live(component);
+}
+
+void Engine::on_enabled_changed(Component& c) {
+  if (!c.object_->active_in_hierarchy_ || c.destroyed_) return;
+  if (c.enabled_) go_live(c);
+  else go_dormant(c, false);
+}
+
+void Engine::refresh_activation(SceneObject& o) {
+  const bool should = o.scene_->live_ && o.active_self_ && !o.destroy_pending_ &&
+                      (!o.parent_ || o.parent_->active_in_hierarchy_);
+  if (should == o.active_in_hierarchy_) return;
+  o.active_in_hierarchy_ = should;
+  Ref<SceneObject> self(o);
+
+  std::vector<Ref<Component>> comps;
+  comps.reserve(o.components_.size());
+  for (auto& c : o.components_) comps.emplace_back(c.get());
+  for (auto& ref : comps) {
+    if (!self || o.active_in_hierarchy_ != should) return;  // a hook flipped it again; that call finished the job
+    if (Component* c = ref.get()) {
+      if (should) go_live(*c);
+      else go_dormant(*c, true);
+    }
+  }
+  if (!self || o.active_in_hierarchy_ != should) return;
+  std::vector<Ref<SceneObject>> kids;
+  kids.reserve(o.children_.size());
+  for (auto& k : o.children_) kids.emplace_back(k.get());
+  for (auto& ref : kids)
+    if (SceneObject* k = ref.get(); k && k->parent_ == &o) refresh_activation(*k);
+}
+
+void Engine::go_live(Component& c) {
+  if (c.destroyed_) return;
+  Ref<Component> ref(c);
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    c.on_awake();
+    if (!ref || !c.object_->active_in_hierarchy_) return;
+  }
+  if (!c.enabled_ || c.live_) return;
+  c.live_ = true;
+  add_to_lists(c);
+  if (!c.started_ && !c.start_queued_) {
+    c.start_queued_ = true;
+    start_queue_.push_back(ref);
+  }
+  c.on_enable();
+}
+
+void Engine::go_dormant(Component& c, bool deactivating) {
+  if (!c.live_) return;
+  c.live_ = false;
+  remove_from_lists(c);
+  if (deactivating) routines_.stop_for_deactivation(c);
+  c.on_disable();
+}
+
+void Engine::add_to_lists(Component& c) {
+  for (int l = 0; l < 3; ++l) {
+    if (c.unused_ & (1u << l)) continue;
+    c.list_index_[l] = static_cast<std::uint32_t>(lists_[l].size());
+    lists_[l].push_back(&c);
+  }
+}
+
+void Engine::remove_from_lists(Component& c) {
+  for (int l = 0; l < 3; ++l) {
+    if (c.list_index_[l] == UINT32_MAX) continue;
+    lists_[l][c.list_index_[l]] = nullptr;
+    c.list_index_[l] = UINT32_MAX;
+    list_holes_[l] = true;
+  }
+}
+
+void Engine::activate_scene(Scene& scene) {
+  scene.live_ = true;
+  std::vector<Ref<SceneObject>> roots;
+  for (auto& r : scene.roots_) roots.emplace_back(r.get());
+  for (auto& ref : roots)
+    if (SceneObject* r = ref.get()) refresh_activation(*r);
+}
+
+void Engine::unload_scene(Scene& scene) {
+  scene.live_ = false;
+  std::vector<Ref<SceneObject>> roots;
+  for (auto& r : scene.roots_) roots.emplace_back(r.get());
+  for (auto& ref : roots)
+    if (SceneObject* r = ref.get()) refresh_activation(*r);
+  // Destroy hooks for everything that woke up; the objects themselves go with the scene.
+  std::function<void(SceneObject&)> hooks = [&](SceneObject& o) {
+    for (auto& c : o.components_) {
+      if (c->destroyed_) continue;
+      c->destroyed_ = true;
+      routines_.stop_all(*c);
+      if (c->awoken_) c->on_destroy();
+    }
+    for (std::size_t i = 0; i < o.children_.size(); ++i) hooks(*o.children_[i]);
+  };
+  for (auto& ref : roots)
+    if (SceneObject* r = ref.get()) hooks(*r);
+}
+
+Scene* Engine::build_target() const {
+  if (!build_targets_.empty()) return build_targets_.back();
+  return scenes_.active() ? scenes_.active() : &scenes_.survivors();
+}
+
+SceneObject& Engine::create_object(std::string name, SceneObject* parent) {
+  Scene* scene = parent ? &parent->scene() : build_target();
+  return scene->create_object(std::move(name), parent);
+}
+
+SceneObject& Engine::instantiate(std::string name, SceneObject* parent,
+                                 const std::function<void(SceneObject&)>& build) {
+  // Build switched off so no hook runs on half-made objects, then switch on as a scene load would.
+  SceneObject& root = create_object(std::move(name), parent);
+  const bool wanted = root.active_self_;
+  root.active_self_ = false;
+  refresh_activation(root);
+  build(root);
+  root.active_self_ = wanted;
+  refresh_activation(root);
+  return root;
+}
+
+// ------------------------------------------------------------------------------------------ destroy
+
+void Engine::destroy(SceneObject& object) {
+  if (object.destroy_pending_) return;
+  object.destroy_pending_ = true;
+  destroy_objects_.emplace_back(&object);
+}
+
+void Engine::destroy(Component& component) {
+  if (component.destroyed_) return;
+  destroy_components_.emplace_back(&component);
+}
+
+void Engine::flush_destroys() {
+  while (!destroy_objects_.empty() || !destroy_components_.empty()) {
+    auto objects = std::move(destroy_objects_);
+    destroy_objects_.clear();
+    for (auto& ref : objects)
+      if (SceneObject* o = ref.get()) destroy_now(*o);
+    auto comps = std::move(destroy_components_);
+    destroy_components_.clear();
+    for (auto& ref : comps)
+      if (Component* c = ref.get()) destroy_component_now(*c);
+  }
+}
+
+void Engine::destroy_now(SceneObject& o) {
+  Ref<SceneObject> self(o);
+  o.destroy_pending_ = true;
+  refresh_activation(o);  // disable hooks on the subtree
+  if (!self) return;
+  std::function<void(SceneObject&)> hooks = [&](SceneObject& x) {
+    for (std::size_t i = 0; i < x.components_.size(); ++i) {
+      Component& c = *x.components_[i];
+      if (c.destroyed_) continue;
+      c.destroyed_ = true;
+      routines_.stop_all(c);
+      if (c.awoken_) c.on_destroy();
+    }
+    for (std::size_t i = 0; i < x.children_.size(); ++i) hooks(*x.children_[i]);
+  };
+  hooks(o);
+  if (!self) return;
+  if (o.parent_) {
+    auto owned = o.parent_->detach_child(o);
+  } else {
+    auto& roots = o.scene_->roots_;
+    std::erase_if(roots, [&](const auto& r) { return r.get() == &o; });
+  }
+}
+
+void Engine::destroy_component_now(Component& c) {
+  go_dormant(c, true);
+  c.destroyed_ = true;
+  routines_.stop_all(c);
+  if (c.awoken_) c.on_destroy();
+  auto& list = c.object_->components_;
+  std::erase_if(list, [&](const auto& p) { return p.get() == &c; });
+}
+
+void Engine::carry_out_quit() {
+  quit_done_ = true;
+  std::vector<Ref<Component>> live;
+  walk_loaded([&](SceneObject& o) {
+    for (auto& c : o.components_)
+      if (c->live_) live.emplace_back(c.get());
+    return true;
+  });
+  for (auto& ref : live)
+    if (Component* c = ref.get()) c->on_application_quit();
+  trace_.emit("quit");
+  finished_ = true;
+}
+
+// -------------------------------------------------------------------------------------------- finds
+
+void Engine::walk_loaded(const std::function<bool(SceneObject&)>& visit) const {
+  std::function<bool(SceneObject&)> walk = [&](SceneObject& o) {
+    if (o.destroy_pending_) return true;
+    if (!visit(o)) return false;
+    for (std::size_t i = 0; i < o.children_.size(); ++i)
+      if (!walk(*o.children_[i])) return false;
+    return true;
+  };
+  for (Scene* s : scenes_.loaded()) {
+    if (!s) continue;
+    for (std::size_t i = 0; i < s->roots_.size(); ++i)
+      if (!walk(*s->roots_[i])) return;
+  }
+}
+
+SceneObject* Engine::find_object(std::string_view name) const {
+  SceneObject* found = nullptr;
+  walk_loaded([&](SceneObject& o) {
+    if (o.active_in_hierarchy_ && o.name_ == name) found = &o;
+    return found == nullptr;
+  });
+  return found;
+}
+
+SceneObject* Engine::find_with_tag(std::string_view tag) const {
+  SceneObject* found = nullptr;
+  walk_loaded([&](SceneObject& o) {
+    if (o.active_in_hierarchy_ && o.tag_ == tag) found = &o;
+    return found == nullptr;
+  });
+  return found;
+}
+
+std::vector<SceneObject*> Engine::find_all_with_tag(std::string_view tag) const {
+  std::vector<SceneObject*> out;
+  walk_loaded([&](SceneObject& o) {
+    if (o.active_in_hierarchy_ && o.tag_ == tag) out.push_back(&o);
+    return true;
+  });
+  return out;
+}
+
+SceneObject* Engine::find_path(std::string_view path) const {
+  const auto slash = path.find('/');
+  const std::string_view head = path.substr(0, slash);
+  const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  for (Scene* s : scenes_.loaded()) {
+    if (!s) continue;
+    for (auto& r : s->roots_) {
+      if (r->destroy_pending_ || r->name_ != head) continue;
+      if (rest.empty()) return r.get();
+      if (SceneObject* hit = r->find_child(rest)) return hit;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace ks

@@ -1,0 +1,207 @@
+#pragma once
+// The engine: owns the clocks, the log, the trace, the saved game, input, app services, routines and scenes,
+// and runs the frame. One engine per process at a time.
+//
+// Frame order (Engine::frame): input -> start hooks -> fixed physics steps (physics-step hooks, the world
+// step, contact events) -> frame hooks -> routines after frame and timed waits -> late frame hooks ->
+// render -> routines waiting for the end of the frame -> deferred destroys, scene loads, quit.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/app/app.h"
+#include "engine/audio/listener.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+#include "engine/core/trace.h"
+#include "engine/input/input.h"
+#include "engine/store/store.h"
+
+namespace ks {
+
+struct EngineConfig {
+  std::filesystem::path data_dir;
+  /// A manual clock advanced by `frame_dt` per frame (headless runs and tests); else the steady clock.
+  bool manual_clock = true;
+  double frame_dt = 1.0 / 60.0;
+  std::uint64_t seed = 0;
+  bool log_to_stderr = true;
+};
+
+/// A physics world or renderer plugs into its stage of the frame through this.
+class FrameStage {
+ public:
+  virtual ~FrameStage() = default;
+  virtual void run(float dt) = 0;
+};
+
+/// Time spent in each stage of the last frame, in microseconds.
+struct FrameTimings {
+  double input = 0, fixed = 0, update = 0, routines = 0, late = 0, render = 0, end_of_frame = 0, cleanup = 0;
+  [[nodiscard]] double total() const { return input + fixed + update + routines + late + render + end_of_frame + cleanup; }
+};
+
+class Engine {
+ public:
+  /// Opens the saved game in `config.data_dir`. Returns null and fills `error` when the store cannot be
+  /// opened (unwritable directory, another running copy).
+  static std::unique_ptr<Engine> create(const EngineConfig& config, StoreError* error);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// The running engine, for the few static lookups game code makes (a type's single instance). Null
+  /// when no engine runs.
+  [[nodiscard]] static Engine* current() { return current_; }
+
+  [[nodiscard]] Time& time() { return time_; }
+  [[nodiscard]] Log& log() { return *log_; }
+  [[nodiscard]] Trace& trace() { return trace_; }
+  [[nodiscard]] Store& store() { return *store_; }
+  [[nodiscard]] Input& input() { return input_; }
+  [[nodiscard]] App& app() { return app_; }
+  [[nodiscard]] AudioListener& audio_listener() { return listener_; }
+  [[nodiscard]] RoutineScheduler& routines() { return routines_; }
+  [[nodiscard]] SceneManager& scenes() { return scenes_; }
+  [[nodiscard]] Random& random() { return random_; }
+  [[nodiscard]] const EngineConfig& config() const { return config_; }
+  [[nodiscard]] const FrameTimings& timings() const { return timings_; }
+
+  /// The manual clock of a headless run (null with the steady clock).
+  [[nodiscard]] ManualClock* manual_clock() { return manual_; }
+  /// Runs one frame. With the manual clock, real time advances by `real_dt` (default: the config's frame_dt).
+  void frame(double real_dt = -1.0);
+  /// True once a quit has been carried out; the loop should stop.
+  [[nodiscard]] bool finished() const { return finished_; }
+
+  void set_physics_stage(FrameStage* stage) { physics_ = stage; }
+  void set_render_stage(FrameStage* stage) { render_ = stage; }
+
+  /// Hands the engine a module it owns from now on (a physics world, a renderer, an audio device), found
+  /// again with service<T>(). Services are destroyed after the scenes, in reverse order of adding.
+  template <class T>
+  T& add_service(std::unique_ptr<T> service) {
+    T& ref = *service;
+    services_[std::type_index(typeid(T))] = &ref;
+    owned_services_.push_back(std::shared_ptr<void>(std::move(service)));
+    return ref;
+  }
+  /// The service of type T, or null when none was added.
+  template <class T>
+  [[nodiscard]] T* service() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // --- objects ---
+  /// Creates an object in the active scene (or in the scene being built during a build).
+  SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
+  /// Builds objects with `build`, then activates them together, as a scene build would.
+  SceneObject& instantiate(std::string name, SceneObject* parent, const std::function<void(SceneObject&)>& build);
+  /// Destroys the object (and its subtree) or component at the end of the frame.
+  void destroy(SceneObject& object);
+  void destroy(Component& component);
+
+  // --- finds ---
+  /// First active object with this name in the loaded scenes.
+  [[nodiscard]] SceneObject* find_object(std::string_view name) const;
+  /// First active object with this tag.
+  [[nodiscard]] SceneObject* find_with_tag(std::string_view tag) const;
+  [[nodiscard]] std::vector<SceneObject*> find_all_with_tag(std::string_view tag) const;
+  /// The object at "Root/Child/..." from a root of a loaded scene, inactive ones included.
+  [[nodiscard]] SceneObject* find_path(std::string_view path) const;
+  /// Any component of type T in the loaded scenes, inactive objects included.
+  template <class T>
+  [[nodiscard]] T* find_any() const {
+    T* found = nullptr;
+    walk_loaded([&](SceneObject& o) {
+      if (!found) found = o.get_component<T>();
+      return found == nullptr;
+    });
+    return found;
+  }
+  template <class T>
+  [[nodiscard]] std::vector<T*> find_all() const {
+    std::vector<T*> out;
+    walk_loaded([&](SceneObject& o) {
+      for (T* t : o.get_components<T>()) out.push_back(t);
+      return true;
+    });
+    return out;
+  }
+  /// Walks every object of the loaded scenes depth first; `visit` returns false to stop.
+  void walk_loaded(const std::function<bool(SceneObject&)>& visit) const;
+
+  /// Runs every component's quit hook (once) and stops the loop at the end of this frame.
+  void quit() { app_.quit(); }
+
+  // --- used by the object model ---
+  void on_active_changed(SceneObject& object);
+  void on_component_attached(Component& component);
+  void on_enabled_changed(Component& component);
+  void activate_scene(Scene& scene);
+  void unload_scene(Scene& scene);
+  /// The scene new objects go to.
+  [[nodiscard]] Scene* build_target() const;
+  void push_build_target(Scene* scene) { build_targets_.push_back(scene); }
+  void pop_build_target() { build_targets_.pop_back(); }
+
+ private:
+  Engine(const EngineConfig& config, std::unique_ptr<Log> log);
+
+  enum Hook : int { kUpdateList = 0, kFixedList = 1, kLateList = 2 };
+  void refresh_activation(SceneObject& object);
+  void go_live(Component& c);
+  void go_dormant(Component& c, bool deactivating);
+  void add_to_lists(Component& c);
+  void remove_from_lists(Component& c);
+  template <class Fn>
+  void dispatch(int list, Fn&& fn);
+  void run_starts();
+  void destroy_now(SceneObject& object);
+  void destroy_component_now(Component& component);
+  void flush_destroys();
+  void carry_out_quit();
+
+  static inline Engine* current_ = nullptr;
+  EngineConfig config_;
+  std::unique_ptr<Log> log_;
+  Time time_;
+  std::unique_ptr<Clock> clock_;
+  ManualClock* manual_ = nullptr;
+  double last_clock_ = 0.0;
+  Trace trace_;
+  std::unique_ptr<Store> store_;
+  Input input_;
+  App app_;
+  AudioListener listener_;
+  Random random_;
+  RoutineScheduler routines_;
+  SceneManager scenes_;
+  std::unordered_map<std::type_index, void*> services_;
+  std::vector<std::shared_ptr<void>> owned_services_;
+  FrameStage* physics_ = nullptr;
+  FrameStage* render_ = nullptr;
+  FrameTimings timings_;
+
+  std::vector<Component*> lists_[3];
+  bool list_holes_[3] = {false, false, false};
+  std::vector<Ref<Component>> start_queue_;
+  std::vector<Ref<SceneObject>> destroy_objects_;
+  std::vector<Ref<Component>> destroy_components_;
+  std::vector<Scene*> build_targets_;
+  bool finished_ = false;
+  bool quit_done_ = false;
+};
+
+}  // namespace ks

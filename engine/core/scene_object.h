@@ -1,0 +1,127 @@
+#pragma once
+// A node of the scene graph: name, tag, layer, active flag, parent and children, a transform, and the
+// components it owns. Objects are created through the engine (Engine::create_object) or a scene builder and
+// destroyed through Engine::destroy, which takes effect at the end of the frame.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/assert.h"
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "engine/core/transform.h"
+
+namespace ks {
+
+class Engine;
+class Scene;
+
+class SceneObject final : public Object {
+ public:
+  SceneObject(Engine& engine, Scene& scene, std::string name);
+  ~SceneObject() override;
+
+  [[nodiscard]] const std::string& name() const { return name_; }
+  void set_name(std::string name) { name_ = std::move(name); }
+  [[nodiscard]] const std::string& tag() const { return tag_; }
+  void set_tag(std::string tag) { tag_ = std::move(tag); }
+  [[nodiscard]] int layer() const { return layer_; }
+  void set_layer(int layer) { layer_ = layer; }
+
+  [[nodiscard]] bool active_self() const { return active_self_; }
+  [[nodiscard]] bool active_in_hierarchy() const { return active_in_hierarchy_; }
+  /// Switches the object on or off; enable/disable hooks run at once on the affected subtree.
+  void set_active(bool active);
+  /// True from Engine::destroy until the end of the frame frees it.
+  [[nodiscard]] bool destroy_pending() const { return destroy_pending_; }
+
+  [[nodiscard]] SceneObject* parent() const { return parent_; }
+  [[nodiscard]] std::size_t child_count() const { return children_.size(); }
+  [[nodiscard]] SceneObject& child(std::size_t index) const { return *children_[index]; }
+  /// Moves this object under `parent` (null: to the root of its scene). Keeps the local transform.
+  void set_parent(SceneObject* parent);
+  [[nodiscard]] std::size_t sibling_index() const;
+  /// The descendant at a relative path "a/b/c" (inactive ones included), or null.
+  [[nodiscard]] SceneObject* find_child(std::string_view path) const;
+  /// Names from the scene root joined by "/".
+  [[nodiscard]] std::string path() const;
+  [[nodiscard]] SceneObject& root();
+
+  [[nodiscard]] Transform& transform() { return transform_; }
+  [[nodiscard]] const Transform& transform() const { return transform_; }
+
+  [[nodiscard]] Engine& engine() const { return engine_; }
+  [[nodiscard]] Scene& scene() const { return *scene_; }
+
+  /// Keeps this object's whole hierarchy (its root) alive across scene loads.
+  void survive_loads();
+
+  /// Adds a component built from `args`. On an object that is live and active its awake/enable hooks run
+  /// before this returns; inside a scene build they run when the build is activated.
+  template <class T, class... Args>
+  T& add_component(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    attach(std::move(owned));
+    return ref;
+  }
+
+  template <class T>
+  [[nodiscard]] T* get_component() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+    return nullptr;
+  }
+  template <class T>
+  [[nodiscard]] std::vector<T*> get_components() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+    return out;
+  }
+  /// Searches this object, then its descendants depth first.
+  template <class T>
+  [[nodiscard]] T* get_component_in_children(bool include_inactive = false) const {
+    if (!include_inactive && !active_in_hierarchy_) return nullptr;
+    if (T* t = get_component<T>()) return t;
+    for (const auto& c : children_)
+      if (T* t = c->get_component_in_children<T>(include_inactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void get_components_in_children(std::vector<T*>& out, bool include_inactive = false) const {
+    if (!include_inactive && !active_in_hierarchy_) return;
+    for (T* t : get_components<T>()) out.push_back(t);
+    for (const auto& c : children_) c->get_components_in_children<T>(out, include_inactive);
+  }
+  template <class T>
+  [[nodiscard]] T* get_component_in_parent() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+      if (T* t = o->get_component<T>()) return t;
+    return nullptr;
+  }
+  [[nodiscard]] std::size_t component_count() const { return components_.size(); }
+  [[nodiscard]] Component& component(std::size_t index) const { return *components_[index]; }
+
+ private:
+  friend class Engine;
+  friend class Scene;
+  void attach(std::unique_ptr<Component> component);
+  std::unique_ptr<SceneObject> detach_child(SceneObject& child);
+
+  Engine& engine_;
+  Scene* scene_;
+  SceneObject* parent_ = nullptr;
+  std::vector<std::unique_ptr<SceneObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  Transform transform_{*this};
+  int layer_ = 0;
+  bool active_self_ = true;
+  bool active_in_hierarchy_ = false;
+  bool destroy_pending_ = false;
+};
+
+}  // namespace ks

@@ -1,0 +1,5 @@
+#pragma once
+#include "engine/core/scene.h"
+
+/// The menu scene: the panel manager, the coin balance and the menu's panels.
+ks::SceneBuild build_menu_scene(ks::Scene& scene);

@@ -1,0 +1,105 @@
+#include "scenes/ui_kit.h"
+
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/panel_tween.h"
+#include "engine/ui/ui_rect.h"
+
+namespace kit {
+
+namespace {
+ks::UiRect& rect(ks::SceneObject& o, const Place& p) {
+  auto& r = o.add_component<ks::UiRect>();
+  r.set(p.anchor_min, p.anchor_max, {0.5f, 0.5f}, p.position, p.size);
+  return r;
+}
+ks::SceneObject& child(ks::SceneObject& parent, std::string name) {
+  return parent.scene().create_object(std::move(name), &parent);
+}
+}  // namespace
+
+Place centered(glm::vec2 position, glm::vec2 size) { return {{0.5f, 0.5f}, {0.5f, 0.5f}, position, size}; }
+Place top_right(glm::vec2 position, glm::vec2 size) { return {{1.0f, 0.0f}, {1.0f, 0.0f}, position, size}; }
+Place top_left(glm::vec2 position, glm::vec2 size) { return {{0.0f, 0.0f}, {0.0f, 0.0f}, position, size}; }
+Place stretch(float margin) { return {{0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {-2.0f * margin, -2.0f * margin}}; }
+
+ks::SceneObject& canvas(ks::Scene& scene, std::string name) {
+  ks::SceneObject& o = scene.create_object(std::move(name));
+  o.add_component<ks::Canvas>();
+  return o;
+}
+
+ks::SceneObject& panel(ks::SceneObject& parent, std::string name, Look look) {
+  ks::SceneObject& o = child(parent, std::move(name));
+  o.set_active(false);
+  auto& tween = o.add_component<ks::PanelTween>();
+  switch (look) {
+    case kBackdrop: {
+      rect(o, stretch());
+      o.add_component<ks::Image>().color = {0.08f, 0.1f, 0.16f, 1.0f};
+      tween.fade_from = 0.0f;
+      tween.in_duration = 0.35f;
+      break;
+    }
+    case kDialog: {
+      rect(o, stretch());
+      o.add_component<ks::Image>().color = {0.0f, 0.0f, 0.0f, 0.6f};
+      tween.fade_from = 0.0f;
+      tween.in_duration = 0.25f;
+      ks::SceneObject& card = child(o, "Card");
+      rect(card, centered({0.0f, 0.0f}, {1300.0f, 720.0f}));
+      card.add_component<ks::Image>().color = {0.16f, 0.19f, 0.27f, 1.0f};
+      auto& pop = card.add_component<ks::PanelTween>();
+      pop.scale_from = 0.6f;
+      pop.in_duration = 0.3f;
+      break;
+    }
+    case kClear: {
+      rect(o, stretch());
+      tween.move_from = {0.0f, 1080.0f};
+      tween.in_duration = 0.4f;
+      break;
+    }
+    case kBar: {
+      auto& r = o.add_component<ks::UiRect>();
+      r.set({0.0f, 0.0f}, {1.0f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}, {0.0f, 120.0f});
+      o.add_component<ks::Image>().color = {0.05f, 0.06f, 0.1f, 0.85f};
+      tween.move_from = {0.0f, -140.0f};
+      tween.in_duration = 0.3f;
+      break;
+    }
+  }
+  return o;
+}
+
+ks::Text& text(ks::SceneObject& parent, std::string name, std::string content, Place place, float font_size) {
+  ks::SceneObject& o = child(parent, std::move(name));
+  rect(o, place);
+  auto& t = o.add_component<ks::Text>(std::move(content));
+  t.font_size = font_size;
+  return t;
+}
+
+ks::Image& image(ks::SceneObject& parent, std::string name, glm::vec4 colour, Place place) {
+  ks::SceneObject& o = child(parent, std::move(name));
+  rect(o, place);
+  auto& i = o.add_component<ks::Image>();
+  i.color = colour;
+  return i;
+}
+
+ks::Button& button(ks::SceneObject& parent, std::string name, std::string caption, Place place) {
+  ks::SceneObject& o = child(parent, std::move(name));
+  rect(o, place);
+  o.add_component<ks::Image>().color = kButtonColour;
+  auto& b = o.add_component<ks::Button>();
+  text(o, "Label", std::move(caption), stretch(), place.size.y * 0.45f);
+  return b;
+}
+
+void on_click(ks::Button& button, std::string label, std::function<void()> action) {
+  button.on_click.add(std::move(label), std::move(action));
+}
+
+}  // namespace kit

@@ -1,0 +1,68 @@
+#pragma once
+// The building blocks scene builders lay their screens out with: a canvas, panels with their tween
+// animator, texts, images and buttons, placed in canvas units of a 1920x1080 screen (y runs down).
+#include <functional>
+#include <string>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/core/handle.h"
+#include "engine/ui/button.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+
+namespace ks {
+class Scene;
+class SceneObject;
+}  // namespace ks
+
+namespace kit {
+
+struct Place {
+  glm::vec2 anchor_min{0.5f};
+  glm::vec2 anchor_max{0.5f};
+  glm::vec2 position{0.0f};
+  glm::vec2 size{100.0f};
+};
+/// `position` from the parent's centre.
+[[nodiscard]] Place centered(glm::vec2 position, glm::vec2 size);
+/// `position` from the parent's top-right corner.
+[[nodiscard]] Place top_right(glm::vec2 position, glm::vec2 size);
+/// `position` from the parent's top-left corner.
+[[nodiscard]] Place top_left(glm::vec2 position, glm::vec2 size);
+/// Fills the parent, less `margin` on every side.
+[[nodiscard]] Place stretch(float margin = 0.0f);
+
+/// How a panel looks and moves in.
+enum Look {
+  kBackdrop,  // fills the screen with the menu's backdrop; fades in
+  kDialog,    // a dimmed screen with a card in the middle; the card scales up
+  kClear,     // fills the screen, transparent (the 3D view shows through); slides in
+  kBar,       // a strip along the top; drops down
+};
+
+inline constexpr glm::vec4 kCoinColour{1.0f, 0.78f, 0.16f, 1.0f};
+inline constexpr glm::vec4 kButtonColour{0.95f, 0.45f, 0.1f, 1.0f};
+
+ks::SceneObject& canvas(ks::Scene& scene, std::string name);
+/// A panel, switched off: the panel manager switches it on when it shows it.
+ks::SceneObject& panel(ks::SceneObject& parent, std::string name, Look look);
+ks::Text& text(ks::SceneObject& parent, std::string name, std::string content, Place place, float font_size);
+ks::Image& image(ks::SceneObject& parent, std::string name, glm::vec4 colour, Place place);
+/// A button with a background and a caption child "Label".
+ks::Button& button(ks::SceneObject& parent, std::string name, std::string caption, Place place);
+
+/// Adds a click action with a label the dump shows.
+void on_click(ks::Button& button, std::string label, std::function<void()> action);
+
+/// An action on `target` that does nothing once the target is gone.
+template <class T, class F>
+std::function<void()> bind(T& target, F f) {
+  return [ref = ks::Ref<T>(&target), f] {
+    if (T* t = ref.get()) f(*t);
+  };
+}
+
+}  // namespace kit

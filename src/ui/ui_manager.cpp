@@ -1,0 +1,129 @@
+#include "src/ui/ui_manager.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/single_instance.h"
+#include "engine/core/statics.h"
+#include "engine/ui/panel_tween.h"
+#include "src/gameplay/save_keys.h"
+#include "src/menus/currency_manager.h"
+
+KS_STATIC_RESET({
+  UIManager::isNext = false;
+  UIManager::isBikeChanger = false;
+});
+
+UIManager* UIManager::Instance() { return ks::SingleInstance<UIManager>::get(); }
+
+void UIManager::on_awake() {
+  engine().time().set_time_scale(1.0f);
+  ks::SingleInstance<UIManager>::claim(*this, ks::InstancePolicy::ReplaceWithNew);
+}
+
+ks::Ref<ks::SceneObject> UIManager::canvas_child(const char* name) const {
+  if (!mainUiCanvas) return {};
+  return ks::Ref<ks::SceneObject>(mainUiCanvas->find_child(name));
+}
+
+void UIManager::on_start() {
+  engine().audio_listener().set_paused(false);
+  auto& store = engine().store();
+  if (ks::get(store, keys::FirstReward) == 0) {
+    PanelAnimIn(canvas_child("1stTimeReward"));
+  } else if (isNext) {
+    isNext = false;
+    PanelAnimIn(canvas_child("LevelsPanel"));
+  } else if (isBikeChanger) {
+    isBikeChanger = false;
+    PanelAnimIn(canvas_child("GaragePanel"));
+    if (garageBike) garageBike->set_active(true);
+  } else {
+    PanelAnimIn(canvas_child("MainPanel"));
+  }
+  PanelAnimIn(canvas_child("UpperBar"));
+}
+
+void UIManager::on_update() {
+  if (!engine().input().back_pressed()) return;
+  if (escapeKey) {
+    Exit();
+    return;
+  }
+  PanelAnimIn(canvas_child("QuitPanel"));
+  escapeKey = true;
+}
+
+void UIManager::PanelAnimIn(ks::Ref<ks::SceneObject> panel) {
+  if (!panel) {
+    engine().log().error("PanelAnimIn: the panel is missing from the scene");
+    return;
+  }
+  start_routine(ShowRoutine(panel));
+}
+
+void UIManager::PanelAnimOut(ks::Ref<ks::SceneObject> panel) {
+  if (!panel) {
+    engine().log().error("PanelAnimOut: the panel is missing from the scene");
+    return;
+  }
+  start_routine(HideRoutine(panel));
+}
+
+ks::Routine UIManager::ShowRoutine(ks::Ref<ks::SceneObject> panel) {
+  panel->set_active(true);
+  co_await ks::wait_real(0.5f);
+  if (!panel) co_return;
+  if (auto* tween = panel->get_component<ks::PanelTween>()) tween->play_in(true);
+}
+
+ks::Routine UIManager::HideRoutine(ks::Ref<ks::SceneObject> panel) {
+  if (auto* tween = panel->get_component<ks::PanelTween>()) tween->play_out(true);
+  co_await ks::wait_real(1.0f);
+  if (panel) panel->set_active(false);
+}
+
+ks::Routine UIManager::DelayedPanel(ks::Ref<ks::SceneObject> panel, float wait, std::string direction) {
+  co_await ks::wait_seconds(wait);
+  if (direction == "in") PanelAnimIn(panel);
+  else PanelAnimOut(panel);
+}
+
+void UIManager::Exit() { engine().quit(); }
+
+void UIManager::BackFromQuit() { escapeKey = false; }
+
+void UIManager::SelectLevel(int level) {
+  ks::set(engine().store(), keys::Level, level);
+  PanelAnimIn(loadingPanel2);
+}
+
+void UIManager::SkipLevel() {
+  auto& store = engine().store();
+  if (ks::get(store, keys::LevelPassed) == 0) ks::set(store, keys::LevelPassed, 1);
+  const int passed = ks::get(store, keys::LevelPassed) + 1;
+  ks::set(store, keys::LevelPassed, passed);
+  engine().log().info(std::to_string(passed));
+  PanelAnimOut(levelPanel);
+  PanelAnimIn(loadingPanel);
+  start_routine(DelayedPanel(levelPanel, 4.0f, "in"));
+  start_routine(DelayedPanel(loadingPanel, 2.0f, "out"));
+}
+
+void UIManager::ClaimReward() {
+  auto& store = engine().store();
+  ks::set(store, keys::FirstReward, 1);
+  ks::set(store, keys::LevelPassed, 1);
+  if (CurrencyManager* coins = CurrencyManager::Instance()) coins->AddUpCurrency(2000);
+  else engine().log().error("ClaimReward: no coin balance in the scene");
+}
+
+void UIManager::ShowRewarded(const std::string& rewardItem) {
+  ks::set(engine().store(), keys::Reward, rewardItem);
+}
+
+void UIManager::SelectVehicle() {
+  for (std::size_t i = 0; i < playerCars.size(); ++i)
+    if (playerCars[i] && playerCars[i]->active_in_hierarchy())
+      ks::set(engine().store(), keys::PlayerCar, static_cast<int>(i));
+}
+
+void UIManager::OpenURL(const std::string& url) { engine().app().open_url(url); }

@@ -1,0 +1,85 @@
+#pragma once
+// The menu scene's panel manager and switchboard: picks the opening panel, shows and hides panels around
+// their tween animators with fixed real-time waits, asks before quitting on the back key, and carries the
+// handlers the menu's buttons call.
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+
+namespace ks {
+class SceneObject;
+class Slider;
+class Text;
+class Button;
+}  // namespace ks
+
+class UIManager : public ks::Component {
+ public:
+  KS_COMPONENT(UIManager)
+
+  /// The panel manager of the current menu scene; every new one replaces the previous.
+  static UIManager* Instance();
+  /// Requests from a level run: open the menu on the level grid / the garage. Each is cleared when acted on.
+  static inline bool isNext = false;
+  static inline bool isBikeChanger = false;
+
+  // --- set in the scene ---
+  ks::Ref<ks::SceneObject> mainUiCanvas;
+  std::vector<ks::Ref<ks::SceneObject>> playerCars;
+  ks::Ref<ks::SceneObject> playerCarPos;
+  ks::Ref<ks::SceneObject> playerCarParentRamp;
+  ks::Ref<ks::Slider> speedOfBikeSlider, accelerationOfBikeSlider, inAirRotationOfBikeSlider,
+      wheelieStrengthOfBikeSlider;
+  ks::Ref<ks::Text> speedUpgradesIndicator, accUpgradesIndicator, inAirUpgradesIndicator, wheelUpgradesIndicator;
+  ks::Ref<ks::Text> speedUpgradesIndicator2, accUpgradesIndicator2, inAirUpgradesIndicator2, wheelUpgradesIndicator2;
+  ks::Ref<ks::Text> CostspeedUpgradesIndicator, CostaccUpgradesIndicator, CostinAirUpgradesIndicator,
+      CostwheelUpgradesIndicator;
+  ks::Ref<ks::SceneObject> lockIcon, circle, nextButton, unlockButton;
+  ks::Ref<ks::SceneObject> unlockColorBikeButton;
+  ks::Ref<ks::SceneObject> unlockColorDriverButton;
+  std::vector<ks::Ref<ks::Button>> colorButtons;
+  std::vector<ks::Ref<ks::Button>> drivercolorButtons;
+  ks::Ref<ks::SceneObject> outOfCurrency;
+  ks::Ref<ks::SceneObject> levelPanel;
+  ks::Ref<ks::SceneObject> purchasePanel, purchasePanel2, purchasePanel3;
+  ks::Ref<ks::SceneObject> loadingPanel;
+  ks::Ref<ks::SceneObject> loadingPanel2;
+  ks::Ref<ks::SceneObject> garageBike;
+  ks::Ref<ks::Button> privacyButton;
+
+  // --- panel operations ---
+  /// Switches the panel on at once and starts its in-tweens 0.5 s of real time later.
+  void PanelAnimIn(ks::Ref<ks::SceneObject> panel);
+  /// Starts the panel's out-tweens and switches it off 1 s of real time later.
+  void PanelAnimOut(ks::Ref<ks::SceneObject> panel);
+
+  // --- back key ---
+  void Exit();
+  void BackFromQuit();
+
+  // --- button handlers ---
+  void SelectLevel(int level);
+  void SkipLevel();
+  void ClaimReward();
+  void ShowRewarded(const std::string& rewardItem);
+  void SelectVehicle();
+  void OpenURL(const std::string& url);
+
+  /// True once the back key has opened the quit panel (and BackFromQuit has not re-armed it).
+  [[nodiscard]] bool escape_armed() const { return escapeKey; }
+
+ protected:
+  void on_awake() override;
+  void on_start() override;
+  void on_update() override;
+
+ private:
+  ks::Routine ShowRoutine(ks::Ref<ks::SceneObject> panel);
+  ks::Routine HideRoutine(ks::Ref<ks::SceneObject> panel);
+  ks::Routine DelayedPanel(ks::Ref<ks::SceneObject> panel, float wait, std::string direction);
+  ks::Ref<ks::SceneObject> canvas_child(const char* name) const;
+
+  bool escapeKey = false;
+};

@@ -1,0 +1,119 @@
+#include "app/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ks {
+namespace {
+
+CliResult parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "kickstand");
+  return parse_cli(static_cast<int>(args.size()), args.data());
+}
+
+TEST(Cli, ReadsEveryFlag) {
+  const CliResult r = parse({"--headless",
+                             "--data-dir",
+                             "/tmp/ks",
+                             "--frame-dt",
+                             "0.02",
+                             "--seed",
+                             "42",
+                             "--script",
+                             "-",
+                             "--trace=out.jsonl",
+                             "--max-seconds",
+                             "90",
+                             "--config-url",
+                             "https://config.example/app.json",
+                             "--offline",
+                             "--ads-profile",
+                             "ads.json",
+                             "--screenshot",
+                             "shot.png",
+                             "--autopilot",
+                             "--level",
+                             "32"});
+  ASSERT_FALSE(r.exit_code) << r.message;
+  const Options& o = r.options;
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.data_dir, "/tmp/ks");
+  EXPECT_DOUBLE_EQ(o.frame_dt, 0.02);
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_EQ(o.script, "-");
+  EXPECT_EQ(o.trace, "out.jsonl");
+  EXPECT_EQ(o.max_seconds, 90.0);
+  EXPECT_EQ(o.config_url, "https://config.example/app.json");
+  EXPECT_TRUE(o.offline);
+  EXPECT_EQ(o.ads_profile, "ads.json");
+  EXPECT_EQ(o.screenshot, "shot.png");
+  EXPECT_TRUE(o.autopilot);
+  EXPECT_EQ(o.level, 32);
+
+  const CliResult d = parse({});
+  ASSERT_FALSE(d.exit_code);
+  EXPECT_FALSE(d.options.headless);
+  EXPECT_DOUBLE_EQ(d.options.frame_dt, 1.0 / 60.0);
+  EXPECT_FALSE(d.options.max_seconds);
+  EXPECT_FALSE(d.options.level);
+  EXPECT_FALSE(d.options.data_dir.empty());
+}
+
+TEST(Cli, BadFlagsExitWithTwoAndNameTheFlag) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"--bogus"},
+      {"--headless", "stray"},
+      {"--frame-dt"},
+      {"--frame-dt", "0"},
+      {"--frame-dt", "-0.1"},
+      {"--frame-dt", "nan"},
+      {"--frame-dt", "1/60"},
+      {"--frame-dt", "0.5"},
+      {"--seed", "-1"},
+      {"--seed", "18446744073709551616"},
+      {"--seed", "ten"},
+      {"--max-seconds", "0"},
+      {"--max-seconds", "inf"},
+      {"--level", "0"},
+      {"--level", "33"},
+      {"--level", "1.5"},
+      {"--data-dir", ""},
+      {"--script", ""},
+      {"--trace", ""},
+      {"--config-url", "ftp://x"},
+  };
+  for (const auto& args : cases) {
+    const CliResult r = parse(args);
+    const std::string flag = args[0];
+    SCOPED_TRACE(flag + " " + (args.size() > 1 ? args[1] : ""));
+    ASSERT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.message.find('\n'), std::string::npos) << r.message;
+    EXPECT_TRUE(r.message.starts_with("kickstand: ")) << r.message;
+    const std::string named = flag == "--headless" ? "stray" : flag;
+    EXPECT_NE(r.message.find(named), std::string::npos) << r.message;
+  }
+}
+
+TEST(Cli, HelpAndVersionExitWithZero) {
+  const CliResult v = parse({"--version"});
+  EXPECT_EQ(v.exit_code, 0);
+  EXPECT_EQ(v.message, "kickstand 0.1.0\n");
+  const CliResult h = parse({"--help"});
+  EXPECT_EQ(h.exit_code, 0);
+  for (const char* flag :
+       {"--headless", "--data-dir", "--frame-dt", "--seed", "--script", "--trace", "--max-seconds",
+        "--config-url", "--offline", "--ads-profile", "--screenshot", "--autopilot", "--level", "--version"})
+    EXPECT_NE(h.message.find(flag), std::string::npos) << flag;
+}
+
+TEST(Cli, DefaultDataDirFollowsXdg) {
+  EXPECT_EQ(default_data_dir("/data", "/home/rider"), "/data/kickstand");
+  EXPECT_EQ(default_data_dir("", "/home/rider"), "/home/rider/.local/share/kickstand");
+  EXPECT_EQ(default_data_dir("relative/dir", "/home/rider"), "/home/rider/.local/share/kickstand");
+  EXPECT_EQ(default_data_dir("", ""), "kickstand-data");
+}
+
+}  // namespace
+}  // namespace ks

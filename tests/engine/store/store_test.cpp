@@ -1,0 +1,654 @@
+// The saved game is the one thing a player cannot get back, so these tests go through the real file on disk:
+// reopening, killing the writer, breaking the file, filling the disk and racing a second copy.
+#include "engine/store/store.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+std::string read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::string out;
+  char buf[4096];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) out.append(buf, static_cast<std::size_t>(in.gcount()));
+  return out;
+}
+
+void write_bytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+void exec_sql(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+std::string utc_stamp(std::time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+  return buf;
+}
+
+// Raises the file-size limit back however the test leaves, so one failure does not break the rest.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit lower = saved_;
+    lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_handler_{};
+};
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ks_store_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    // Nested, so open() has to create the parents too.
+    dir_ = root_ / "home" / ".local" / "kickstand";
+    log_.set_stderr(false);
+    log_.set_capture(true);
+  }
+
+  void TearDown() override {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(root_, ec))
+      if (e.is_directory()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+
+  std::unique_ptr<Store> open() {
+    StoreError error{StoreError::Kind::Failed, ""};
+    auto store = Store::open(dir_, log_, &error);
+    EXPECT_NE(store, nullptr) << error.message;
+    return store;
+  }
+
+  [[nodiscard]] fs::path db_file() const { return dir_ / Store::kFileName; }
+
+  // The moved-aside main files (not their -wal/-shm companions), in name order.
+  [[nodiscard]] std::vector<fs::path> damaged_files() const {
+    std::vector<fs::path> out;
+    static const std::regex name(R"(save\.db\.damaged-\d{8}T\d{6}Z(-\d+)?)");
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (std::regex_match(e.path().filename().string(), name)) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path root_;
+  fs::path dir_;
+  Log log_;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Values
+
+TEST_F(StoreTest, TypedValuesAndAbsentValuesLiveAndAfterReopen) {
+  {
+    auto store = open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(fs::is_directory(dir_));
+    EXPECT_EQ(store->file(), db_file());
+    store->set_int("lives", 3);
+    store->set_int("zero", 0);
+    store->set_int("low", std::numeric_limits<std::int32_t>::min());
+    store->set_float("speed", 12.5f);
+    store->set_string("name", "Ada");
+    store->set_string("empty", "");
+    store->set_string("binary", std::string_view("a\0b", 3));
+    store->set_int("retyped", 9);
+    store->set_string("retyped", "nine");  // A key holds one value; the new type replaces the old.
+  }
+
+  struct Case {
+    const char* key;
+    std::optional<StoreType> type;
+    std::int32_t as_int;    // With -1 as the absent value.
+    float as_float;         // With -1.5f as the absent value.
+    std::string as_string;  // With "none" as the absent value.
+  };
+  const Case cases[] = {
+      {"lives", StoreType::Int, 3, -1.5f, "none"},
+      {"zero", StoreType::Int, 0, -1.5f, "none"},
+      {"low", StoreType::Int, std::numeric_limits<std::int32_t>::min(), -1.5f, "none"},
+      {"speed", StoreType::Float, -1, 12.5f, "none"},
+      {"name", StoreType::String, -1, -1.5f, "Ada"},
+      {"empty", StoreType::String, -1, -1.5f, ""},
+      {"binary", StoreType::String, -1, -1.5f, std::string("a\0b", 3)},
+      {"retyped", StoreType::String, -1, -1.5f, "nine"},
+      {"missing", std::nullopt, -1, -1.5f, "none"},
+      {"", std::nullopt, -1, -1.5f, "none"},
+  };
+
+  auto check = [&](const Store& store, const char* when) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(fmt::format("key \"{}\" {}", c.key, when));
+      EXPECT_EQ(store.type_of(c.key), c.type);
+      EXPECT_EQ(store.get_int(c.key, -1), c.as_int);
+      EXPECT_EQ(store.get_float(c.key, -1.5f), c.as_float);
+      EXPECT_EQ(store.get_string(c.key, "none"), c.as_string);
+      // The default absent values.
+      EXPECT_EQ(store.get_int(c.key), c.type == StoreType::Int ? c.as_int : 0);
+      EXPECT_EQ(store.get_float(c.key), c.type == StoreType::Float ? c.as_float : 0.0f);
+      EXPECT_EQ(store.get_string(c.key), c.type == StoreType::String ? c.as_string : "");
+    }
+  };
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  check(*store, "after reopen");
+  store->set_int("missing", 1);
+  store->set_string("missing", "now here");
+  EXPECT_EQ(store->get_string("missing", "none"), "now here");
+}
+
+TEST_F(StoreTest, RowsOfAnUnknownFormAreSkippedAndTheRestLoads) {
+  fs::create_directories(dir_);
+  exec_sql(db_file(),
+           "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
+           "INSERT INTO kv VALUES('lives', 1, 3), ('future', 9, 'x'), ('huge', 1, 4294967296),"
+           "  ('speed', 2, 'fast');");
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  EXPECT_TRUE(damaged_files().empty()) << "one odd row is no reason to set the whole save aside";
+  EXPECT_EQ(store->get_int("lives"), 3);
+  for (const char* key : {"future", "huge", "speed"}) {
+    EXPECT_EQ(store->type_of(key), std::nullopt) << key;
+    EXPECT_TRUE(std::any_of(log_.captured().begin(), log_.captured().end(), [&](const LogLine& l) {
+      return l.level == LogLevel::Error && l.text.find(fmt::format("\"{}\"", key)) != std::string::npos;
+    })) << key;
+  }
+}
+
+TEST_F(StoreTest, KeysAreCaseSensitiveExactTexts) {
+  {
+    auto store = open();
+    ASSERT_NE(store, nullptr);
+    store->set_int("Fail", 1);
+    store->set_int("Fails", 2);
+    store->set_string("bike", "red");
+    store->set_string("Bike", "blue");
+    store->set_string("bike ", "trailing space");
+  }
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->get_int("Fail"), 1);
+  EXPECT_EQ(store->get_int("Fails"), 2);
+  EXPECT_EQ(store->get_int("fail", -1), -1);
+  EXPECT_EQ(store->get_int("FAIL", -1), -1);
+  EXPECT_EQ(store->get_string("bike"), "red");
+  EXPECT_EQ(store->get_string("Bike"), "blue");
+  EXPECT_EQ(store->get_string("bike "), "trailing space");
+  EXPECT_EQ(store->get_string("BIKE", "none"), "none");
+}
+
+TEST_F(StoreTest, FloatsReadBackBitIdenticalLiveAndAfterReopen) {
+  const float values[] = {
+      0.1f,
+      std::nextafter(0.1f, 1.0f),
+      1.0f / 3.0f,
+      -0.0f,
+      0.0f,
+      123456.789f,
+      std::numeric_limits<float>::denorm_min(),
+      std::numeric_limits<float>::min(),
+      std::numeric_limits<float>::max(),
+      std::numeric_limits<float>::lowest(),
+      std::numeric_limits<float>::infinity(),
+      -std::numeric_limits<float>::infinity(),
+      std::numeric_limits<float>::quiet_NaN(),
+      std::bit_cast<float>(0x7fc12345u),  // A NaN with a payload.
+      std::bit_cast<float>(0xffc00001u),  // A negative one.
+  };
+  auto key = [](std::size_t i) { return fmt::format("f{}", i); };
+  {
+    auto store = open();
+    ASSERT_NE(store, nullptr);
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+      store->set_float(key(i), values[i]);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(store->get_float(key(i))),
+                std::bit_cast<std::uint32_t>(values[i]))
+          << "live, value " << i;
+    }
+  }
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    EXPECT_EQ(store->type_of(key(i)), StoreType::Float) << i;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(store->get_float(key(i))), std::bit_cast<std::uint32_t>(values[i]))
+        << "after reopen, value " << i << " (" << values[i] << ")";
+  }
+}
+
+TEST_F(StoreTest, WriteListenerSeesEachCommittedWriteWithItsText) {
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+
+  // A second connection proves the row is committed by the time the listener runs.
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db_file().c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  auto on_disk = [&](std::string_view key) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(reader, "SELECT quote(value) FROM kv WHERE key = ?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    std::string out = "<absent>";
+    if (sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    return out;
+  };
+
+  struct Call {
+    std::string key;
+    StoreType type;
+    std::string text;
+    std::string on_disk;
+  };
+  std::vector<Call> calls;
+  store->set_write_listener([&](std::string_view key, StoreType type, std::string_view text) {
+    calls.push_back({std::string(key), type, std::string(text), on_disk(key)});
+  });
+
+  const float awkward = std::nextafter(0.1f, 1.0f);  // Needs 9 significant digits to come back.
+  store->set_int("score", -42);
+  store->set_float("best", 0.1f);
+  store->set_float("close", awkward);
+  store->set_float("tiny", std::numeric_limits<float>::denorm_min());
+  store->set_string("rider", "Zoë \xF0\x9F\x8F\x8D");
+  store->set_int("score", 7);
+  sqlite3_close(reader);
+
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(calls[0].key, "score");
+  EXPECT_EQ(calls[0].type, StoreType::Int);
+  EXPECT_EQ(calls[0].text, "-42");
+  EXPECT_EQ(calls[0].on_disk, "-42");
+  EXPECT_EQ(calls[1].type, StoreType::Float);
+  EXPECT_EQ(calls[1].text, "0.1");
+  EXPECT_NE(calls[1].on_disk, "<absent>");
+  EXPECT_EQ(std::strtof(calls[2].text.c_str(), nullptr), awkward) << calls[2].text;
+  EXPECT_EQ(calls[3].text, "1e-45");
+  EXPECT_EQ(calls[4].type, StoreType::String);
+  EXPECT_EQ(calls[4].text, "Zoë \xF0\x9F\x8F\x8D");
+  EXPECT_EQ(calls[4].on_disk, "'Zoë \xF0\x9F\x8F\x8D'");
+  EXPECT_EQ(calls[5].text, "7");
+  EXPECT_EQ(calls[5].on_disk, "7");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Durability and failed writes
+
+TEST_F(StoreTest, WriteThatReturnedSurvivesSigkill) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    Log log;
+    log.set_stderr(false);
+    auto store = Store::open(dir_, log, nullptr);
+    char status = 'E';
+    if (store) {
+      store->set_int("laps", 7);
+      store->set_float("best_lap", 61.25f);
+      store->set_string("bike", "red");
+      store->set_int("laps", 8);
+      status = 'W';
+    }
+    (void)!write(ready[1], &status, 1);
+    for (;;) pause();  // Killed here, with the store still open.
+  }
+  close(ready[1]);
+  char status = 0;
+  ASSERT_EQ(read(ready[0], &status, 1), 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  ASSERT_EQ(status, 'W') << "the child could not open the store";
+  ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL);
+
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->get_int("laps"), 8);
+  EXPECT_EQ(store->get_float("best_lap"), 61.25f);
+  EXPECT_EQ(store->get_string("bike"), "red");
+}
+
+TEST_F(StoreTest, FailedWriteIsLoggedAndLeavesCacheMatchingDisk) {
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  store->set_string("name", "Ada");
+  int listened = 0;
+  store->set_write_listener([&](std::string_view, StoreType, std::string_view) { ++listened; });
+  log_.clear_captured();
+
+  const std::string big(4 << 20, 'x');
+  {
+    // The disk is "full": no file may grow past what is there now.
+    std::error_code ec;
+    const auto wal = fs::file_size(dir_ / "save.db-wal", ec);
+    FileSizeLimit limit(std::max<std::uintmax_t>(fs::file_size(db_file()), ec ? 0 : wal) + 1);
+    store->set_string("name", big);
+    store->set_string("fresh", big);
+  }
+  EXPECT_EQ(store->get_string("name"), "Ada");
+  EXPECT_EQ(store->type_of("fresh"), std::nullopt);
+  EXPECT_EQ(listened, 0);
+  ASSERT_EQ(log_.captured().size(), 2u);
+  EXPECT_EQ(log_.captured()[0].level, LogLevel::Error);
+  EXPECT_THAT(log_.captured()[0].text, HasSubstr("\"name\""));
+  EXPECT_THAT(log_.captured()[0].text, HasSubstr("disk"));  // SQLite's "disk I/O error" or "disk is full".
+  EXPECT_THAT(log_.captured()[1].text, HasSubstr("\"fresh\""));
+
+  store->set_int("after", 1);  // The store carries on once there is room again.
+  EXPECT_EQ(listened, 1);
+  store.reset();
+  store = open();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->get_string("name"), "Ada");
+  EXPECT_EQ(store->type_of("fresh"), std::nullopt);
+  EXPECT_EQ(store->get_int("after"), 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Damaged files
+
+// A store file with enough rows for a multi-page tree, closed cleanly so it is all in the main file.
+std::string healthy_store_bytes(const fs::path& dir, Log& log) {
+  auto store = Store::open(dir, log, nullptr);
+  if (!store) return {};
+  for (int i = 0; i < 400; ++i) store->set_string(fmt::format("key{}", i), std::string(100, 'a'));
+  const fs::path file = store->file();
+  store.reset();
+  return read_bytes(file);
+}
+
+// Page 2 is the root of the kv table: garbage there fails quick_check but leaves the header readable.
+void overwrite_root_page(std::string& bytes) {
+  const std::size_t page =
+      (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+  ASSERT_GT(bytes.size(), 3 * page);
+  std::fill(bytes.begin() + static_cast<long>(page), bytes.begin() + static_cast<long>(2 * page), '\xAB');
+}
+
+TEST_F(StoreTest, DamagedFileIsMovedAsideWholeAndAFreshStoreOpens) {
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    bool with_wal;
+  };
+  const std::string junk = [] {
+    std::string s;
+    for (int i = 0; i < 200; ++i) s += "this is not a saved game\n";
+    return s;
+  }();
+  const Case cases[] = {
+      {"not a database", [&] { write_bytes(db_file(), junk); }, false},
+      {"not a database, with a -wal",
+       [&] {
+         write_bytes(db_file(), junk);
+         write_bytes(dir_ / "save.db-wal", "stale wal bytes");
+       },
+       true},
+      {"page size in the header corrupt",
+       [&] {
+         std::string bytes = healthy_store_bytes(dir_, log_);
+         bytes[16] = 0x00;
+         bytes[17] = 0x03;
+         write_bytes(db_file(), bytes);
+       },
+       false},
+      {"tree page overwritten (fails quick_check)",
+       [&] {
+         std::string bytes = healthy_store_bytes(dir_, log_);
+         overwrite_root_page(bytes);
+         write_bytes(db_file(), bytes);
+       },
+       false},
+      // As a killed game leaves it. Closing must not checkpoint the WAL into the damaged file.
+      {"tree page overwritten, with a write still in the WAL",
+       [&] {
+         std::string bytes = healthy_store_bytes(dir_, log_);
+         std::string wal;
+         {
+           auto store = Store::open(dir_, log_, nullptr);
+           ASSERT_NE(store, nullptr);
+           store->set_string("key399", "changed");
+           wal = read_bytes(dir_ / "save.db-wal");
+         }
+         ASSERT_FALSE(wal.empty());
+         overwrite_root_page(bytes);
+         write_bytes(db_file(), bytes);
+         write_bytes(dir_ / "save.db-wal", wal);
+       },
+       true},
+      {"table without our columns",
+       [&] { exec_sql(db_file(), "CREATE TABLE kv(a, b); INSERT INTO kv VALUES(1, 2);"); }, false},
+      {"table whose key is not unique",
+       [&] {
+         exec_sql(db_file(),
+                  "CREATE TABLE kv(key TEXT, type INTEGER, value); INSERT INTO kv VALUES('a', 1, 5);");
+       },
+       false},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.damage();
+    const std::string original = read_bytes(db_file());
+    const std::string original_wal = c.with_wal ? read_bytes(dir_ / "save.db-wal") : "";
+    ASSERT_FALSE(original.empty());
+    log_.clear_captured();
+
+    auto store = open();
+    ASSERT_NE(store, nullptr);
+    const auto moved = damaged_files();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_TRUE(
+        log_.has_line(fmt::format("Saved game file {} was damaged and has been moved to {}; starting with "
+                                  "a fresh saved game.",
+                                  db_file().string(), moved[0].string())));
+    EXPECT_TRUE(read_bytes(moved[0]) == original) << "the damaged file must be kept byte for byte";
+    if (c.with_wal) {
+      EXPECT_TRUE(read_bytes(moved[0].string() + "-wal") == original_wal);
+    }
+
+    EXPECT_EQ(store->type_of("key0"), std::nullopt);
+    EXPECT_EQ(store->type_of("a"), std::nullopt);
+    store->set_int("restarted", 1);
+    store.reset();
+    store = open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->get_int("restarted"), 1);
+    EXPECT_EQ(damaged_files().size(), 1u) << "the fresh store must open cleanly";
+  }
+}
+
+TEST_F(StoreTest, EarlierDamagedFilesAreNeverWrittenOver) {
+  fs::create_directories(dir_);
+  // Whatever second the open lands in, its name is taken already.
+  const std::time_t now = std::time(nullptr);
+  std::vector<fs::path> taken;
+  for (int s = 0; s < 3; ++s) {
+    taken.push_back(dir_ / fmt::format("save.db.damaged-{}", utc_stamp(now + s)));
+    write_bytes(taken.back(), "an earlier damaged save");
+  }
+  write_bytes(db_file(), "garbage that is not a database, first time");
+
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  const auto moved = damaged_files();
+  ASSERT_EQ(moved.size(), 4u);
+  const auto is_new = [&](const fs::path& p) {
+    return std::find(taken.begin(), taken.end(), p) == taken.end();
+  };
+  const auto fresh = std::find_if(moved.begin(), moved.end(), is_new);
+  ASSERT_NE(fresh, moved.end());
+  EXPECT_THAT(fresh->string(), ::testing::EndsWith("Z-2"));
+  EXPECT_EQ(read_bytes(*fresh), "garbage that is not a database, first time");
+  for (const auto& p : taken) EXPECT_EQ(read_bytes(p), "an earlier damaged save");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Refusals: a second copy, a directory we cannot write. None of them may touch an existing save.
+
+TEST_F(StoreTest, SecondStoreInThisProcessIsRefusedUntilTheFirstCloses) {
+  auto first = open();
+  ASSERT_NE(first, nullptr);
+  first->set_int("keep", 5);
+
+  StoreError error{StoreError::Kind::Failed, ""};
+  EXPECT_EQ(Store::open(dir_, log_, &error), nullptr);
+  EXPECT_EQ(error.kind, StoreError::Kind::Locked);
+  EXPECT_EQ(
+      error.message,
+      fmt::format("Another copy of Kickstand is already running with the saved game in {}.", dir_.string()));
+  first->set_int("keep", 6);  // The first one is unharmed.
+  EXPECT_EQ(first->get_int("keep"), 6);
+
+  first.reset();
+  auto again = open();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->get_int("keep"), 6);
+}
+
+TEST_F(StoreTest, SecondProcessIsRefusedAndTheLockDiesWithItsHolder) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    Log log;
+    log.set_stderr(false);
+    auto store = Store::open(dir_, log, nullptr);
+    if (store) store->set_int("from_child", 1);
+    const char status = store ? 'L' : 'E';
+    (void)!write(ready[1], &status, 1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char status = 0;
+  ASSERT_EQ(read(ready[0], &status, 1), 1);
+  close(ready[0]);
+
+  StoreError error{StoreError::Kind::Failed, ""};
+  auto refused = Store::open(dir_, log_, &error);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_EQ(status, 'L') << "the child could not open the store";
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(error.kind, StoreError::Kind::Locked);
+  EXPECT_THAT(error.message, HasSubstr(dir_.string()));
+
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->get_int("from_child"), 1);
+}
+
+TEST_F(StoreTest, FileInTheWayOfTheDataDirectoryIsUnwritable) {
+  const fs::path blocker = root_ / "blocker";
+  write_bytes(blocker, "not a directory");
+  for (const fs::path& dir : {blocker, blocker / "kickstand"}) {
+    SCOPED_TRACE(dir.string());
+    StoreError error{StoreError::Kind::Failed, ""};
+    EXPECT_EQ(Store::open(dir, log_, &error), nullptr);
+    EXPECT_EQ(error.kind, StoreError::Kind::Unwritable);
+    EXPECT_THAT(error.message, HasSubstr(dir.string()));
+    EXPECT_TRUE(log_.has_line(error.message));
+  }
+  EXPECT_EQ(read_bytes(blocker), "not a directory");
+}
+
+TEST_F(StoreTest, DirectoryWithoutWritePermissionIsUnwritableAndTheSaveIsKept) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  {
+    auto store = open();
+    ASSERT_NE(store, nullptr);
+    store->set_int("gold", 3);
+  }
+  const std::string saved = read_bytes(db_file());
+
+  struct Case {
+    const char* name;
+    fs::path dir;
+    fs::path locked;  // Made read-only for the case.
+    fs::perms mode;
+    const char* reason;  // The OS or SQLite reason the message must carry.
+  };
+  const Case cases[] = {
+      {"new directory under a read-only one", root_ / "ro" / "kickstand", root_ / "ro",
+       fs::perms::owner_read | fs::perms::owner_exec, "Permission denied"},
+      {"read-only data directory holding a save", dir_, dir_, fs::perms::owner_read | fs::perms::owner_exec,
+       "Permission denied"},
+      {"read-only save file", dir_, db_file(), fs::perms::owner_read, "read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(c.locked.parent_path());
+    if (!fs::exists(c.locked)) fs::create_directory(c.locked);
+    const auto before = fs::status(c.locked).permissions();
+    fs::permissions(c.locked, c.mode);
+    StoreError error{StoreError::Kind::Failed, ""};
+    EXPECT_EQ(Store::open(c.dir, log_, &error), nullptr);
+    EXPECT_EQ(error.kind, StoreError::Kind::Unwritable);
+    EXPECT_THAT(error.message, HasSubstr(c.dir.string()));
+    EXPECT_THAT(error.message, HasSubstr(c.reason));
+    fs::permissions(c.locked, before);
+  }
+  EXPECT_EQ(read_bytes(db_file()), saved);
+  EXPECT_TRUE(damaged_files().empty());
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->get_int("gold"), 3);
+}
+
+}  // namespace
+}  // namespace ks
