@@ -33,6 +33,7 @@ std::unique_ptr<Engine> Engine::create(const EngineConfig& config, StoreError* e
     nlohmann::json v;
     if (type == StoreType::String) v = std::string(value);
     else v = nlohmann::json::parse(value, nullptr, false);
+    if (v.is_discarded()) v = std::string(value);  // nan and inf are not JSON numbers
     e->trace_.emit("store", {{"key", std::string(key)}, {"type", type_text(type)}, {"value", v}});
   });
   // The log file lives next to the saved game; it holds the same redacted lines as stderr.

@@ -12,6 +12,8 @@ Trace::~Trace() {
 }
 
 bool Trace::open(const std::filesystem::path& path, std::string* error) {
+  if (file_ && owns_file_) std::fclose(file_);
+  file_ = nullptr;
   if (path == "-") {
     file_ = stdout;
     owns_file_ = false;

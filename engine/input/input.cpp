@@ -172,12 +172,13 @@ void Input::begin_frame(float dt) {
   // A finger that went down since the last frame shows Began for one whole frame: what it did after that
   // (a quick tap's Ended) waits for the next frame, so no reader misses the press.
   std::vector<Touch> later;
-  std::vector<int> began;
+  std::vector<int> began;  // also fingers lifted in this batch: a new press of theirs waits a frame
   for (const Touch& fed : pending_touches_) {
     if (std::find(began.begin(), began.end(), fed.finger_id) != began.end()) {
       later.push_back(fed);
       continue;
     }
+    if (fed.phase == TouchPhase::Ended || fed.phase == TouchPhase::Canceled) began.push_back(fed.finger_id);
     auto it = std::find_if(next.begin(), next.end(), [&](const Touch& t) { return t.finger_id == fed.finger_id; });
     if (it == next.end()) {
       next.push_back(fed);

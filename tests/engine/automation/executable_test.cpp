@@ -1,59 +1,15 @@
 // The built `kickstand` binary as a tester runs it: exit codes and what it prints.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
-#include "tests/support/temp_dir.h"
+#include "tests/support/executable.h"
 
 namespace ks::test {
 namespace {
-
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char ch : s) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return out + "'";
-}
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-class Executable : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* build = std::getenv("KS_BUILD_DIR");
-    if (!build || !*build) GTEST_SKIP() << "KS_BUILD_DIR is not set (ctest sets it)";
-    binary_ = std::filesystem::path(build) / "app" / "kickstand";
-    if (!std::filesystem::exists(binary_)) GTEST_SKIP() << binary_ << " is not built";
-  }
-
-  /// Runs the binary with `args` (shell words, already quoted) and returns its exit code.
-  int run(const std::string& args, const std::string& stdin_text = "") {
-    const auto in = dir_.path() / "stdin.txt";
-    std::ofstream(in) << stdin_text;
-    const std::string cmd = quote(binary_.string()) + " " + args + " <" + quote(in.string()) + " >" +
-                            quote((dir_.path() / "out.txt").string()) + " 2>" +
-                            quote((dir_.path() / "err.txt").string());
-    const int status = std::system(cmd.c_str());
-    out_ = slurp(dir_.path() / "out.txt");
-    err_ = slurp(dir_.path() / "err.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string data_dir() const { return quote((dir_.path() / "data").string()); }
-
-  TempDir dir_;
-  std::filesystem::path binary_;
-  std::string out_, err_;
-};
 
 TEST_F(Executable, VersionAndBadFlags) {
   EXPECT_EQ(run("--version"), 0);
