@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   run.max_seconds = options.max_seconds;
   run.print_dumps = options.trace.empty();
 
-  register_game_scenes(*engine);
+  install_game(*engine, options.headless);
   engine->scenes().load_now(scenes::kStart);
 
   int code = ks::kExitOk;

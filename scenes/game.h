@@ -11,3 +11,7 @@ constexpr int kMenu = 1;
 
 /// Registers the start scene (0), the menu (1) and the scenes added by later work.
 void register_game_scenes(ks::Engine& engine);
+
+/// Everything a game process sets up before its first scene: the engine's modules (sound, ...) and the
+/// scenes. `headless` picks the null back-ends.
+void install_game(ks::Engine& engine, bool headless);

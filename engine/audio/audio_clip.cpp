@@ -1,16 +1,18 @@
 #include "engine/audio/audio_clip.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 namespace ks {
 
 namespace {
-bool check_layout(const std::string& name, int channels, int sample_rate, std::size_t samples, std::string* error) {
+bool check_layout(const std::string& name, int channels, int sample_rate, std::size_t samples,
+                  std::string* error) {
   std::string why;
-  if (channels != 1 && channels != 2) why = fmt::format("{} channels (1 or 2 are supported)", channels);
+  if (channels != 1 && channels != 2)
+    why = fmt::format("{} channels (1 or 2 are supported)", channels);
   else if (sample_rate < AudioClip::kMinSampleRate || sample_rate > AudioClip::kMaxSampleRate)
     why = fmt::format("sample rate {} Hz is out of range", sample_rate);
   else if (samples % static_cast<std::size_t>(channels) != 0)
@@ -27,7 +29,8 @@ AudioClip::AudioClip(Private, std::string name, int channels, int sample_rate, s
       channels_(channels),
       sample_rate_(sample_rate),
       format_(format),
-      frames_((format == SampleFormat::Float32 ? floats.size() : ints.size()) / static_cast<std::size_t>(channels)),
+      frames_((format == SampleFormat::Float32 ? floats.size() : ints.size()) /
+              static_cast<std::size_t>(channels)),
       floats_(std::move(floats)),
       ints_(std::move(ints)) {}
 
@@ -35,15 +38,16 @@ AudioClipPtr AudioClip::create(std::string name, int channels, int sample_rate, 
                                std::string* error) {
   if (!check_layout(name, channels, sample_rate, samples.size(), error)) return nullptr;
   for (float& s : samples) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
-  return std::make_shared<const AudioClip>(Private{}, std::move(name), channels, sample_rate, std::move(samples),
-                                           std::vector<std::int16_t>{}, SampleFormat::Float32);
+  return std::make_shared<const AudioClip>(Private{}, std::move(name), channels, sample_rate,
+                                           std::move(samples), std::vector<std::int16_t>{},
+                                           SampleFormat::Float32);
 }
 
-AudioClipPtr AudioClip::create(std::string name, int channels, int sample_rate, std::vector<std::int16_t> samples,
-                               std::string* error) {
+AudioClipPtr AudioClip::create(std::string name, int channels, int sample_rate,
+                               std::vector<std::int16_t> samples, std::string* error) {
   if (!check_layout(name, channels, sample_rate, samples.size(), error)) return nullptr;
-  return std::make_shared<const AudioClip>(Private{}, std::move(name), channels, sample_rate, std::vector<float>{},
-                                           std::move(samples), SampleFormat::Int16);
+  return std::make_shared<const AudioClip>(Private{}, std::move(name), channels, sample_rate,
+                                           std::vector<float>{}, std::move(samples), SampleFormat::Int16);
 }
 
 float AudioClip::sample(std::size_t frame, int channel) const {

@@ -27,8 +27,8 @@ class AudioClip {
   /// bad clip can never poison a mix.
   static AudioClipPtr create(std::string name, int channels, int sample_rate, std::vector<float> samples,
                              std::string* error = nullptr);
-  static AudioClipPtr create(std::string name, int channels, int sample_rate, std::vector<std::int16_t> samples,
-                             std::string* error = nullptr);
+  static AudioClipPtr create(std::string name, int channels, int sample_rate,
+                             std::vector<std::int16_t> samples, std::string* error = nullptr);
 
   [[nodiscard]] const std::string& name() const { return name_; }
   [[nodiscard]] int channels() const { return channels_; }

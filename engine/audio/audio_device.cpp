@@ -1,9 +1,8 @@
 #include "engine/audio/audio_device.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "engine/audio/listener.h"
 #include "engine/core/log.h"
@@ -21,7 +20,15 @@ VoiceParams VoiceParams::clamped() const {
 
 AudioDevice::AudioDevice(Log& log) : log_(log) { ended_.reserve(kMaxVoices); }
 
-AudioDevice::~AudioDevice() = default;
+AudioDevice::~AudioDevice() {
+  if (followed_) followed_->set_observer(nullptr);
+}
+
+void AudioDevice::follow(AudioListener& listener, std::function<double()> real_now) {
+  if (followed_) followed_->set_observer(nullptr);
+  followed_ = &listener;
+  listener.set_observer([this, &listener, clock = std::move(real_now)] { update(clock(), listener); });
+}
 
 const AudioDevice::Voice* AudioDevice::find(VoiceId id) const {
   if (!id || id.index >= voices_.size()) return nullptr;
@@ -45,8 +52,9 @@ VoiceId AudioDevice::play(AudioClipPtr clip, const VoiceParams& params, double o
     voices_.emplace_back();
   } else {
     if (!full_logged_) {
-      log_.error(fmt::format("Audio: all {} voices are busy; \"{}\" and later sounds over the limit are dropped",
-                             kMaxVoices, clip->name()));
+      log_.error(
+          fmt::format("Audio: all {} voices are busy; \"{}\" and later sounds over the limit are dropped",
+                      kMaxVoices, clip->name()));
       full_logged_ = true;
     }
     return {};
@@ -116,8 +124,8 @@ void AudioDevice::set_params(VoiceId id, const VoiceParams& params) {
 
 void AudioDevice::seek(VoiceId id, double seconds) {
   if (const Voice* v = find(id)) {
-    const double last = std::nextafter(v->clip->length(), 0.0);
-    seek_voice(id.index, seconds >= 0.0 ? std::min(seconds, last) : 0.0);
+    const double last_frame = static_cast<double>(v->clip->frames() - 1) / v->clip->sample_rate();
+    seek_voice(id.index, seconds >= 0.0 ? std::min(seconds, last_frame) : 0.0);
   }
 }
 

@@ -7,6 +7,7 @@
 // Voices are reached by generation-checked ids: an id whose voice ended or was stopped reads as stopped,
 // so holding on to one is always safe.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +82,9 @@ class AudioDevice {
   /// Cheap when nothing changed, so callers may call it before every query; the first call only sets the
   /// clock. Voices started before it do not move until the clock is set.
   void update(double real_now, const AudioListener& listener);
+  /// Keeps up with `listener` on its own from now on: each change of its pause or volume is applied at
+  /// once, at `real_now()`, instead of waiting for the next update. Detaches when the device goes.
+  void follow(AudioListener& listener, std::function<double()> real_now);
 
  protected:
   [[nodiscard]] Log& log() const { return log_; }
@@ -117,6 +121,7 @@ class AudioDevice {
   void refresh_running(std::uint32_t slot, bool was_running);
 
   Log& log_;
+  AudioListener* followed_ = nullptr;
   std::vector<Voice> voices_;
   std::vector<std::uint32_t> free_;
   std::vector<std::uint32_t> ended_;  // kept to spare the frame an allocation

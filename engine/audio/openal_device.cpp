@@ -2,13 +2,12 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <fmt/format.h>
 
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "engine/core/log.h"
 
@@ -43,7 +42,8 @@ struct OpenAlDevice::Impl {
       alSourceStop(s);
       alSourcei(s, AL_BUFFER, 0);
     }
-    if (!spare_sources.empty()) alDeleteSources(static_cast<ALsizei>(spare_sources.size()), spare_sources.data());
+    if (!spare_sources.empty())
+      alDeleteSources(static_cast<ALsizei>(spare_sources.size()), spare_sources.data());
     for (auto& [clip, buffer] : buffers) alDeleteBuffers(1, &buffer.id);
     if (context) {
       alcMakeContextCurrent(nullptr);
@@ -76,7 +76,8 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::open(Log& log, std::string_view devi
   const std::string wanted(device_name);
   impl->device = alcOpenDevice(wanted.empty() ? nullptr : wanted.c_str());
   if (!impl->device) {
-    if (why) *why = wanted.empty() ? "no default output device" : fmt::format("no output device \"{}\"", wanted);
+    if (why)
+      *why = wanted.empty() ? "no default output device" : fmt::format("no output device \"{}\"", wanted);
     return nullptr;
   }
   impl->context = alcCreateContext(impl->device, nullptr);
@@ -95,8 +96,8 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::open(Log& log, std::string_view devi
 }
 
 OpenAlDevice::OpenAlDevice(Log& log, std::unique_ptr<Impl> impl) : AudioDevice(log), impl_(std::move(impl)) {
-  const ALCchar* spec = alcGetString(impl_->device, ALC_DEVICE_SPECIFIER);
-  name_ = fmt::format("OpenAL: {}", spec ? spec : "default");
+  const ALCchar* label = alcGetString(impl_->device, ALC_DEVICE_SPECIFIER);
+  name_ = fmt::format("OpenAL: {}", label ? label : "default");
   impl_->slots.reserve(kMaxVoices);
 }
 
@@ -132,7 +133,8 @@ bool OpenAlDevice::start_voice(std::uint32_t slot, const AudioClipPtr& clip, dou
     } else if (clip->format() == SampleFormat::Float32) {
       const auto s = clip->float_samples();
       im.scratch.resize(s.size());
-      for (std::size_t i = 0; i < s.size(); ++i) im.scratch[i] = static_cast<std::int16_t>(std::lround(s[i] * 32767.0f));
+      for (std::size_t i = 0; i < s.size(); ++i)
+        im.scratch[i] = static_cast<std::int16_t>(std::lround(s[i] * 32767.0f));
       alBufferData(buffer, stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, im.scratch.data(),
                    static_cast<ALsizei>(im.scratch.size() * sizeof(std::int16_t)), rate);
       im.scratch = {};
@@ -177,8 +179,10 @@ void OpenAlDevice::set_running(std::uint32_t slot, bool running) {
   const ALint st = impl_->state(source);
   // A stopped source has reached its end: playing it again would restart it. advance() reaps it instead.
   if (st == AL_STOPPED) return;
-  if (running) alSourcePlay(source);
-  else if (st == AL_PLAYING) alSourcePause(source);
+  if (running)
+    alSourcePlay(source);
+  else if (st == AL_PLAYING)
+    alSourcePause(source);
   check(running ? "resuming a voice" : "pausing a voice");
 }
 

@@ -16,7 +16,8 @@ class OpenAlDevice final : public AudioDevice {
  public:
   /// Opens `device_name` (empty: the system's default output). Returns null and sets `why` when there is no
   /// device or no context can be made on it; logs nothing itself, the caller decides how to carry on.
-  static std::unique_ptr<OpenAlDevice> open(Log& log, std::string_view device_name = {}, std::string* why = nullptr);
+  static std::unique_ptr<OpenAlDevice> open(Log& log, std::string_view device_name = {},
+                                            std::string* why = nullptr);
   ~OpenAlDevice() override;
 
   [[nodiscard]] std::string_view name() const override { return name_; }

@@ -80,6 +80,7 @@ Engine::~Engine() {
   unload_scene(scenes_.survivors());
   flush_destroys();
   physics_ = render_ = nullptr;
+  services_.clear();  // nothing may find a service while they go
   while (!owned_services_.empty()) owned_services_.pop_back();
   current_ = nullptr;
 }

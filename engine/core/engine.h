@@ -88,10 +88,12 @@ class Engine {
   void set_render_stage(FrameStage* stage) { render_ = stage; }
 
   /// Hands the engine a module it owns from now on (a physics world, a renderer, an audio device), found
-  /// again with service<T>(). Services are destroyed after the scenes, in reverse order of adding.
+  /// again with service<T>(). Services are destroyed after the scenes, in reverse order of adding. Adding
+  /// a second service of a type is a programmer's mistake.
   template <class T>
   T& add_service(std::unique_ptr<T> service) {
     T& ref = *service;
+    KS_ASSERT(!services_.contains(std::type_index(typeid(T))), "a service of this type is already added");
     services_[std::type_index(typeid(T))] = &ref;
     owned_services_.push_back(std::shared_ptr<void>(std::move(service)));
     return ref;
