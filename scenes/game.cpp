@@ -2,7 +2,6 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
-#include "scenes/gameplay_scene.h"
 #include "scenes/menu_scene.h"
 #include "scenes/start_scene.h"
 
@@ -10,7 +9,6 @@ void register_game_scenes(ks::Engine& engine) {
   auto& s = engine.scenes();
   s.register_scene(scenes::kStart, "Start", build_start_scene);
   s.register_scene(scenes::kMenu, "Menu", build_menu_scene);
-  s.register_scene(scenes::kGamePlay, "GamePlay", build_gameplay_scene);
 }
 
 void install_game(ks::Engine& engine, bool headless) {
