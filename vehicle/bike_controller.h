@@ -1,17 +1,31 @@
 #pragma once
 // The bike vehicle controller: drives the player's bike on the physics layer from the virtual axes
-// ("Horizontal" leans, "Vertical" throttles and brakes). The game switches it on and off, reads its speed
-// and writes the four settings the bike's upgrades give it.
+// ("Vertical" throttles and brakes, "Horizontal" leans: positive forward, negative back). The bike lives in
+// the plane of the screen: it rides toward +X on its own +X axis, pitching about Z.
+//
+// The bike is one Bullet body (on this object) whose colliders include two wheel spheres; the controller
+// finds the ground under each wheel with a ray, pushes the bike along the ground while the rear wheel
+// touches it, and turns it with torques: a wheelie or a nose-down lean on the ground, a flip in the air.
+// The game switches it on and off, reads its speed and writes the four settings the upgrades give it.
+#include <cstdint>
+
+#include <glm/vec3.hpp>
+
 #include "engine/core/component.h"
+#include "engine/core/handle.h"
 
 namespace ks {
+
+class Rigidbody;
+class SceneObject;
 
 class BikeController : public Component {
  public:
   KS_COMPONENT(BikeController)
 
-  /// What the garage's upgrades set. Units are the game's own: top speed 30 is a starting bike, 70 a
-  /// fully upgraded one.
+  /// What the garage's upgrades set. top_speed is in the speed's own units (km/h): 30 is a starting bike,
+  /// 70 a fully upgraded one. drive_power scales the pull of the engine, brake_power the brakes and the
+  /// turn in the air, wheelie_limit (degrees) how far back the bike may rear up on its rear wheel.
   struct Settings {
     float top_speed = 30.0f;
     float drive_power = 1.0f;
@@ -23,11 +37,51 @@ class BikeController : public Component {
   /// Off: no throttle, brake or lean is taken from the axes; the bike rolls freely.
   bool on = true;
 
-  /// The current speed in the fuel gauge's units: 2 means crawling.
+  // --- set by the scene ---
+  /// Wheel objects (children of the bike), spun to match the speed; their positions are the wheel centres.
+  Ref<SceneObject> rear_wheel;
+  Ref<SceneObject> front_wheel;
+  float wheel_radius = 0.36f;
+  /// Layers the wheels stand on (the bike's own layer must not be in it).
+  std::uint32_t ground_mask = 0xffffffffu;
+
+  /// The current speed in km/h: 2 means crawling.
   [[nodiscard]] float current_speed() const { return current_speed_; }
+  /// Signed speed along the bike's nose, in m/s.
+  [[nodiscard]] float forward_speed() const { return forward_speed_; }
+  [[nodiscard]] bool rear_grounded() const { return rear_ground_; }
+  [[nodiscard]] bool front_grounded() const { return front_ground_; }
+  [[nodiscard]] bool grounded() const { return rear_ground_ || front_ground_; }
+  /// The nose's angle above the ground under the bike (or above the horizon in the air), in degrees.
+  [[nodiscard]] float pitch_to_ground() const { return pitch_to_ground_; }
+  [[nodiscard]] const glm::vec3& ground_normal() const { return ground_normal_; }
+  /// The throttle and lean the controller used in the last step (-1..1).
+  [[nodiscard]] float throttle() const { return throttle_; }
+  [[nodiscard]] float lean() const { return lean_; }
 
  protected:
+  void on_enable() override;
+  void on_fixed_update() override;
+  void on_update() override;
+
+ private:
+  struct Probe {
+    bool hit = false;
+    glm::vec3 normal{0.0f, 1.0f, 0.0f};
+    float gap = 0.0f;  // distance from the wheel's underside to the ground
+  };
+  Probe probe(const SceneObject& wheel, const glm::vec3& down) const;
+
+  Ref<Rigidbody> body_;
   float current_speed_ = 0.0f;
+  float forward_speed_ = 0.0f;
+  float pitch_to_ground_ = 0.0f;
+  float throttle_ = 0.0f;
+  float lean_ = 0.0f;
+  float wheel_spin_ = 0.0f;
+  glm::vec3 ground_normal_{0.0f, 1.0f, 0.0f};
+  bool rear_ground_ = false;
+  bool front_ground_ = false;
 };
 
 }  // namespace ks
