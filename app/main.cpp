@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/cli.h"
 #include "app/dump.h"
 #include "engine/core/engine.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/canvas.h"
 #include "scenes/game.h"
 
@@ -108,10 +110,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!options.headless) {
-    std::fprintf(stderr, "kickstand: the window is not available yet; running headless\n");
-    options.headless = true;
-  }
   std::vector<std::string> unused;
   if (!options.config_url.empty()) unused.emplace_back("--config-url");
   if (options.offline) unused.emplace_back("--offline");
@@ -149,8 +147,32 @@ int main(int argc, char** argv) {
   run.max_seconds = options.max_seconds;
   run.print_dumps = options.trace.empty();
 
-  install_game(*engine, options.headless);
+  install_game(*engine, GameOptions{.headless = options.headless, .offscreen = !options.screenshot.empty()});
+  run.screenshot = [](ks::Engine& e, const std::filesystem::path& file, std::string* error) {
+    ks::Renderer* renderer = e.service<ks::Renderer>();
+    if (!renderer) {
+      if (error) *error = "no renderer";
+      return false;
+    }
+    return renderer->screenshot(file, error);
+  };
+  const bool windowed = !options.headless && engine->service<ks::Renderer>()->backend() == ks::RenderBackend::Window;
+  if (!options.headless && !windowed)
+    std::fprintf(stderr, "kickstand: no window could be opened; running without one\n");
   engine->scenes().load_now(scenes::kStart);
+
+  if (windowed) {
+    // A player's game: real time, until the window closes or the game quits. A script runs first.
+    int code = ks::kExitOk;
+    if (script) {
+      std::string failure;
+      code = ks::run_script(*engine, *script, run, &failure);
+      if (code != ks::kExitOk) std::fprintf(stderr, "%s\n", failure.c_str());
+    }
+    const double limit = options.max_seconds.value_or(std::numeric_limits<double>::infinity());
+    while (!engine->finished() && engine->time().real_time() < limit) engine->frame();
+    return code;
+  }
 
   int code = ks::kExitOk;
   if (script) {

@@ -57,7 +57,7 @@ BENCHMARK(routines_10k)->Unit(benchmark::kMicrosecond);
 void menu_frame(benchmark::State& state) {
   TempDir dir;
   auto engine = make_engine(dir);
-  install_game(*engine, true);
+  install_game(*engine, GameOptions{});
   ks::set(engine->store(), keys::FirstReward, 1);
   engine->scenes().load_now(scenes::kMenu);
   for (int i = 0; i < 120; ++i) engine->frame();  // past the opening tweens

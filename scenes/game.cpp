@@ -2,6 +2,8 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/renderer.h"
 #include "scenes/menu_scene.h"
 #include "scenes/start_scene.h"
 
@@ -11,7 +13,14 @@ void register_game_scenes(ks::Engine& engine) {
   s.register_scene(scenes::kMenu, "Menu", build_menu_scene);
 }
 
-void install_game(ks::Engine& engine, bool headless) {
-  ks::install_audio(engine, headless);
+void install_game(ks::Engine& engine, const GameOptions& options) {
+  ks::install_physics(engine);
+  ks::install_audio(engine, options.headless);
+  ks::RenderOptions render;
+  render.headless = options.headless && !options.offscreen;
+  render.offscreen = options.headless && options.offscreen;
+  render.width = options.width;
+  render.height = options.height;
+  ks::install_renderer(engine, render);
   register_game_scenes(engine);
 }

@@ -12,6 +12,15 @@ constexpr int kMenu = 1;
 /// Registers the start scene (0), the menu (1) and the scenes added by later work.
 void register_game_scenes(ks::Engine& engine);
 
-/// Everything a game process sets up before its first scene: the engine's modules (sound, ...) and the
-/// scenes. `headless` picks the null back-ends.
-void install_game(ks::Engine& engine, bool headless);
+struct GameOptions {
+  /// No window, no GPU and no sound card: the null back-ends (tests, CI, scripted runs).
+  bool headless = true;
+  /// Headless but drawing off screen, for screenshots.
+  bool offscreen = false;
+  int width = 1280;
+  int height = 720;
+};
+
+/// Everything a game process sets up before its first scene: physics, sound, the renderer (a window
+/// unless headless) and the scenes.
+void install_game(ks::Engine& engine, const GameOptions& options);

@@ -1,20 +1,431 @@
 #include "scenes/menu_scene.h"
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "engine/core/scene_object.h"
+#include "engine/ui/panel_tween.h"
 #include "scenes/ui_kit.h"
+#include "src/gameplay/bike_status.h"
+#include "src/gameplay/level_objectives.h"
+#include "src/gameplay/level_status.h"
+#include "src/menus/animation_controller.h"
+#include "src/menus/bike_color.h"
 #include "src/menus/bool_dealer.h"
+#include "src/menus/camera_move_animator.h"
 #include "src/menus/currency_manager.h"
+#include "src/menus/driver_color_lock_manager.h"
+#include "src/menus/driver_customize.h"
+#include "src/menus/garage.h"
+#include "src/menus/garage_checker.h"
+#include "src/menus/level_panel_status.h"
+#include "src/menus/loading_bar_animation.h"
+#include "src/menus/loading_panel.h"
+#include "src/menus/loading_scene.h"
+#include "src/menus/loading_text.h"
+#include "src/menus/material_slots.h"
+#include "src/menus/player_scroller.h"
+#include "src/menus/text_animator.h"
+#include "src/menus/unlock_car.h"
 #include "src/ui/ui_manager.h"
 
 namespace {
 
 using kit::centered;
+using Obj = ks::Ref<ks::SceneObject>;
+
+constexpr int kLevels = 32;
+constexpr int kLevelsPerPage = 8;
+constexpr glm::vec4 kGrey{0.49f, 0.49f, 0.49f, 0.49f};
+constexpr glm::vec4 kStarGold{1.0f, 0.8f, 0.1f, 1.0f};
+constexpr glm::vec4 kStarOutline{0.3f, 0.3f, 0.35f, 1.0f};
+constexpr glm::vec4 kLockColour{0.9f, 0.9f, 0.95f, 1.0f};
+constexpr glm::vec4 kBlue{0.0f, 0.0f, 1.0f, 1.0f};
 
 // Wires a button that hides one panel and shows another, the way most menu buttons move around.
 void switch_panels(UIManager& ui, ks::Button& button, ks::SceneObject& from, ks::SceneObject& to) {
-  ks::Ref<ks::SceneObject> out(from), in(to);
-  kit::on_click(button, "UIManager.PanelAnimOut(" + from.name() + ")", kit::bind(ui, [out](UIManager& u) { u.PanelAnimOut(out); }));
-  kit::on_click(button, "UIManager.PanelAnimIn(" + to.name() + ")", kit::bind(ui, [in](UIManager& u) { u.PanelAnimIn(in); }));
+  Obj out(from), in(to);
+  kit::on_click(button, "UIManager.PanelAnimOut(" + from.name() + ")",
+                kit::bind(ui, [out](UIManager& u) { u.PanelAnimOut(out); }));
+  kit::on_click(button, "UIManager.PanelAnimIn(" + to.name() + ")",
+                kit::bind(ui, [in](UIManager& u) { u.PanelAnimIn(in); }));
+}
+
+void show_panel(UIManager& ui, ks::Button& button, ks::SceneObject& panel) {
+  Obj in(panel);
+  kit::on_click(button, "UIManager.PanelAnimIn(" + panel.name() + ")",
+                kit::bind(ui, [in](UIManager& u) { u.PanelAnimIn(in); }));
+}
+
+void hide_panel(UIManager& ui, ks::Button& button, ks::SceneObject& panel) {
+  Obj out(panel);
+  kit::on_click(button, "UIManager.PanelAnimOut(" + panel.name() + ")",
+                kit::bind(ui, [out](UIManager& u) { u.PanelAnimOut(out); }));
+}
+
+void set_active_on_click(ks::Button& button, ks::SceneObject& target, bool on) {
+  kit::on_click(button, target.name() + ".SetActive(" + (on ? "true" : "false") + ")", [t = Obj(target), on] {
+    if (t) t->set_active(on);
+  });
+}
+
+void camera_move(ks::Button& button, AnimationController& camera, const char* label,
+                 void (AnimationController::*move)()) {
+  kit::on_click(button, std::string("AnimationController.") + label,
+                kit::bind(camera, [move](AnimationController& a) { (a.*move)(); }));
+}
+
+// ------------------------------------------------------------------------------------------ level grid
+
+// One level button: background, decorations, caption, lock with its circle, star outlines and stars.
+void level_button(ks::SceneObject& page, int level, glm::vec2 at) {
+  ks::Image& bg = kit::image(page, "Level" + std::to_string(level), kGrey, centered(at, {300, 260}));
+  ks::SceneObject& o = bg.object();
+  auto& button = o.add_component<ks::Button>();
+  kit::image(o, "Lights", kGrey, {{0, 0}, {1, 0}, {0, 14}, {-40, 10}});
+  kit::image(o, "Border", kGrey, {{0, 1}, {1, 1}, {0, -8}, {0, 16}});
+  kit::image(o, "UpperBorder", kGrey, {{0, 0}, {1, 0}, {0, 4}, {0, 8}});
+  ks::Text& caption = kit::text(o, "LevelName", "", centered({0, -70}, {280, 70}), 48);
+  ks::SceneObject& circle =
+      kit::panel(o, "Circle", kit::kBadge, centered({0, 10}, {130, 130}), {0.2f, 0.2f, 0.25f, 1.0f});
+  ks::SceneObject& lock = kit::panel(o, "LockIcon", kit::kBadge, centered({0, 10}, {70, 80}), kLockColour);
+
+  auto& status = o.add_component<LevelStatus>();
+  status.levelButton = button;
+  status.lockIcon = lock.get_component<ks::PanelTween>();
+  status.circle = circle.get_component<ks::PanelTween>();
+  status.BG = o;
+  status.lightsIcons = o.find_child("Lights");
+  status.borderIcons = o.find_child("Border");
+  status.upperBorder = o.find_child("UpperBorder");
+  status.levelName = caption;
+  status.levelNumber = level;
+  for (int s = 0; s < 5; ++s) {
+    const glm::vec2 p{-100.0f + 50.0f * static_cast<float>(s), 95.0f};
+    ks::SceneObject& outline = kit::panel(o, "StarOutline" + std::to_string(s + 1), kit::kBadge,
+                                          centered(p, {44, 44}), kStarOutline);
+    status.inActiveStars.emplace_back(outline.get_component<ks::PanelTween>());
+  }
+  for (int s = 0; s < 5; ++s) {
+    const glm::vec2 p{-100.0f + 50.0f * static_cast<float>(s), 95.0f};
+    ks::SceneObject& star =
+        kit::panel(o, "Star" + std::to_string(s + 1), kit::kBadge, centered(p, {40, 40}), kStarGold);
+    status.activeStars.emplace_back(star.get_component<ks::PanelTween>());
+  }
+}
+
+void build_level_grid(UIManager& ui, ks::SceneObject& levels) {
+  auto& pages = levels.add_component<LevelPanelStatus>();
+  std::array<ks::Ref<ks::PanelTween>*, 4> slots = {&pages.panel1, &pages.panel2, &pages.panel3,
+                                                   &pages.panel4};
+  for (int p = 0; p < 4; ++p) {
+    ks::SceneObject& page = kit::panel(levels, "Page" + std::to_string(p + 1), kit::kPage);
+    *slots[static_cast<std::size_t>(p)] = page.get_component<ks::PanelTween>();
+    for (int i = 0; i < kLevelsPerPage; ++i) {
+      const glm::vec2 at{-540.0f + 360.0f * static_cast<float>(i % 4), i < 4 ? -110.0f : 200.0f};
+      level_button(page, p * kLevelsPerPage + i + 1, at);
+    }
+  }
+  ks::Button& previous = kit::button(levels, "PreviousPageButton", "<", centered({-840, 45}, {140, 140}));
+  ks::Button& next = kit::button(levels, "NextPageButton", ">", centered({840, 45}, {140, 140}));
+  pages.previousPageButton = previous;
+  pages.nextPageButton = next;
+  kit::on_click(previous, "LevelPanelStatus.PreviousPage",
+                kit::bind(pages, [](LevelPanelStatus& l) { l.PreviousPage(); }));
+  kit::on_click(next, "LevelPanelStatus.NextPage",
+                kit::bind(pages, [](LevelPanelStatus& l) { l.NextPage(); }));
+
+  ks::Button& skip = kit::button(levels, "SkipLevelButton", "Skip level", centered({0, 430}, {360, 100}));
+  // Until rewarded videos are in, the skip is granted at once.
+  kit::on_click(skip, "UIManager.ShowRewarded(SkipLevel)",
+                kit::bind(ui, [](UIManager& u) { u.ShowRewarded("SkipLevel"); }));
+  kit::on_click(skip, "UIManager.SkipLevel", kit::bind(ui, [](UIManager& u) { u.SkipLevel(); }));
+}
+
+// ------------------------------------------------------------------------------------------- garage UI
+
+struct UpgradeRow {
+  ks::Slider* bar;
+  ks::Text* count;
+  ks::Text* count2;
+  ks::Text* price;
+};
+
+UpgradeRow upgrade_row(UIManager& ui, ks::SceneObject& parent, const char* row, const char* caption,
+                       const char* button, const char* feature, float y) {
+  ks::SceneObject& o =
+      kit::image(parent, row, {0.1f, 0.12f, 0.18f, 0.8f}, centered({0, y}, {560, 115})).object();
+  kit::text(o, "Name", caption, centered({-150, -30}, {240, 44}), 34);
+  UpgradeRow r{};
+  r.bar = &kit::slider(o, "Bar", centered({-100, 12}, {340, 22}));
+  r.count = &kit::text(o, "Count", "0/ 10", centered({-100, 42}, {200, 36}), 28);
+  ks::Button& buy = kit::button(o, button, "", centered({175, 0}, {190, 95}));
+  r.price = &kit::text(buy.object(), "Price", "0", centered({0, 12}, {180, 44}), 36);
+  r.count2 = &kit::text(buy.object(), "Count", "0/ 10", centered({0, -30}, {180, 26}), 22);
+  kit::on_click(buy, std::string("UIManager.UpgradeBike(") + feature + ")",
+                kit::bind(ui, [f = std::string(feature)](UIManager& u) { u.UpgradeBike(f); }));
+  return r;
+}
+
+struct Paint {
+  const char* button;
+  glm::u8vec4 colour;
+};
+
+void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& purchase,
+                     ks::SceneObject& paint_panel, ks::SceneObject& outfit_panel) {
+  garage.add_component<GarageChecker>();
+
+  // Lock display and browsing in the middle, over the turntable.
+  ks::SceneObject& circle =
+      kit::image(garage, "Circle", {0.1f, 0.1f, 0.14f, 0.85f}, centered({0, 40}, {220, 220})).object();
+  ks::SceneObject& lock = kit::image(garage, "LockIcon", kLockColour, centered({0, 40}, {110, 130})).object();
+  ks::Button& previous = kit::button(garage, "PreviousBikeButton", "<", centered({-330, 40}, {120, 120}));
+  ks::Button& next = kit::button(garage, "NextBikeButton", ">", centered({330, 40}, {120, 120}));
+  ks::Button& unlock =
+      kit::button(garage, "UnlockBikeButton", "Unlock 30000", centered({0, 380}, {440, 120}));
+  ks::Button& select = kit::button(garage, "SelectBikeButton", "Ride", centered({0, 380}, {440, 120}));
+  ui.circle = circle;
+  ui.lockIcon = lock;
+  ui.unlockButton = unlock.object();
+  ui.nextButton = select.object();
+  show_panel(ui, unlock, purchase);
+
+  // Upgrades on the right.
+  ks::SceneObject& upgrades =
+      kit::image(garage, "Upgrades", {0, 0, 0, 0}, centered({640, -40}, {560, 620})).object();
+  upgrades.get_component<ks::Image>()->raycast_target = false;
+  kit::text(upgrades, "Title", "Upgrades", centered({0, -280}, {400, 60}), 44);
+  const UpgradeRow speed =
+      upgrade_row(ui, upgrades, "SpeedRow", "Top speed", "UpgradeSpeedButton", "Speed", -200);
+  const UpgradeRow acc = upgrade_row(ui, upgrades, "AccRow", "Acceleration", "UpgradeAccButton", "Acc", -75);
+  const UpgradeRow air = upgrade_row(ui, upgrades, "AirRow", "Air control", "UpgradeAirButton", "Air", 50);
+  const UpgradeRow wheel =
+      upgrade_row(ui, upgrades, "WheelRow", "Wheelie", "UpgradeWheelButton", "Wheel", 175);
+  ui.speedOfBikeSlider = speed.bar;
+  ui.accelerationOfBikeSlider = acc.bar;
+  ui.inAirRotationOfBikeSlider = air.bar;
+  ui.wheelieStrengthOfBikeSlider = wheel.bar;
+  ui.speedUpgradesIndicator = speed.count;
+  ui.accUpgradesIndicator = acc.count;
+  ui.inAirUpgradesIndicator = air.count;
+  ui.wheelUpgradesIndicator = wheel.count;
+  ui.speedUpgradesIndicator2 = speed.count2;
+  ui.accUpgradesIndicator2 = acc.count2;
+  ui.inAirUpgradesIndicator2 = air.count2;
+  ui.wheelUpgradesIndicator2 = wheel.count2;
+  ui.CostspeedUpgradesIndicator = speed.price;
+  ui.CostaccUpgradesIndicator = acc.price;
+  ui.CostinAirUpgradesIndicator = air.price;
+  ui.CostwheelUpgradesIndicator = wheel.price;
+
+  // Paints on the left: each button's image is exactly its paint; its second child is its lock badge.
+  kit::text(garage, "PaintTitle", "Paint", centered({-700, -270}, {300, 60}), 40);
+  const std::array<Paint, 6> paints = {{{"BluePaintButton", {0, 0, 255, 255}},
+                                        {"RedPaintButton", {255, 0, 0, 255}},
+                                        {"YellowPaintButton", {255, 255, 0, 255}},
+                                        {"GreenPaintButton", {0, 128, 0, 255}},
+                                        {"OrangePaintButton", {255, 165, 0, 255}},
+                                        {"PinkPaintButton", {255, 192, 203, 255}}}};
+  for (std::size_t i = 0; i < paints.size(); ++i) {
+    const glm::vec2 at{-820.0f + 120.0f * static_cast<float>(i % 3), i < 3 ? -190.0f : -100.0f};
+    ks::Button& b = kit::button(garage, paints[i].button, "", centered(at, {80, 80}));
+    b.object().get_component<ks::Image>()->color = glm::vec4(paints[i].colour) / 255.0f;
+    ks::Image& badge = kit::image(b.object(), "LockBadge", kLockColour, centered({26, -26}, {30, 34}));
+    badge.raycast_target = false;
+    kit::on_click(b, "UIManager.ApplyColor(" + b.object().name() + ")",
+                  kit::bind(ui, [colour = Obj(b.object())](UIManager& u) { u.ApplyColor(colour); }));
+    ui.colorButtons.emplace_back(b);
+  }
+  ks::Button& unlock_paint =
+      kit::button(garage, "PaintUnlockButton", "Unlock paint", centered({-700, -10}, {300, 70}));
+  unlock_paint.object().set_active(false);
+  ui.unlockColorBikeButton = unlock_paint.object();
+  show_panel(ui, unlock_paint, paint_panel);
+
+  // Rider outfits below the paints.
+  kit::text(garage, "OutfitTitle", "Rider", centered({-700, 60}, {300, 60}), 40);
+  for (int n = 0; n < 6; ++n) {
+    const glm::vec2 at{-820.0f + 120.0f * static_cast<float>(n % 3), n < 3 ? 140.0f : 230.0f};
+    ks::Button& b = kit::button(garage, "Outfit" + std::to_string(n) + "Button", std::to_string(n + 1),
+                                centered(at, {80, 80}));
+    ks::Image& badge = kit::image(b.object(), "LockBadge", kLockColour, centered({26, -26}, {30, 34}));
+    badge.raycast_target = false;
+    kit::on_click(b, "UIManager.DriverColorChanger(" + std::to_string(n) + ")",
+                  kit::bind(ui, [n](UIManager& u) { u.DriverColorChanger(n); }));
+    auto& lock_manager = b.object().add_component<DriverColorLockManager>();
+    lock_manager.colorNumber = n;
+    lock_manager.locked = n > 0;
+    ui.drivercolorButtons.emplace_back(b);
+  }
+  ks::Button& unlock_outfit =
+      kit::button(garage, "OutfitUnlockButton", "Unlock outfit", centered({-700, 310}, {300, 70}));
+  unlock_outfit.object().set_active(false);
+  ui.unlockColorDriverButton = unlock_outfit.object();
+  show_panel(ui, unlock_outfit, outfit_panel);
+
+  kit::on_click(previous, "PlayerScroller.ChangePlayerCar_Back", [] {
+    if (PlayerScroller* p = PlayerScroller::Instance()) p->ChangePlayerCar_Back();
+  });
+  kit::on_click(next, "PlayerScroller.ChangePlayerCar_Next", [] {
+    if (PlayerScroller* p = PlayerScroller::Instance()) p->ChangePlayerCar_Next();
+  });
+}
+
+// Before the player leaves the garage: nothing only looked at is kept, then the bike, paint and outfit on
+// show are chosen for the next ride.
+void leave_garage(UIManager& ui, ks::Button& button) {
+  kit::on_click(button, "PlayerScroller.ShowRiddenCarIfLocked", [] {
+    if (PlayerScroller* p = PlayerScroller::Instance()) p->ShowRiddenCarIfLocked();
+  });
+  kit::on_click(button, "BikeColor.RestoreUnlockedPaint", [] {
+    if (BikeColor* c = BikeColor::bikeColor()) c->RestoreUnlockedPaint();
+  });
+  kit::on_click(button, "DriverCustomize.RestoreUnlockedOutfit", [] {
+    if (DriverCustomize* d = DriverCustomize::driverChecker()) d->RestoreUnlockedOutfit();
+  });
+  kit::on_click(button, "UIManager.SelectVehicle", kit::bind(ui, [](UIManager& u) { u.SelectVehicle(); }));
+  kit::on_click(button, "UIManager.SaveBikeColor", kit::bind(ui, [](UIManager& u) { u.SaveBikeColor(); }));
+}
+
+ks::SceneObject& unlock_dialog(UIManager& ui, ks::SceneObject& canvas, const char* name, const char* message,
+                               const char* confirm, const char* close, bool driver) {
+  ks::SceneObject& dialog = kit::panel(canvas, name, kit::kDialog);
+  kit::text(dialog, "Message", message, centered({0, -120}, {1100, 110}), 64);
+  ks::Button& yes = kit::button(dialog, confirm, "Unlock", centered({-250, 150}, {400, 120}));
+  ks::Button& no = kit::button(dialog, close, "Not now", centered({250, 150}, {400, 120}));
+  // Until rewarded videos are in, the unlock is granted at once.
+  kit::on_click(yes, std::string("UIManager.UnlockColor(") + (driver ? "true" : "false") + ")",
+                kit::bind(ui, [driver](UIManager& u) { u.UnlockColor(driver); }));
+  hide_panel(ui, no, dialog);
+  return dialog;
+}
+
+ks::SceneObject& bike_purchase_dialog(UIManager& ui, ks::SceneObject& canvas) {
+  ks::SceneObject& dialog = kit::panel(canvas, "BikePurchasePanel", kit::kDialog);
+  kit::text(dialog, "Message", "Unlock this bike?", centered({0, -200}, {1100, 110}), 64);
+  auto badge = [&](const char* name) -> ks::SceneObject& {
+    ks::SceneObject& b =
+        kit::image(dialog, name, {0.1f, 0.1f, 0.14f, 1.0f}, centered({0, -40}, {420, 110})).object();
+    kit::image(b, "CoinIcon", kit::kCoinColour, centered({-140, 0}, {70, 70}));
+    kit::text(b, "Price", std::to_string(PlayerScroller::kBikePrice), centered({40, 0}, {260, 90}), 64);
+    return b;
+  };
+  auto& prices = dialog.add_component<UnlockCar>();
+  prices.bike2Price = badge("Bike2PriceBadge");
+  prices.bike3Price = badge("Bike3PriceBadge");
+  ks::Button& buy = kit::button(dialog, "BuyBikeButton", "Buy", centered({-250, 150}, {400, 120}));
+  ks::Button& close =
+      kit::button(dialog, "CloseBikePurchaseButton", "Not now", centered({250, 150}, {400, 120}));
+  kit::on_click(buy, "PlayerScroller.PurchaseCar", [] {
+    if (PlayerScroller* p = PlayerScroller::Instance()) p->PurchaseCar();
+  });
+  hide_panel(ui, close, dialog);
+  return dialog;
+}
+
+// ------------------------------------------------------------------------------------- loading panels
+
+// The level loading panel: the chosen level's objective and a timed bar, then the scene loading panel.
+ks::SceneObject& level_loading_panels(ks::SceneObject& canvas) {
+  ks::SceneObject& level_panel = kit::panel(canvas, "LevelLoadingPanel", kit::kBackdrop);
+  kit::text(level_panel, "Title", "Get ready!", centered({0, -300}, {1200, 140}), 90);
+  ks::SceneObject& objective =
+      kit::image(level_panel, "Objective", {0.12f, 0.14f, 0.2f, 1.0f}, centered({0, -40}, {700, 240}))
+          .object();
+  ks::Image& icon = kit::image(objective, "ObjectiveIcon", glm::vec4(1.0f), centered({-200, 0}, {180, 180}));
+  ks::Text& number = kit::text(objective, "ObjectiveNumber", "", centered({130, 0}, {360, 160}), 110);
+  auto& objectives = objective.add_component<LevelObjectives>();
+  objectives.objNumber = number;
+  objectives.objRepresentationInGame.emplace_back(icon);
+  objectives.objRepresentaion = {"ObjectiveFinish", "ObjectiveStunt", "ObjectiveCoins", "ObjectiveFuel",
+                                 "ObjectiveTime"};
+  // Tries allowed for a full rating grow with the levels, a few per group of four.
+  for (int level = 1; level <= kLevels; ++level) objectives.levelObjs.push_back(3 + (level - 1) / 4);
+  ks::Slider& bar = kit::slider(level_panel, "LoadingBar", centered({0, 250}, {1100, 40}));
+  ks::Text& text = kit::text(level_panel, "LoadingText", "Loading", centered({0, 330}, {600, 80}), 56);
+  text.object().add_component<LoadingText>();
+
+  ks::SceneObject& scene_panel = kit::panel(canvas, "GameLoadingPanel", kit::kBackdrop);
+  ks::Slider& progress = kit::slider(scene_panel, "ProgressBar", centered({0, 250}, {1100, 40}));
+  ks::Text& percent = kit::text(scene_panel, "ProgressText", "00%", centered({0, 170}, {400, 90}), 64);
+  ks::Text& animated = kit::text(scene_panel, "LoadingText", "Loading", centered({0, 330}, {600, 80}), 56);
+  animated.object().add_component<TextAnimator>().loadingText = animated;
+  auto& loader = scene_panel.add_component<LoadingScene>();
+  loader.loadingSlider = progress;
+  loader.progressText = percent;
+
+  auto& timed = level_panel.add_component<LoadingPanel>();
+  timed._bar = bar;
+  timed.Fill_Speed = 1.0f;
+  timed.targetPanel = scene_panel;
+  return level_panel;
+}
+
+// The short cover the level skip slides over the grid.
+ks::SceneObject& loading_cover(ks::SceneObject& canvas) {
+  ks::SceneObject& cover = kit::panel(canvas, "LoadingCover", kit::kBackdrop);
+  ks::Text& text = kit::text(cover, "LoadingText", "Loading", centered({0, 0}, {600, 90}), 64);
+  text.object().add_component<TextAnimator>().loadingText = text;
+  ks::Slider& bar = kit::slider(cover, "LoadingBar", centered({0, 120}, {900, 30}));
+  auto& fill = cover.add_component<Loading_Bar_Animation>();
+  fill._bar = bar;
+  fill.Fill_Speed = 1.0f;
+  return cover;
+}
+
+// ----------------------------------------------------------------------------------------- 3D garage
+
+struct BikeSpec {
+  int cost;
+  float speed, acceleration, air, wheelie;
+  glm::vec4 trim;
+};
+
+// A garage bike model: Model/Body holds the painted body (read back as the bike's paint); the tank and
+// fenders are painted with it. Plain objects with the named materials until meshes are in.
+ks::SceneObject& bike_model(ks::SceneObject& stand, int index, const BikeSpec& spec) {
+  ks::SceneObject& bike = stand.scene().create_object("Bike" + std::to_string(index), &stand);
+  bike.set_active(false);
+  ks::SceneObject& model = bike.scene().create_object("Model", &bike);
+  ks::SceneObject& body = bike.scene().create_object("Body", &model);
+  body.add_component<MaterialSlots>(
+      std::vector<MaterialSlot>{{"Body (Instance)", kBlue, ""}, {"Trim (Instance)", spec.trim, ""}});
+  ks::SceneObject& tank = bike.scene().create_object("Tank", &body);
+  tank.transform().local_position = {0.0f, 0.35f, 0.2f};
+  tank.add_component<MaterialSlots>(std::vector<MaterialSlot>{{"Body (Instance)", kBlue, ""}});
+  for (const char* wheel : {"FrontWheel", "RearWheel"}) {
+    ks::SceneObject& w = bike.scene().create_object(wheel, &model);
+    w.transform().local_position = {0.0f, 0.35f, wheel[0] == 'F' ? 0.75f : -0.75f};
+    w.add_component<MaterialSlots>(
+        std::vector<MaterialSlot>{{"Tyre (Instance)", {0.08f, 0.08f, 0.08f, 1.0f}, ""}});
+  }
+  auto& status = bike.add_component<BikeStatus>();
+  status.bikeNumber = index;
+  status.defCostOfUpgrade = spec.cost;
+  status.DefspeedOfBike = spec.speed;
+  status.DefaccelerationOfBike = spec.acceleration;
+  status.DefinAirRotationOfBike = spec.air;
+  status.DefwheelieStrengthOfBike = spec.wheelie;
+  bike.add_component<BikeColor>();
+  return bike;
+}
+
+ks::SceneObject& rider_model(ks::SceneObject& stand) {
+  ks::SceneObject& rider = stand.scene().create_object("Rider", &stand);
+  rider.transform().local_position = {0.0f, 0.9f, -0.1f};
+  ks::SceneObject& torso = rider.scene().create_object("Torso", &rider);
+  torso.add_component<MaterialSlots>(
+      std::vector<MaterialSlot>{{"DriverBody (Instance)", glm::vec4(1.0f), "RiderBody0"}});
+  ks::SceneObject& head = rider.scene().create_object("Head", &rider);
+  head.transform().local_position = {0.0f, 0.6f, 0.0f};
+  head.add_component<MaterialSlots>(
+      std::vector<MaterialSlot>{{"Helmet (Instance)", glm::vec4(1.0f), "RiderHelmet0"}});
+  auto& outfits = rider.add_component<DriverCustomize>();
+  for (int n = 0; n < 6; ++n)
+    outfits.driverDeatils.push_back({"RiderHelmet" + std::to_string(n), "RiderBody" + std::to_string(n)});
+  return rider;
 }
 
 }  // namespace
@@ -23,18 +434,21 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   scene.create_object("EventSystem").add_component<ks::EventSystem>();
   scene.create_object("CurrencyManager").add_component<CurrencyManager>();
   scene.create_object("BoolDealer").add_component<BoolDealer>();
-  ks::SceneObject& garage_bike = scene.create_object("GarageBike");
+  ks::SceneObject& garage_bike = scene.create_object("GarageBike");  // the turntable, shown in the garage
   garage_bike.set_active(false);
+  scene.create_object("Turntable", &garage_bike).transform().local_scale = {2.4f, 0.1f, 2.4f};
 
   ks::SceneObject& canvas = kit::canvas(scene, "mainUiCanvas");
   UIManager& ui = scene.create_object("UIManager").add_component<UIManager>();
   ui.mainUiCanvas = canvas;
   ui.garageBike = garage_bike;
+  ui.playerCarParentRamp = garage_bike;
 
   // First-time reward.
   ks::SceneObject& reward = kit::panel(canvas, "1stTimeReward", kit::kDialog);
   kit::text(reward, "Title", "Welcome, rider!", centered({0, -220}, {1000, 120}), 80);
-  kit::text(reward, "RewardText", "Here are 2000 coins to start your career.", centered({0, -60}, {1100, 90}), 48);
+  kit::text(reward, "RewardText", "Here are 2000 coins to start your career.", centered({0, -60}, {1100, 90}),
+            48);
   kit::text(reward, "Amount", "2000", centered({0, 60}, {600, 110}), 90);
   ks::Button& claim = kit::button(reward, "ClaimButton", "Claim", centered({0, 220}, {420, 120}));
 
@@ -45,13 +459,20 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   ks::Button& garage = kit::button(main, "GarageButton", "Garage", centered({0, 140}, {520, 130}));
   ks::Button& quit = kit::button(main, "QuitButton", "Quit", centered({0, 300}, {520, 130}));
 
-  // Level grid and garage (their content comes with the level and garage screens).
+  // Level grid.
   ks::SceneObject& levels = kit::panel(canvas, "LevelsPanel", kit::kBackdrop);
-  kit::text(levels, "Title", "Select a level", centered({0, -380}, {1200, 140}), 90);
+  kit::text(levels, "Title", "Select a level", centered({0, -420}, {1200, 120}), 80);
   ks::Button& levels_back = kit::button(levels, "BackButton", "Back", kit::centered({-780, 420}, {300, 110}));
+  ks::Button& change_bike =
+      kit::button(levels, "ChangeBikeButton", "Garage", kit::centered({780, 420}, {300, 110}));
+  ui.levelPanel = levels;
+  build_level_grid(ui, levels);
+
+  // Garage (transparent: the turntable shows through).
   ks::SceneObject& garage_panel = kit::panel(canvas, "GaragePanel", kit::kClear);
-  kit::text(garage_panel, "Title", "Garage", centered({0, -380}, {1200, 140}), 90);
-  ks::Button& garage_back = kit::button(garage_panel, "BackButton", "Back", kit::centered({-780, 420}, {300, 110}));
+  kit::text(garage_panel, "Title", "Garage", centered({0, -440}, {1200, 120}), 80);
+  ks::Button& garage_back =
+      kit::button(garage_panel, "BackButton", "Back", kit::centered({-780, 420}, {300, 110}));
 
   // The coin balance along the top.
   ks::SceneObject& upper = kit::panel(canvas, "UpperBar", kit::kBar);
@@ -60,7 +481,20 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   balance.object().set_tag("CurrencyIndicator");
   upper.set_active(true);  // on from the start, so the balance text can be found by its tag
 
-  // Quit confirmation and out-of-coins notice.
+  // Garage dialogs, loading panels, then the quit confirmation and the out-of-coins notice on top.
+  ks::SceneObject& purchase = bike_purchase_dialog(ui, canvas);
+  ks::SceneObject& paint_panel =
+      unlock_dialog(ui, canvas, "PaintUnlockPanel", "Unlock this paint for this bike?",
+                    "ConfirmPaintUnlockButton", "ClosePaintUnlockButton", false);
+  ks::SceneObject& outfit_panel = unlock_dialog(ui, canvas, "OutfitUnlockPanel", "Unlock this outfit?",
+                                                "ConfirmOutfitUnlockButton", "CloseOutfitUnlockButton", true);
+  ui.purchasePanel = purchase;
+  ui.purchasePanel2 = paint_panel;
+  ui.purchasePanel3 = outfit_panel;
+  build_garage_ui(ui, garage_panel, purchase, paint_panel, outfit_panel);
+  ui.loadingPanel2 = level_loading_panels(canvas);
+  ui.loadingPanel = loading_cover(canvas);
+
   ks::SceneObject& quit_panel = kit::panel(canvas, "QuitPanel", kit::kDialog);
   kit::text(quit_panel, "Question", "Leave Kickstand?", centered({0, -120}, {1000, 120}), 80);
   ks::Button& yes = kit::button(quit_panel, "YesButton", "Yes", centered({-250, 120}, {380, 120}));
@@ -70,23 +504,66 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   ks::Button& ok = kit::button(out_of_coins, "OkButton", "OK", centered({0, 140}, {380, 120}));
   ui.outOfCurrency = out_of_coins;
 
-  ks::Ref<ks::SceneObject> reward_ref(reward), main_ref(main), quit_ref(quit_panel), coins_ref(out_of_coins);
+  // The garage world: bikes and rider on the turntable, the orbiting camera and its moves.
+  ks::SceneObject& stand = scene.create_object("PlayerCarPos");
+  stand.set_tag("Player");
+  ui.playerCarPos = stand;
+  const std::array<BikeSpec, 3> roster = {{{250, 30.0f, 1.0f, 15.0f, 30.0f, {0.15f, 0.15f, 0.18f, 1.0f}},
+                                           {400, 34.0f, 1.2f, 17.0f, 34.0f, {0.7f, 0.7f, 0.72f, 1.0f}},
+                                           {500, 38.0f, 1.4f, 19.0f, 38.0f, {0.8f, 0.65f, 0.2f, 1.0f}}}};
+  for (int i = 0; i < 3; ++i)
+    ui.playerCars.emplace_back(bike_model(stand, i, roster[static_cast<std::size_t>(i)]));
+  rider_model(stand);
+
+  ks::SceneObject& rig = scene.create_object("GarageCamera");
+  rig.add_component<Garage>().playerCar = stand;
+  ks::SceneObject& camera = scene.create_object("MenuCamera", &rig);
+  camera.transform().local_position = {0.0f, 2.2f, -7.0f};
+  camera.transform().set_local_euler_angles({12.0f, 0.0f, 0.0f});
+  auto& moves = camera.add_component<CameraMoveAnimator>();
+  moves.moves = {{"MainToGarage", {0.0f, 1.6f, -4.5f}, {10.0f, 0.0f, 0.0f}, 1.0f},
+                 {"GarageToMain", {0.0f, 2.2f, -7.0f}, {12.0f, 0.0f, 0.0f}, 1.0f},
+                 {"GarageToLevels", {0.0f, 5.0f, -9.0f}, {28.0f, 0.0f, 0.0f}, 1.0f},
+                 {"LevelsToGarage", {0.0f, 1.6f, -4.5f}, {10.0f, 0.0f, 0.0f}, 1.0f}};
+  AnimationController& camera_moves =
+      scene.create_object("AnimationController").add_component<AnimationController>();
+  camera_moves.garageAnimator = moves;
+  scene.create_object("PlayerScroller").add_component<PlayerScroller>();
+
+  // --- wiring ---
+  ks::Ref<ks::SceneObject> quit_ref(quit_panel), coins_ref(out_of_coins);
   kit::on_click(claim, "UIManager.ClaimReward", kit::bind(ui, [](UIManager& u) { u.ClaimReward(); }));
   switch_panels(ui, claim, reward, main);
+
   switch_panels(ui, play, main, levels);
-  switch_panels(ui, garage, main, garage_panel);
-  kit::on_click(garage, "GarageBike.SetActive(true)", [bike = ks::Ref<ks::SceneObject>(garage_bike)] {
-    if (bike) bike->set_active(true);
-  });
-  kit::on_click(quit, "UIManager.PanelAnimIn(QuitPanel)", kit::bind(ui, [quit_ref](UIManager& u) { u.PanelAnimIn(quit_ref); }));
+  camera_move(play, camera_moves, "GoToLevels", &AnimationController::GoToLevels);
   switch_panels(ui, levels_back, levels, main);
+  camera_move(levels_back, camera_moves, "BackToMain", &AnimationController::BackToMain);
+
+  switch_panels(ui, garage, main, garage_panel);
+  set_active_on_click(garage, garage_bike, true);
+  camera_move(garage, camera_moves, "GoToGarage", &AnimationController::GoToGarage);
+  switch_panels(ui, change_bike, levels, garage_panel);
+  set_active_on_click(change_bike, garage_bike, true);
+  camera_move(change_bike, camera_moves, "BackToGarage", &AnimationController::BackToGarage);
+
+  leave_garage(ui, garage_back);
   switch_panels(ui, garage_back, garage_panel, main);
-  kit::on_click(garage_back, "GarageBike.SetActive(false)", [bike = ks::Ref<ks::SceneObject>(garage_bike)] {
-    if (bike) bike->set_active(false);
-  });
+  set_active_on_click(garage_back, garage_bike, false);
+  camera_move(garage_back, camera_moves, "BackToMain", &AnimationController::BackToMain);
+  ks::Button& ride = *ui.nextButton->get_component<ks::Button>();
+  leave_garage(ui, ride);
+  switch_panels(ui, ride, garage_panel, levels);
+  set_active_on_click(ride, garage_bike, false);
+  camera_move(ride, camera_moves, "GoToLevels", &AnimationController::GoToLevels);
+
+  kit::on_click(quit, "UIManager.PanelAnimIn(QuitPanel)",
+                kit::bind(ui, [quit_ref](UIManager& u) { u.PanelAnimIn(quit_ref); }));
   kit::on_click(yes, "UIManager.Exit", kit::bind(ui, [](UIManager& u) { u.Exit(); }));
   kit::on_click(no, "UIManager.BackFromQuit", kit::bind(ui, [](UIManager& u) { u.BackFromQuit(); }));
-  kit::on_click(no, "UIManager.PanelAnimOut(QuitPanel)", kit::bind(ui, [quit_ref](UIManager& u) { u.PanelAnimOut(quit_ref); }));
-  kit::on_click(ok, "UIManager.PanelAnimOut(OutOfCoinsPanel)", kit::bind(ui, [coins_ref](UIManager& u) { u.PanelAnimOut(coins_ref); }));
+  kit::on_click(no, "UIManager.PanelAnimOut(QuitPanel)",
+                kit::bind(ui, [quit_ref](UIManager& u) { u.PanelAnimOut(quit_ref); }));
+  kit::on_click(ok, "UIManager.PanelAnimOut(OutOfCoinsPanel)",
+                kit::bind(ui, [coins_ref](UIManager& u) { u.PanelAnimOut(coins_ref); }));
   co_return;
 }

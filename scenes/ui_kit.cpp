@@ -31,6 +31,10 @@ ks::SceneObject& canvas(ks::Scene& scene, std::string name) {
 }
 
 ks::SceneObject& panel(ks::SceneObject& parent, std::string name, Look look) {
+  return panel(parent, std::move(name), look, stretch(), glm::vec4(1.0f));
+}
+
+ks::SceneObject& panel(ks::SceneObject& parent, std::string name, Look look, Place place, glm::vec4 colour) {
   ks::SceneObject& o = child(parent, std::move(name));
   o.set_active(false);
   auto& tween = o.add_component<ks::PanelTween>();
@@ -69,6 +73,22 @@ ks::SceneObject& panel(ks::SceneObject& parent, std::string name, Look look) {
       tween.in_duration = 0.3f;
       break;
     }
+    case kPage: {
+      rect(o, stretch());
+      tween.move_from = {320.0f, 0.0f};
+      tween.in_duration = 0.35f;
+      tween.out_duration = 0.25f;
+      break;
+    }
+    case kBadge: {
+      rect(o, place);
+      o.add_component<ks::Image>().color = colour;
+      tween.scale_from = 0.2f;
+      tween.in_duration = 0.3f;
+      tween.out_duration = 0.3f;
+      tween.easing = ks::Ease::OutBack;
+      break;
+    }
   }
   return o;
 }
@@ -96,6 +116,15 @@ ks::Button& button(ks::SceneObject& parent, std::string name, std::string captio
   auto& b = o.add_component<ks::Button>();
   text(o, "Label", std::move(caption), stretch(), place.size.y * 0.45f);
   return b;
+}
+
+ks::Slider& slider(ks::SceneObject& parent, std::string name, Place place, bool draggable) {
+  ks::SceneObject& o = child(parent, std::move(name));
+  rect(o, place);
+  o.add_component<ks::Image>().color = {0.2f, 0.22f, 0.3f, 1.0f};
+  auto& s = o.add_component<ks::Slider>();
+  s.interactable = draggable;
+  return s;
 }
 
 void on_click(ks::Button& button, std::string label, std::function<void()> action) {

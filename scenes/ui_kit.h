@@ -11,6 +11,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 
 namespace ks {
@@ -41,6 +42,8 @@ enum Look {
   kDialog,    // a dimmed screen with a card in the middle; the card scales up
   kClear,     // fills the screen, transparent (the 3D view shows through); slides in
   kBar,       // a strip along the top; drops down
+  kPage,      // fills its parent, transparent; slides in from the right (a page of a paged panel)
+  kBadge,     // a small widget at `place` in its parent; pops in (locks, stars)
 };
 
 inline constexpr glm::vec4 kCoinColour{1.0f, 0.78f, 0.16f, 1.0f};
@@ -49,10 +52,15 @@ inline constexpr glm::vec4 kButtonColour{0.95f, 0.45f, 0.1f, 1.0f};
 ks::SceneObject& canvas(ks::Scene& scene, std::string name);
 /// A panel, switched off: the panel manager switches it on when it shows it.
 ks::SceneObject& panel(ks::SceneObject& parent, std::string name, Look look);
+/// A panel placed at `place` (for kBadge; other looks ignore it and fill the parent).
+ks::SceneObject& panel(ks::SceneObject& parent, std::string name, Look look, Place place, glm::vec4 colour);
 ks::Text& text(ks::SceneObject& parent, std::string name, std::string content, Place place, float font_size);
 ks::Image& image(ks::SceneObject& parent, std::string name, glm::vec4 colour, Place place);
 /// A button with a background and a caption child "Label".
 ks::Button& button(ks::SceneObject& parent, std::string name, std::string caption, Place place);
+
+/// A display bar from 0 to 1 (not draggable unless `draggable`).
+ks::Slider& slider(ks::SceneObject& parent, std::string name, Place place, bool draggable = false);
 
 /// Adds a click action with a label the dump shows.
 void on_click(ks::Button& button, std::string label, std::function<void()> action);

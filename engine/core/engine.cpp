@@ -79,6 +79,8 @@ Engine::~Engine() {
   if (Scene* a = scenes_.active()) unload_scene(*a);
   unload_scene(scenes_.survivors());
   flush_destroys();
+  // The objects themselves go before the services, so no component's destructor meets a dead service.
+  scenes_.clear();
   physics_ = render_ = nullptr;
   services_.clear();  // nothing may find a service while they go
   while (!owned_services_.empty()) owned_services_.pop_back();

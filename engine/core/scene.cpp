@@ -93,7 +93,12 @@ std::shared_ptr<AsyncLoad> SceneManager::load_async(std::string_view name) {
   return nullptr;
 }
 
-std::vector<Scene*> SceneManager::loaded() const { return {active_.get(), survivors_.get()}; }
+std::vector<Scene*> SceneManager::loaded() const {
+  std::vector<Scene*> out;
+  if (active_) out.push_back(active_.get());
+  if (survivors_) out.push_back(survivors_.get());
+  return out;
+}
 
 void SceneManager::load_now(int build_index) {
   const Entry* e = find(build_index);
@@ -106,6 +111,12 @@ void SceneManager::load_now(int build_index) {
   }
   engine_.pop_build_target();
   activate(p);
+}
+
+void SceneManager::clear() {
+  pending_.clear();
+  active_.reset();
+  survivors_.reset();
 }
 
 void SceneManager::process_loads() {

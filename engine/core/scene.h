@@ -143,6 +143,8 @@ class SceneManager {
 
   // --- frame stage, called by the engine at the end of each frame ---
   void process_loads();
+  /// Frees every scene and pending load (the engine's teardown, after their hooks ran).
+  void clear();
 
  private:
   struct Entry {

@@ -4,8 +4,11 @@
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
 #include "engine/ui/panel_tween.h"
+#include "src/gameplay/bike_status.h"
 #include "src/gameplay/save_keys.h"
+#include "src/menus/bike_color.h"
 #include "src/menus/currency_manager.h"
+#include "src/menus/driver_customize.h"
 
 KS_STATIC_RESET({
   UIManager::isNext = false;
@@ -124,6 +127,36 @@ void UIManager::SelectVehicle() {
   for (std::size_t i = 0; i < playerCars.size(); ++i)
     if (playerCars[i] && playerCars[i]->active_in_hierarchy())
       ks::set(engine().store(), keys::PlayerCar, static_cast<int>(i));
+}
+
+void UIManager::UpgradeBike(const std::string& whichFeature) {
+  if (BikeStatus* bike = BikeStatus::Instance()) bike->UpgradePurchased(whichFeature);
+  else engine().log().error("UpgradeBike: no bike on show");
+}
+
+void UIManager::ApplyColor(ks::Ref<ks::SceneObject> colorObject) {
+  if (BikeColor* paint = BikeColor::bikeColor()) paint->ApplyColor(colorObject);
+  else engine().log().error("ApplyColor: no bike on show");
+}
+
+void UIManager::DriverColorChanger(int whichColor) {
+  if (DriverCustomize* rider = DriverCustomize::driverChecker()) rider->ApplyColor(whichColor);
+  else engine().log().error("DriverColorChanger: no rider in the garage");
+}
+
+void UIManager::UnlockColor(bool isDriver) {
+  if (isDriver) {
+    if (DriverCustomize* rider = DriverCustomize::driverChecker()) rider->UnlockColor();
+    else engine().log().error("UnlockColor: no rider in the garage");
+    return;
+  }
+  if (BikeColor* paint = BikeColor::bikeColor()) paint->UnlockColor();
+  else engine().log().error("UnlockColor: no bike on show");
+}
+
+void UIManager::SaveBikeColor() {
+  if (BikeColor* paint = BikeColor::bikeColor()) paint->SaveColor();
+  if (DriverCustomize* rider = DriverCustomize::driverChecker()) rider->SaveDriverColor();
 }
 
 void UIManager::OpenURL(const std::string& url) { engine().app().open_url(url); }

@@ -65,6 +65,16 @@ class UIManager : public ks::Component {
   void ClaimReward();
   void ShowRewarded(const std::string& rewardItem);
   void SelectVehicle();
+  /// Buys one upgrade ("Speed", "Acc", "Air" or "Wheel") of the bike on show.
+  void UpgradeBike(const std::string& whichFeature);
+  /// Previews the paint of the paint button `colorObject` on the bike on show.
+  void ApplyColor(ks::Ref<ks::SceneObject> colorObject);
+  /// Dresses the garage rider in outfit `whichColor`.
+  void DriverColorChanger(int whichColor);
+  /// Unlocks the outfit worn (true) or the paint on show (false).
+  void UnlockColor(bool isDriver);
+  /// Keeps the paint on show for the level, then saves the outfit worn.
+  void SaveBikeColor();
   void OpenURL(const std::string& url);
 
   /// True once the back key has opened the quit panel (and BackFromQuit has not re-armed it).

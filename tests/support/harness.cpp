@@ -23,7 +23,7 @@ void Harness::start() {
   }
   engine_->log().set_capture(true);
   engine_->app().set_url_opener([](const std::string&) { return true; });
-  install_game(*engine_, true);
+  install_game(*engine_, GameOptions{});
 }
 
 void Harness::boot() { engine_->scenes().load_now(0); }

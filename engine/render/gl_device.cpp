@@ -1,0 +1,727 @@
+#include "engine/render/gl_device.h"
+
+#include <epoxy/gl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
+#include <glm/trigonometric.hpp>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/gl_shaders.h"
+#include "engine/render/material.h"
+#include "engine/render/render_texture.h"
+
+namespace ks {
+
+namespace {
+
+struct MeshVertex {
+  float position[3];
+  float normal[3];
+  float uv[2];
+  std::uint8_t color[4];
+};
+
+const void* byte_offset(std::size_t n) { return reinterpret_cast<const void*>(n); }
+
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+GLuint compile(GLenum type, const std::string& source, std::string& error) {
+  const GLuint s = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    char info[2048] = {};
+    glGetShaderInfoLog(s, sizeof info, nullptr, info);
+    error = fmt::format("{} shader: {}", type == GL_VERTEX_SHADER ? "vertex" : "fragment", info);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint link(std::string_view vs, std::string_view fs, bool es, const char* name, std::string& error) {
+  const GLuint v = compile(GL_VERTEX_SHADER, glsl::with_header(vs, es), error);
+  if (!v) {
+    error = fmt::format("{}: {}", name, error);
+    return 0;
+  }
+  const GLuint f = compile(GL_FRAGMENT_SHADER, glsl::with_header(fs, es), error);
+  if (!f) {
+    glDeleteShader(v);
+    error = fmt::format("{}: {}", name, error);
+    return 0;
+  }
+  const GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    char info[2048] = {};
+    glGetProgramInfoLog(p, sizeof info, nullptr, info);
+    error = fmt::format("{}: link: {}", name, info);
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+struct SurfaceProgram {
+  GLuint id = 0;
+  GLint model, view_proj, normal_matrix, tex_st, color, main_tex, reflection_tex, mode, camera_pos,
+      light_count, light_dir, light_color, ambient, specular, rim, fog, fog_range, viewport;
+  void locate() {
+    const auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
+    model = u("u_model");
+    view_proj = u("u_view_proj");
+    normal_matrix = u("u_normal_matrix");
+    tex_st = u("u_tex_st");
+    color = u("u_color");
+    main_tex = u("u_main_tex");
+    reflection_tex = u("u_reflection_tex");
+    mode = u("u_mode");
+    camera_pos = u("u_camera_pos");
+    light_count = u("u_light_count");
+    light_dir = u("u_light_dir");
+    light_color = u("u_light_color");
+    ambient = u("u_ambient");
+    specular = u("u_specular");
+    rim = u("u_rim");
+    fog = u("u_fog");
+    fog_range = u("u_fog_range");
+    viewport = u("u_viewport");
+  }
+};
+
+struct SkyProgram {
+  GLuint id = 0;
+  GLint camera_to_world, proj, top, horizon, ground, exposure, rotation, cloud_cover, sun_on, sun_dir,
+      sun_color;
+  void locate() {
+    const auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
+    camera_to_world = u("u_camera_to_world");
+    proj = u("u_proj");
+    top = u("u_top");
+    horizon = u("u_horizon");
+    ground = u("u_ground");
+    exposure = u("u_exposure");
+    rotation = u("u_rotation");
+    cloud_cover = u("u_cloud_cover");
+    sun_on = u("u_sun_on");
+    sun_dir = u("u_sun_dir");
+    sun_color = u("u_sun_color");
+  }
+};
+
+struct ParticleProgram {
+  GLuint id = 0;
+  GLint view_proj, tex, textured, round, tint;
+  void locate() {
+    view_proj = glGetUniformLocation(id, "u_view_proj");
+    tex = glGetUniformLocation(id, "u_tex");
+    textured = glGetUniformLocation(id, "u_textured");
+    round = glGetUniformLocation(id, "u_round");
+    tint = glGetUniformLocation(id, "u_tint");
+  }
+};
+
+struct UiProgram {
+  GLuint id = 0;
+  GLint screen, tex;
+  void locate() {
+    screen = glGetUniformLocation(id, "u_screen");
+    tex = glGetUniformLocation(id, "u_tex");
+  }
+};
+
+class GlDevice final : public RenderDevice {
+ public:
+  GlDevice(GlContext& context, Log& log) : context_(context), log_(log), es_(context.is_es()) {}
+  ~GlDevice() override;
+
+  bool init(std::string& error);
+
+  [[nodiscard]] bool draws() const override { return true; }
+  void begin_frame(int width, int height) override;
+  void begin_pass(const PassSetup& pass) override;
+  void draw_sky(const SkyDraw& sky) override;
+  void draw_mesh(const MeshDraw& draw) override;
+  void draw_particles(std::span<const ParticleVertex> vertices, const ParticleDraw& draw) override;
+  void draw_ui(std::span<const UiVertex> vertices, std::span<const UiBatch> batches) override;
+  void present() override;
+  bool read_frame(Bitmap& out) override;
+  void finish() override { glFinish(); }
+  void release(std::span<const std::uint64_t> meshes, std::span<const std::uint64_t> textures) override;
+
+ private:
+  struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::uint32_t revision = 0;
+  };
+  struct GpuTexture {
+    GLuint texture = 0, fbo = 0, depth = 0;
+    std::uint32_t revision = 0;
+    int width = 0, height = 0;
+    // The sampling state last given to GL; -1 forces the first setting.
+    int filter = -1, wrap = -1, mipmaps = -1;
+  };
+
+  GpuMesh* upload(const Mesh& mesh);
+  GLuint upload(const Texture& texture);
+  GpuTexture* target(const RenderTexture& texture);
+  void bind(int unit, const Texture* texture);
+  void use(GLuint program);
+  void ensure_frame(int width, int height);
+  void blend(bool on);
+  void check_errors(const char* where);
+  static void free(GpuTexture& t);
+
+  GlContext& context_;
+  Log& log_;
+  bool es_;
+  SurfaceProgram surface_;
+  SkyProgram sky_;
+  ParticleProgram particle_;
+  UiProgram ui_;
+  GLuint current_program_ = 0;
+  GLuint white_ = 0;
+  GLuint empty_vao_ = 0;
+  GLuint ui_vao_ = 0, ui_vbo_ = 0;
+  GLuint particle_vao_ = 0, particle_vbo_ = 0;
+  GLuint frame_fbo_ = 0, frame_color_ = 0, frame_depth_ = 0;
+  int frame_w_ = 0, frame_h_ = 0;
+  bool frame_drawn_ = false;
+  const RenderTexture* pass_target_ = nullptr;
+  PassSetup pass_;
+  std::unordered_map<std::uint64_t, GpuMesh> meshes_;
+  std::unordered_map<std::uint64_t, GpuTexture> textures_;
+  std::vector<MeshVertex> vertex_scratch_;
+  std::vector<std::uint8_t> pixel_scratch_;
+  int errors_logged_ = 0;
+};
+
+bool GlDevice::init(std::string& error) {
+  const int version = epoxy_gl_version();
+  if (version < (es_ ? 30 : 33)) {
+    error = fmt::format("the context offers OpenGL{} {}.{}; {} is needed", es_ ? " ES" : "", version / 10,
+                        version % 10, es_ ? "ES 3.0" : "3.3");
+    return false;
+  }
+  surface_.id = link(glsl::kSurfaceVertex, glsl::kSurfaceFragment, es_, "surface", error);
+  sky_.id = surface_.id ? link(glsl::kSkyVertex, glsl::kSkyFragment, es_, "sky", error) : 0;
+  particle_.id = sky_.id ? link(glsl::kParticleVertex, glsl::kParticleFragment, es_, "particles", error) : 0;
+  ui_.id = particle_.id ? link(glsl::kUiVertex, glsl::kUiFragment, es_, "ui", error) : 0;
+  if (!ui_.id) return false;
+  surface_.locate();
+  sky_.locate();
+  particle_.locate();
+  ui_.locate();
+  use(surface_.id);
+  glUniform1i(surface_.main_tex, 0);
+  glUniform1i(surface_.reflection_tex, 1);
+  use(particle_.id);
+  glUniform1i(particle_.tex, 0);
+  use(ui_.id);
+  glUniform1i(ui_.tex, 0);
+
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  glGenVertexArrays(1, &empty_vao_);
+  const auto stream = [](GLuint& vao, GLuint& vbo, bool three_d) {
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const GLsizei stride = three_d ? sizeof(ParticleVertex) : sizeof(UiVertex);
+    const std::size_t uv = three_d ? offsetof(ParticleVertex, uv) : offsetof(UiVertex, uv);
+    const std::size_t color = three_d ? offsetof(ParticleVertex, color) : offsetof(UiVertex, color);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, three_d ? 3 : 2, GL_FLOAT, GL_FALSE, stride, byte_offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, byte_offset(uv));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, byte_offset(color));
+    glBindVertexArray(0);
+  };
+  stream(ui_vao_, ui_vbo_, false);
+  stream(particle_vao_, particle_vbo_, true);
+  check_errors("start-up");
+  return true;
+}
+
+GlDevice::~GlDevice() {
+  for (auto& [id, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [id, t] : textures_) free(t);
+  const GLuint programs[] = {surface_.id, sky_.id, particle_.id, ui_.id};
+  for (GLuint p : programs)
+    if (p) glDeleteProgram(p);
+  glDeleteTextures(1, &white_);
+  const GLuint vaos[] = {empty_vao_, ui_vao_, particle_vao_};
+  glDeleteVertexArrays(3, vaos);
+  const GLuint buffers[] = {ui_vbo_, particle_vbo_};
+  glDeleteBuffers(2, buffers);
+  if (frame_fbo_) glDeleteFramebuffers(1, &frame_fbo_);
+  const GLuint rbos[] = {frame_color_, frame_depth_};
+  glDeleteRenderbuffers(2, rbos);
+}
+
+void GlDevice::free(GpuTexture& t) {
+  if (t.texture) glDeleteTextures(1, &t.texture);
+  if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+  if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+  t = GpuTexture{};
+}
+
+void GlDevice::check_errors(const char* where) {
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+    if (errors_logged_ < 8) log_.error(fmt::format("renderer: GL error 0x{:x} during {}", e, where));
+    ++errors_logged_;
+  }
+}
+
+void GlDevice::use(GLuint program) {
+  if (current_program_ == program) return;
+  glUseProgram(program);
+  current_program_ = program;
+}
+
+void GlDevice::blend(bool on) {
+  if (on) {
+    glEnable(GL_BLEND);
+    // Straight alpha for colour; the frame's alpha stays a coverage value.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+}
+
+void GlDevice::ensure_frame(int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (frame_fbo_ && width == frame_w_ && height == frame_h_) return;
+  if (!frame_fbo_) {
+    glGenFramebuffers(1, &frame_fbo_);
+    glGenRenderbuffers(1, &frame_color_);
+    glGenRenderbuffers(1, &frame_depth_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, frame_color_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, frame_depth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frame_color_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, frame_depth_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    log_.error(fmt::format("renderer: the {}x{} frame buffer is incomplete", width, height));
+  frame_w_ = width;
+  frame_h_ = height;
+}
+
+void GlDevice::begin_frame(int width, int height) {
+  ensure_frame(width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, frame_w_, frame_h_);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClearDepthf(1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  frame_drawn_ = true;
+}
+
+GlDevice::GpuTexture* GlDevice::target(const RenderTexture& rt) {
+  GpuTexture& g = textures_[rt.id()];
+  if (g.texture && g.revision == rt.revision()) return &g;
+  free(g);
+  // Made on first use, possibly in the middle of a pass: put back what was bound.
+  GLint bound = 0, viewport[4] = {};
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const bool scissor = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+  GLfloat clear[4] = {};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  g.width = rt.width();
+  g.height = rt.height();
+  glGenTextures(1, &g.texture);
+  glBindTexture(GL_TEXTURE_2D, g.texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, g.width, g.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &g.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.texture, 0);
+  if (rt.has_depth()) {
+    glGenRenderbuffers(1, &g.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, g.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, g.width, g.height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g.depth);
+  }
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    log_.error(fmt::format("renderer: a {}x{} render texture is incomplete", g.width, g.height));
+  // A texture nobody has drawn into yet shows as transparent black, not whatever memory held.
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, g.width, g.height);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  g.revision = rt.revision();
+  g.filter = g.wrap = g.mipmaps = -1;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  glClearColor(clear[0], clear[1], clear[2], clear[3]);
+  return &g;
+}
+
+GLuint GlDevice::upload(const Texture& t) {
+  GpuTexture& g = textures_[t.id()];
+  const Bitmap& px = t.pixels();
+  if (!g.texture) glGenTextures(1, &g.texture);
+  glBindTexture(GL_TEXTURE_2D, g.texture);
+  const bool mips = t.mipmaps && t.filter == TextureFilter::Linear;
+  if (g.revision != t.revision() && !px.empty()) {
+    // Bitmaps keep rows top first; GL wants the bottom row first.
+    const std::size_t row = static_cast<std::size_t>(px.width) * 4;
+    pixel_scratch_.resize(row * static_cast<std::size_t>(px.height));
+    for (int y = 0; y < px.height; ++y)
+      std::memcpy(&pixel_scratch_[static_cast<std::size_t>(px.height - 1 - y) * row],
+                  &px.rgba[static_cast<std::size_t>(y) * row], row);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (g.width == px.width && g.height == px.height) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, px.width, px.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                      pixel_scratch_.data());
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, px.width, px.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   pixel_scratch_.data());
+      g.width = px.width;
+      g.height = px.height;
+    }
+    if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+    g.revision = t.revision();
+  }
+  const int filter = static_cast<int>(t.filter), wrap = static_cast<int>(t.wrap);
+  if (g.filter != filter || g.wrap != wrap || g.mipmaps != static_cast<int>(mips)) {
+    const bool nearest = t.filter == TextureFilter::Nearest;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    nearest ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
+    const GLint w = t.wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);
+    g.filter = filter;
+    g.wrap = wrap;
+    g.mipmaps = static_cast<int>(mips);
+  }
+  return g.texture;
+}
+
+void GlDevice::bind(int unit, const Texture* t) {
+  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+  if (!t || t == pass_target_) {  // a pass never samples what it draws into
+    glBindTexture(GL_TEXTURE_2D, white_);
+    return;
+  }
+  if (!t->is_render_texture()) {
+    upload(*t);  // leaves it bound
+    return;
+  }
+  GpuTexture* g = target(static_cast<const RenderTexture&>(*t));
+  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+  glBindTexture(GL_TEXTURE_2D, g->texture);
+  const int filter = static_cast<int>(t->filter), wrap = static_cast<int>(t->wrap);
+  if (g->filter != filter || g->wrap != wrap) {
+    const bool nearest = t->filter == TextureFilter::Nearest;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+    const GLint w = t->wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);
+    g->filter = filter;
+    g->wrap = wrap;
+  }
+}
+
+void GlDevice::begin_pass(const PassSetup& p) {
+  pass_ = p;
+  pass_target_ = p.target;
+  // A camera rendered by hand before the first frame still needs the frame to draw into.
+  if (!p.target && !frame_fbo_) ensure_frame(p.viewport.x + p.viewport.z, p.viewport.y + p.viewport.w);
+  GLuint fbo = frame_fbo_;
+  if (p.target) fbo = target(*p.target)->fbo;
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(p.viewport.x, p.viewport.y, p.viewport.z, p.viewport.w);
+  glScissor(p.viewport.x, p.viewport.y, p.viewport.z, p.viewport.w);
+  glEnable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  GLbitfield bits = 0;
+  if (p.clear_color) {
+    glClearColor(p.color.r, p.color.g, p.color.b, p.color.a);
+    bits |= GL_COLOR_BUFFER_BIT;
+  }
+  if (p.clear_depth) bits |= GL_DEPTH_BUFFER_BIT;
+  if (bits) glClear(bits);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // Our world is left-handed: a front face winds clockwise on screen (counter-clockwise in a mirror).
+  glFrontFace(p.invert_culling ? GL_CCW : GL_CW);
+  blend(false);
+
+  use(surface_.id);
+  glUniformMatrix4fv(surface_.view_proj, 1, GL_FALSE, glm::value_ptr(p.view_projection));
+  glUniform3fv(surface_.camera_pos, 1, glm::value_ptr(p.camera_position));
+  glUniform1i(surface_.light_count, p.light_count);
+  float dirs[12] = {}, colors[12] = {};
+  for (int i = 0; i < p.light_count && i < 4; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    std::memcpy(&dirs[i * 3], glm::value_ptr(p.lights[k].to_light), sizeof(float) * 3);
+    std::memcpy(&colors[i * 3], glm::value_ptr(p.lights[k].color), sizeof(float) * 3);
+  }
+  glUniform3fv(surface_.light_dir, 4, dirs);
+  glUniform3fv(surface_.light_color, 4, colors);
+  glUniform3fv(surface_.ambient, 1, glm::value_ptr(p.ambient));
+  glUniform4f(surface_.fog, p.fog_color.r, p.fog_color.g, p.fog_color.b, p.fog ? 1.0f : 0.0f);
+  glUniform2f(surface_.fog_range, p.fog_start, p.fog_end);
+  glUniform4f(surface_.viewport, static_cast<float>(p.viewport.x), static_cast<float>(p.viewport.y),
+              static_cast<float>(p.viewport.z), static_cast<float>(p.viewport.w));
+  use(particle_.id);
+  glUniformMatrix4fv(particle_.view_proj, 1, GL_FALSE, glm::value_ptr(p.view_projection));
+}
+
+void GlDevice::draw_sky(const SkyDraw& s) {
+  const Material& m = *s.material;
+  use(sky_.id);
+  glUniformMatrix3fv(sky_.camera_to_world, 1, GL_FALSE, glm::value_ptr(s.camera_to_world));
+  glUniform4fv(sky_.proj, 1, glm::value_ptr(s.projection_terms));
+  const glm::vec4 top = m.get_color("_SkyTint", {0.24f, 0.47f, 0.85f, 1.0f});
+  const glm::vec4 horizon = m.get_color("_HorizonColor", {0.78f, 0.87f, 0.96f, 1.0f});
+  const glm::vec4 ground = m.get_color("_GroundColor", {0.36f, 0.33f, 0.3f, 1.0f});
+  glUniform3f(sky_.top, top.r, top.g, top.b);
+  glUniform3f(sky_.horizon, horizon.r, horizon.g, horizon.b);
+  glUniform3f(sky_.ground, ground.r, ground.g, ground.b);
+  glUniform1f(sky_.exposure, m.get_float("_Exposure", 1.0f));
+  glUniform1f(sky_.rotation, glm::radians(m.get_float("_Rotation", 0.0f)));
+  glUniform1f(sky_.cloud_cover, std::clamp(m.get_float("_CloudCover", 0.5f), 0.0f, 1.0f));
+  glUniform1f(sky_.sun_on, s.sun ? 1.0f : 0.0f);
+  glUniform3fv(sky_.sun_dir, 1, glm::value_ptr(s.sun_direction));
+  glUniform3fv(sky_.sun_color, 1, glm::value_ptr(s.sun_color));
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(empty_vao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+}
+
+GlDevice::GpuMesh* GlDevice::upload(const Mesh& mesh) {
+  if (mesh.positions.empty() || mesh.indices.empty()) return nullptr;
+  GpuMesh& g = meshes_[mesh.id()];
+  if (g.vao && g.revision == mesh.revision()) return &g;
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+  }
+  const std::size_t n = mesh.positions.size();
+  vertex_scratch_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    MeshVertex& v = vertex_scratch_[i];
+    const glm::vec3 p = mesh.positions[i];
+    const glm::vec3 nn = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0);
+    const glm::vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : glm::vec2(0.0f);
+    const glm::vec4 c = i < mesh.colors.size() ? mesh.colors[i] : glm::vec4(1.0f);
+    v = {{p.x, p.y, p.z},
+         {nn.x, nn.y, nn.z},
+         {uv.x, uv.y},
+         {to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a)}};
+  }
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(MeshVertex)), vertex_scratch_.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+               mesh.indices.data(), GL_STATIC_DRAW);
+  constexpr GLsizei stride = sizeof(MeshVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, byte_offset(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, byte_offset(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, byte_offset(offsetof(MeshVertex, uv)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, byte_offset(offsetof(MeshVertex, color)));
+  glBindVertexArray(0);
+  g.revision = mesh.revision();
+  return &g;
+}
+
+void GlDevice::draw_mesh(const MeshDraw& d) {
+  GpuMesh* g = upload(*d.mesh);
+  if (!g || d.range.count == 0) return;
+  const Material& m = *d.material;
+  use(surface_.id);
+  const bool transparent = m.blend == BlendMode::Transparent;
+  blend(transparent);
+  glDepthMask(transparent ? GL_FALSE : GL_TRUE);
+  if (m.double_sided)
+    glDisable(GL_CULL_FACE);
+  else
+    glEnable(GL_CULL_FACE);
+
+  glUniformMatrix4fv(surface_.model, 1, GL_FALSE, glm::value_ptr(d.model));
+  const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(d.model)));
+  glUniformMatrix3fv(surface_.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal));
+  glUniform4f(surface_.tex_st, m.texture_scale.x, m.texture_scale.y, m.texture_offset.x, m.texture_offset.y);
+  glUniform4fv(surface_.color, 1, glm::value_ptr(m.color));
+  const int mode = m.shader == ShaderKind::Unlit ? 1 : (m.shader == ShaderKind::Mirror ? 2 : 0);
+  glUniform1i(surface_.mode, mode);
+  glUniform1f(surface_.specular, m.get_float("_Specular", 0.2f));
+  glUniform1f(surface_.rim, m.get_float("_Rim", 0.15f));
+  bind(0, m.main_texture.get());
+  bind(1, mode == 2 ? m.texture_ptr("_ReflectionTex") : nullptr);
+
+  glBindVertexArray(g->vao);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.range.count), GL_UNSIGNED_INT,
+                 byte_offset(static_cast<std::size_t>(d.range.first) * sizeof(std::uint32_t)));
+}
+
+void GlDevice::draw_particles(std::span<const ParticleVertex> vertices, const ParticleDraw& d) {
+  if (vertices.empty()) return;
+  use(particle_.id);
+  blend(true);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  const glm::vec4 tint = d.material ? d.material->color : glm::vec4(1.0f);
+  glUniform4fv(particle_.tint, 1, glm::value_ptr(tint));
+  const Texture* tex = d.material ? d.material->main_texture.get() : nullptr;
+  glUniform1i(particle_.textured, tex ? 1 : 0);
+  glUniform1i(particle_.round, d.round ? 1 : 0);
+  bind(0, tex);
+  glBindVertexArray(particle_vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particle_vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+}
+
+void GlDevice::draw_ui(std::span<const UiVertex> vertices, std::span<const UiBatch> batches) {
+  pass_target_ = nullptr;
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
+  glViewport(0, 0, frame_w_, frame_h_);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  blend(true);
+  if (!vertices.empty()) {
+    use(ui_.id);
+    glUniform2f(ui_.screen, static_cast<float>(frame_w_), static_cast<float>(frame_h_));
+    glBindVertexArray(ui_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(),
+                 GL_STREAM_DRAW);
+    for (const UiBatch& b : batches) {
+      bind(0, b.texture);
+      glBindVertexArray(ui_vao_);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+    }
+  }
+  glDepthMask(GL_TRUE);
+  check_errors("the frame");
+}
+
+void GlDevice::present() {
+  if (!context_.visible() || !frame_fbo_) return;
+  const glm::ivec2 size = context_.drawable_size();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  const bool same = size.x == frame_w_ && size.y == frame_h_;
+  glBlitFramebuffer(0, 0, frame_w_, frame_h_, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
+                    same ? GL_NEAREST : GL_LINEAR);
+  context_.swap();
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
+  check_errors("presenting");
+}
+
+bool GlDevice::read_frame(Bitmap& out) {
+  if (!frame_fbo_ || !frame_drawn_) return false;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  const std::size_t row = static_cast<std::size_t>(frame_w_) * 4;
+  pixel_scratch_.resize(row * static_cast<std::size_t>(frame_h_));
+  glReadPixels(0, 0, frame_w_, frame_h_, GL_RGBA, GL_UNSIGNED_BYTE, pixel_scratch_.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
+  out.width = frame_w_;
+  out.height = frame_h_;
+  out.rgba.resize(pixel_scratch_.size());
+  for (int y = 0; y < frame_h_; ++y)
+    std::memcpy(&out.rgba[static_cast<std::size_t>(y) * row],
+                &pixel_scratch_[static_cast<std::size_t>(frame_h_ - 1 - y) * row], row);
+  // What the screen shows is opaque, whatever alpha the clears and blends left behind.
+  for (std::size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+  check_errors("reading the frame");
+  return true;
+}
+
+void GlDevice::release(std::span<const std::uint64_t> meshes, std::span<const std::uint64_t> textures) {
+  for (std::uint64_t id : meshes) {
+    auto it = meshes_.find(id);
+    if (it == meshes_.end()) continue;
+    glDeleteVertexArrays(1, &it->second.vao);
+    glDeleteBuffers(1, &it->second.vbo);
+    glDeleteBuffers(1, &it->second.ibo);
+    meshes_.erase(it);
+  }
+  for (std::uint64_t id : textures) {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) continue;
+    free(it->second);
+    textures_.erase(it);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<RenderDevice> create_gl_device(GlContext& context, Log& log, std::string* description) {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string what = fmt::format("OpenGL {} on {}", version ? version : "?", renderer ? renderer : "?");
+  auto device = std::make_unique<GlDevice>(context, log);
+  std::string error;
+  if (!device->init(error)) {
+    log.error(fmt::format("renderer: {} cannot be used: {}", what, error));
+    return nullptr;
+  }
+  if (description) *description = what;
+  return device;
+}
+
+}  // namespace ks

@@ -1,0 +1,208 @@
+#include "engine/render/gl_shaders.h"
+
+namespace ks::glsl {
+
+std::string with_header(std::string_view source, bool es) {
+  std::string out =
+      es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+  out += source;
+  return out;
+}
+
+// Lit, unlit and mirror surfaces share one program; u_mode picks the shading.
+const std::string_view kSurfaceVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+uniform mat3 u_normal_matrix;
+uniform vec4 u_tex_st;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  vec4 world = u_model * vec4(a_position, 1.0);
+  v_world = world.xyz;
+  v_normal = u_normal_matrix * a_normal;
+  v_uv = a_uv * u_tex_st.xy + u_tex_st.zw;
+  v_color = a_color;
+  gl_Position = u_view_proj * world;
+}
+)";
+
+const std::string_view kSurfaceFragment = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+uniform vec4 u_color;
+uniform sampler2D u_main_tex;
+uniform sampler2D u_reflection_tex;
+uniform int u_mode;
+uniform vec3 u_camera_pos;
+uniform int u_light_count;
+uniform vec3 u_light_dir[4];
+uniform vec3 u_light_color[4];
+uniform vec3 u_ambient;
+uniform float u_specular;
+uniform float u_rim;
+uniform vec4 u_fog;
+uniform vec2 u_fog_range;
+uniform vec4 u_viewport;
+layout(location = 0) out vec4 out_color;
+void main() {
+  vec4 base = u_color * texture(u_main_tex, v_uv) * v_color;
+  vec3 rgb = base.rgb;
+  if (u_mode == 0) {
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 v = normalize(u_camera_pos - v_world);
+    vec3 light = u_ambient;
+    vec3 highlight = vec3(0.0);
+    for (int i = 0; i < 4; ++i) {
+      if (i >= u_light_count) break;
+      float ndl = dot(n, u_light_dir[i]);
+      light += u_light_color[i] * max(ndl, 0.0);
+      if (ndl > 0.0) {
+        vec3 h = normalize(u_light_dir[i] + v);
+        highlight += u_light_color[i] * pow(max(dot(n, h), 0.0), 48.0) * u_specular;
+      }
+    }
+    // A thin rim of the sky's light keeps silhouettes readable against dark backgrounds.
+    float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0) * u_rim;
+    rgb = rgb * light + highlight + rim * (u_ambient + 0.25);
+  } else if (u_mode == 2) {
+    vec2 screen = (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw;
+    rgb *= texture(u_reflection_tex, screen).rgb;
+  }
+  if (u_fog.a > 0.5) {
+    float d = length(u_camera_pos - v_world);
+    float f = clamp((d - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
+    rgb = mix(rgb, u_fog.rgb, f);
+  }
+  out_color = vec4(rgb, base.a);
+}
+)";
+
+// One triangle over the whole viewport; each corner carries its view ray.
+const std::string_view kSkyVertex = R"(
+uniform mat3 u_camera_to_world;
+uniform vec4 u_proj;
+out vec3 v_dir;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  gl_Position = vec4(p, 1.0, 1.0);
+  v_dir = u_camera_to_world * vec3((p.x + u_proj.z) / u_proj.x, (p.y + u_proj.w) / u_proj.y, -1.0);
+}
+)";
+
+const std::string_view kSkyFragment = R"(
+in vec3 v_dir;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+uniform float u_exposure;
+uniform float u_rotation;
+uniform float u_cloud_cover;
+uniform float u_sun_on;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+layout(location = 0) out vec4 out_color;
+float hash(vec3 p) {
+  p = fract(p * 0.3183099 + 0.1);
+  p *= 17.0;
+  return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
+}
+float noise(vec3 x) {
+  vec3 i = floor(x);
+  vec3 f = fract(x);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(mix(hash(i), hash(i + vec3(1.0, 0.0, 0.0)), f.x),
+                 mix(hash(i + vec3(0.0, 1.0, 0.0)), hash(i + vec3(1.0, 1.0, 0.0)), f.x), f.y),
+             mix(mix(hash(i + vec3(0.0, 0.0, 1.0)), hash(i + vec3(1.0, 0.0, 1.0)), f.x),
+                 mix(hash(i + vec3(0.0, 1.0, 1.0)), hash(i + vec3(1.0, 1.0, 1.0)), f.x), f.y), f.z);
+}
+void main() {
+  vec3 d = normalize(v_dir);
+  float c = cos(u_rotation);
+  float s = sin(u_rotation);
+  vec3 r = vec3(c * d.x + s * d.z, d.y, -s * d.x + c * d.z);
+  float h = r.y;
+  vec3 col = h >= 0.0 ? mix(u_horizon, u_top, pow(h, 0.5))
+                      : mix(u_horizon, u_ground, pow(min(-h * 4.0, 1.0), 0.5));
+  if (h > 0.0 && u_cloud_cover > 0.0) {
+    // Clouds on a flat layer overhead, thinning toward the horizon.
+    vec2 q = r.xz / (h + 0.12);
+    float n = noise(vec3(q * 1.3, 0.5)) * 0.65 + noise(vec3(q * 2.9, 3.5)) * 0.35;
+    float cover = smoothstep(1.0 - u_cloud_cover, 1.25 - u_cloud_cover, n) * smoothstep(0.0, 0.2, h);
+    col = mix(col, vec3(0.93 + 0.07 * h), cover * 0.85);
+  }
+  if (u_sun_on > 0.5) {
+    float sd = max(dot(d, u_sun_dir), 0.0);
+    col += u_sun_color * (pow(sd, 900.0) * 3.0 + pow(sd, 10.0) * 0.2);
+  }
+  out_color = vec4(col * u_exposure, 1.0);
+}
+)";
+
+const std::string_view kParticleVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_view_proj;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  gl_Position = u_view_proj * vec4(a_position, 1.0);
+}
+)";
+
+const std::string_view kParticleFragment = R"(
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_tex;
+uniform int u_textured;
+uniform int u_round;
+uniform vec4 u_tint;
+layout(location = 0) out vec4 out_color;
+void main() {
+  vec4 c = v_color * u_tint;
+  if (u_textured == 1) {
+    c *= texture(u_tex, v_uv);
+  } else if (u_round == 1) {
+    float r = length(v_uv * 2.0 - 1.0);
+    c.a *= 1.0 - smoothstep(0.45, 1.0, r);
+  }
+  if (c.a < 0.004) discard;
+  out_color = c;
+}
+)";
+
+const std::string_view kUiVertex = R"(
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  gl_Position = vec4(a_position.x / u_screen.x * 2.0 - 1.0, 1.0 - a_position.y / u_screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const std::string_view kUiFragment = R"(
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_tex;
+layout(location = 0) out vec4 out_color;
+void main() { out_color = texture(u_tex, v_uv) * v_color; }
+)";
+
+}  // namespace ks::glsl

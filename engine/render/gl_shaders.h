@@ -1,0 +1,21 @@
+#pragma once
+// The GLSL of the GL back-end, written in the part of the language that GLSL 3.30 core and GLSL ES 3.00
+// share; a version line picked for the context goes in front. Internal to the render module.
+#include <string>
+#include <string_view>
+
+namespace ks::glsl {
+
+extern const std::string_view kSurfaceVertex;
+extern const std::string_view kSurfaceFragment;
+extern const std::string_view kSkyVertex;
+extern const std::string_view kSkyFragment;
+extern const std::string_view kParticleVertex;
+extern const std::string_view kParticleFragment;
+extern const std::string_view kUiVertex;
+extern const std::string_view kUiFragment;
+
+/// `source` with the version line (and, on ES, default precisions) for the context.
+[[nodiscard]] std::string with_header(std::string_view source, bool es);
+
+}  // namespace ks::glsl

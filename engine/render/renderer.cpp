@@ -1,0 +1,459 @@
+#include "engine/render/renderer.h"
+
+#include <fmt/format.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+#include <system_error>
+
+#include "engine/core/component.h"
+#include "engine/input/sdl_input.h"
+#include "engine/render/camera.h"
+#include "engine/render/font.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/gl_device.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/render_device.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/sdl_window.h"
+#include "engine/render/ui_painter.h"
+
+namespace ks {
+
+namespace {
+
+// Reflection cameras render from will_render hooks; a mirror seen in a mirror stops here.
+constexpr int kMaxNesting = 4;
+constexpr int kMaxLights = 4;
+
+using SteadyTime = std::chrono::steady_clock;
+double ms_since(SteadyTime::time_point t) {
+  return std::chrono::duration<double, std::milli>(SteadyTime::now() - t).count();
+}
+
+struct Frustum {
+  glm::vec4 planes[6];
+  explicit Frustum(const glm::mat4& m) {
+    const auto row = [&](int i) { return glm::vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    const glm::vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    planes[0] = r3 + r0;
+    planes[1] = r3 - r0;
+    planes[2] = r3 + r1;
+    planes[3] = r3 - r1;
+    planes[4] = r3 + r2;
+    planes[5] = r3 - r2;
+  }
+  [[nodiscard]] bool touches(const Bounds& b) const {
+    for (const glm::vec4& p : planes) {
+      const glm::vec3 n(p);
+      const glm::vec3 far_corner(n.x >= 0.0f ? b.max.x : b.min.x, n.y >= 0.0f ? b.max.y : b.min.y,
+                                 n.z >= 0.0f ? b.max.z : b.min.z);
+      if (glm::dot(n, far_corner) + p.w < 0.0f) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+/// What one camera pass collects; one per nesting level so a reflection rendered from a hook does not
+/// clobber the pass that called it.
+struct PassScratch {
+  struct Item {
+    const Mesh* mesh = nullptr;
+    Submesh range;
+    const Material* material = nullptr;
+    const ParticleSystem* particles = nullptr;
+    glm::mat4 model{1.0f};
+    float depth = 0.0f;
+  };
+  std::vector<Ref<MeshRenderer>> visible;
+  std::vector<Ref<Component>> hooks;
+  std::vector<Item> opaque;
+  std::vector<Item> transparent;
+  std::vector<ParticleVertex> particle_vertices;
+};
+
+Renderer::Renderer(Engine& engine, RenderSettings& settings, const RenderOptions& options)
+    : engine_(engine), settings_(settings), options_(options) {
+  Log& log = engine.log();
+  const auto adopt = [&](std::unique_ptr<GlContext> context, RenderBackend backend) {
+    if (!context) return false;
+    auto device = create_gl_device(*context, log, &description_);
+    if (!device) return false;
+    context_ = std::move(context);
+    device_ = std::move(device);
+    backend_ = backend;
+    return true;
+  };
+  if (!options.headless) {
+    WindowOptions w{.width = options.width,
+                    .height = options.height,
+                    .vsync = options.vsync,
+                    .fullscreen = options.fullscreen,
+                    .gles = options.gles,
+                    .hidden = false,
+                    .title = options.title};
+    if (!options.offscreen) {
+      auto window = SdlWindow::open(w, log);
+      SdlWindow* raw = window.get();
+      if (adopt(std::move(window), RenderBackend::Window))
+        window_ = raw;
+      else
+        log.info("renderer: no window could be opened; rendering off screen instead");
+    }
+    if (!device_) adopt(create_egl_context(options.gles, log), RenderBackend::Offscreen);
+    const char* display = std::getenv("DISPLAY");
+    const bool has_display = display && *display;
+    if (!device_ && has_display) {
+      w.hidden = true;
+      adopt(SdlWindow::open(w, log), RenderBackend::Offscreen);
+    }
+    if (!device_) {
+      log.error(fmt::format("renderer: no OpenGL context could be made (EGL failed{}); nothing will be drawn",
+                            has_display ? " and so did the X display" : ", and DISPLAY is not set"));
+    }
+  }
+  if (device_) {
+    log.info(fmt::format("renderer: {}", description_));
+    auto& releases = detail::gpu_releases();
+    releases = {};
+    releases.collecting = true;
+  } else {
+    device_ = make_null_device();
+    backend_ = RenderBackend::Null;
+    description_ = "null";
+  }
+
+  font_ = std::make_unique<Font>();
+  font_->load(options.font, log);
+  painter_ = std::make_unique<UiPainter>(*font_, [this](std::string_view name) { return sprite(name); });
+
+  if (window_) {
+    const glm::ivec2 size = window_->drawable_size();
+    engine.app().set_screen_size(size.x, size.y);
+    window_input_ = std::make_unique<SdlInput>(engine, window_->handle());
+    window_input_->on_toggle_fullscreen = [this] { window_->toggle_fullscreen(); };
+  } else {
+    engine.app().set_screen_size(options.width, options.height);
+  }
+}
+
+Renderer::~Renderer() {
+  // The device frees everything it holds; textures that outlive it have nothing left to free.
+  detail::gpu_releases() = {};
+  painter_.reset();
+  sprites_.clear();
+  font_.reset();
+  device_.reset();
+  window_input_.reset();
+  context_.reset();
+  if (Camera::current_) Camera::current_ = nullptr;
+}
+
+void Renderer::run(float /*dt*/) {
+  render_frame();
+  const auto t = SteadyTime::now();
+  device_->present();
+  stats_.present_ms = ms_since(t);
+  if (window_input_) window_input_->pump();
+}
+
+void Renderer::drain_releases() {
+  auto& r = detail::gpu_releases();
+  if (r.meshes.empty() && r.textures.empty()) return;
+  device_->release(r.meshes, r.textures);
+  r.meshes.clear();
+  r.textures.clear();
+}
+
+void Renderer::render_frame() {
+  const auto start = SteadyTime::now();
+  drain_releases();
+  building_ = RenderStats{};
+  ++MeshRenderer::frames_rendered_;
+  const App& app = engine_.app();
+  const int width = app.screen_width(), height = app.screen_height();
+  device_->begin_frame(width, height);
+  font_->begin_frame();
+
+  // Cameras drawing into textures go first, so the screen's cameras can show what they drew.
+  cameras_.assign(Camera::all().begin(), Camera::all().end());
+  std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) {
+    const bool ta = a->target_texture != nullptr, tb = b->target_texture != nullptr;
+    if (ta != tb) return ta;
+    return a->depth < b->depth;
+  });
+  std::vector<Ref<Camera>>& order = camera_refs_;
+  order.clear();
+  for (Camera* c : cameras_) order.emplace_back(c);
+  for (const Ref<Camera>& ref : order)
+    if (Camera* c = ref.get(); c && c->is_active_and_enabled()) render_pass(*c);
+  const auto scene_done = SteadyTime::now();
+
+  draw_ui(width, height);
+  building_.ui_ms = ms_since(scene_done);
+  building_.scene_ms = std::chrono::duration<double, std::milli>(scene_done - start).count();
+  building_.frame_ms = ms_since(start);
+  building_.frames = stats_.frames + 1;
+  stats_ = building_;
+  have_frame_ = device_->draws();
+}
+
+void Renderer::render_camera(Camera& camera) {
+  // A switched-off camera may still be rendered by hand (a reflection camera is kept off on purpose, so
+  // the frame does not render it on its own).
+  if (camera.object().destroy_pending()) return;
+  render_pass(camera);
+}
+
+void Renderer::render_pass(Camera& cam) {
+  if (pass_depth_ >= kMaxNesting) {
+    if (!nesting_logged_) {
+      engine_.log().error(
+          fmt::format("renderer: cameras nested more than {} deep; the inner ones are skipped", kMaxNesting));
+      nesting_logged_ = true;
+    }
+    return;
+  }
+  const int level = pass_depth_++;
+  while (scratch_.size() <= static_cast<std::size_t>(level))
+    scratch_.push_back(std::make_unique<PassScratch>());
+  PassScratch& s = *scratch_[static_cast<std::size_t>(level)];
+  Camera* previous = Camera::current_;
+  Camera::current_ = &cam;
+  ++building_.cameras;
+
+  const glm::mat4 view = cam.world_to_camera_matrix();
+  const glm::mat4 projection = cam.projection_matrix();
+  const glm::mat4 view_projection = projection * view;
+  const glm::mat4 camera_to_world = glm::inverse(view);
+  const glm::vec3 eye(camera_to_world[3]);
+  const Frustum frustum(view_projection);
+  const std::uint64_t frame = MeshRenderer::frames_rendered_;
+
+  s.visible.clear();
+  for (MeshRenderer* r : MeshRenderer::all()) {
+    if (!r->mesh || r->materials_.empty() || !cam.sees_layer(r->object().layer())) continue;
+    if (!frustum.touches(r->world_bounds())) {
+      ++building_.renderers_culled;
+      continue;
+    }
+    s.visible.emplace_back(r);
+  }
+  // Hooks first: a mirror renders its reflection camera from here, before this pass binds anything.
+  for (const Ref<MeshRenderer>& ref : s.visible) {
+    MeshRenderer* r = ref.get();
+    if (!r || !r->is_active_and_enabled()) continue;
+    SceneObject& o = r->object();
+    s.hooks.clear();
+    for (std::size_t i = 0; i < o.component_count(); ++i) s.hooks.emplace_back(&o.component(i));
+    for (const Ref<Component>& h : s.hooks)
+      if (Component* c = h.get(); c && c->is_active_and_enabled()) HookCaller::will_render(*c, cam);
+  }
+  Camera::current_ = &cam;
+
+  s.opaque.clear();
+  s.transparent.clear();
+  for (const Ref<MeshRenderer>& ref : s.visible) {
+    MeshRenderer* r = ref.get();
+    if (!r || !r->is_active_and_enabled() || !r->mesh) continue;
+    const glm::mat4 model = r->object().transform().world_matrix();
+    const glm::vec3 centre = glm::vec3(model * glm::vec4(r->mesh->bounds().center(), 1.0f));
+    const float depth = -(view * glm::vec4(centre, 1.0f)).z;
+    bool drawn = false;
+    for (std::size_t i = 0; i < r->materials_.size(); ++i) {
+      const Material* m = r->materials_[i].get();
+      if (!m || m->shader == ShaderKind::Sky) continue;
+      PassScratch::Item item{r->mesh.get(), r->mesh->submesh(i), m, nullptr, model, depth};
+      (m->blend == BlendMode::Transparent ? s.transparent : s.opaque).push_back(item);
+      drawn = true;
+    }
+    if (drawn) {
+      r->visible_frame_ = frame;
+      ++building_.renderers_drawn;
+    }
+  }
+  for (const ParticleSystem* p : ParticleSystem::all()) {
+    if (p->particles().empty() || !cam.sees_layer(p->object().layer())) continue;
+    const glm::vec3 at = p->object().transform().position();
+    PassScratch::Item item;
+    item.particles = p;
+    item.depth = -(view * glm::vec4(at, 1.0f)).z;
+    s.transparent.push_back(item);
+  }
+  std::sort(s.opaque.begin(), s.opaque.end(), [](const auto& a, const auto& b) { return a.depth < b.depth; });
+  std::stable_sort(s.transparent.begin(), s.transparent.end(),
+                   [](const auto& a, const auto& b) { return a.depth > b.depth; });
+
+  PassSetup pass;
+  pass.target = cam.target_texture.get();
+  pass.viewport = cam.pixel_rect();
+  pass.view = view;
+  pass.projection = projection;
+  pass.view_projection = view_projection;
+  pass.camera_position = eye;
+  pass.invert_culling = Camera::invert_culling;
+  const Material* sky = nullptr;
+  switch (cam.clear_flags) {
+    case Camera::ClearFlags::Skybox:
+      sky =
+          settings_.skybox && settings_.skybox->shader == ShaderKind::Sky ? settings_.skybox.get() : nullptr;
+      pass.clear_color = sky == nullptr;
+      pass.clear_depth = true;
+      break;
+    case Camera::ClearFlags::SolidColor:
+      pass.clear_color = true;
+      pass.clear_depth = true;
+      break;
+    case Camera::ClearFlags::DepthOnly:
+      pass.clear_depth = true;
+      break;
+    case Camera::ClearFlags::Nothing:
+      break;
+  }
+  pass.color = cam.background_color;
+  for (const Light* l : Light::all()) {
+    if (pass.light_count >= kMaxLights) break;
+    auto& d = pass.lights[static_cast<std::size_t>(pass.light_count++)];
+    d.to_light = -glm::normalize(l->direction());
+    d.color = l->color * std::max(l->intensity, 0.0f);
+  }
+  pass.ambient = settings_.ambient_color;
+  pass.fog = settings_.fog;
+  pass.fog_color = settings_.fog_color;
+  pass.fog_start = settings_.fog_start;
+  pass.fog_end = settings_.fog_end;
+  device_->begin_pass(pass);
+
+  if (sky) {
+    SkyDraw d;
+    d.material = sky;
+    d.camera_to_world = glm::inverse(glm::mat3(view));
+    // An orthographic camera still sees the sky as a perspective one would.
+    const glm::mat4 p = cam.projection == Camera::Projection::Orthographic && !cam.custom_projection_
+                            ? glm::perspective(glm::radians(60.0f), cam.aspect(), 0.3f, 1000.0f)
+                            : projection;
+    d.projection_terms = {p[0][0], p[1][1], p[2][0], p[2][1]};
+    if (pass.light_count > 0) {
+      d.sun = true;
+      d.sun_direction = pass.lights[0].to_light;
+      d.sun_color = pass.lights[0].color;
+    }
+    device_->draw_sky(d);
+    ++building_.draw_calls;
+  }
+  for (const auto& item : s.opaque) {
+    device_->draw_mesh({item.mesh, item.range, item.material, item.model});
+    ++building_.draw_calls;
+    building_.triangles += item.range.count / 3;
+  }
+  const glm::vec3 right = glm::normalize(glm::vec3(camera_to_world[0]));
+  const glm::vec3 up = glm::normalize(glm::vec3(camera_to_world[1]));
+  for (const auto& item : s.transparent) {
+    if (!item.particles) {
+      device_->draw_mesh({item.mesh, item.range, item.material, item.model});
+      ++building_.draw_calls;
+      building_.triangles += item.range.count / 3;
+      continue;
+    }
+    const ParticleSystem& p = *item.particles;
+    const glm::mat4 local = p.world_space ? glm::mat4(1.0f) : p.object().transform().world_matrix();
+    s.particle_vertices.clear();
+    for (const ParticleSystem::Particle& q : p.particles()) {
+      const float t = std::clamp(q.age / q.lifetime, 0.0f, 1.0f);
+      const glm::vec4 c = glm::clamp(q.color * glm::mix(glm::vec4(1.0f), p.end_color, t), 0.0f, 1.0f);
+      const glm::u8vec4 color(glm::round(c * 255.0f));
+      const float half = 0.5f * q.size * glm::mix(1.0f, p.end_size, t);
+      const float cs = std::cos(q.rotation), sn = std::sin(q.rotation);
+      const glm::vec3 ax = (right * cs + up * sn) * half, ay = (up * cs - right * sn) * half;
+      const glm::vec3 at = glm::vec3(local * glm::vec4(q.position, 1.0f));
+      const ParticleVertex v0{at - ax - ay, {0, 0}, color}, v1{at + ax - ay, {1, 0}, color};
+      const ParticleVertex v2{at + ax + ay, {1, 1}, color}, v3{at - ax + ay, {0, 1}, color};
+      s.particle_vertices.insert(s.particle_vertices.end(), {v0, v1, v2, v0, v2, v3});
+    }
+    device_->draw_particles(s.particle_vertices, {p.material.get(), p.round});
+    ++building_.draw_calls;
+    building_.triangles += static_cast<std::int64_t>(s.particle_vertices.size() / 3);
+  }
+
+  Camera::current_ = previous;
+  --pass_depth_;
+}
+
+void Renderer::draw_ui(int width, int height) {
+  painter_->build(engine_, width, height);
+  device_->draw_ui(painter_->vertices(), painter_->batches());
+  const int batches = static_cast<int>(painter_->batches().size());
+  building_.ui_draw_calls = batches;
+  building_.draw_calls += batches;
+  building_.triangles += static_cast<std::int64_t>(painter_->vertices().size() / 3);
+}
+
+bool Renderer::screenshot(const std::filesystem::path& file, std::string* error) {
+  const auto fail = [&](std::string why) {
+    engine_.log().error(fmt::format("renderer: screenshot {} not written: {}", file.string(), why));
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (!device_->draws()) return fail("the headless renderer draws no pixels");
+  if (!have_frame_) return fail("no frame has been rendered yet");
+  Bitmap b;
+  if (!device_->read_frame(b) || b.empty()) return fail("the frame could not be read back");
+  if (!stbi_write_png(file.c_str(), b.width, b.height, 4, b.rgba.data(), b.width * 4))
+    return fail("the file could not be written");
+  engine_.log().info(fmt::format("renderer: screenshot {} ({}x{})", file.string(), b.width, b.height));
+  return true;
+}
+
+Bitmap Renderer::render_to_image(int width, int height) {
+  App& app = engine_.app();
+  const int old_w = app.screen_width(), old_h = app.screen_height();
+  app.set_screen_size(width, height);
+  render_frame();
+  Bitmap b;
+  if (device_->draws()) device_->read_frame(b);
+  app.set_screen_size(old_w, old_h);
+  return b;
+}
+
+void Renderer::finish() { device_->finish(); }
+
+Texture* Renderer::sprite(std::string_view name) {
+  if (name.empty() || options_.sprite_dir.empty()) return nullptr;
+  auto it = sprites_.find(name);
+  if (it != sprites_.end()) return it->second.get();
+  std::shared_ptr<Texture> found;
+  std::error_code ec;
+  for (const std::filesystem::path& p :
+       {options_.sprite_dir / std::string(name), options_.sprite_dir / (std::string(name) + ".png")}) {
+    if (std::filesystem::is_regular_file(p, ec)) {
+      found = Texture::load(p, engine_.log());
+      break;
+    }
+  }
+  if (!found)
+    engine_.log().error(fmt::format("renderer: sprite \"{}\" not found in {}; drawn as a plain rect", name,
+                                    options_.sprite_dir.string()));
+  return sprites_.emplace(std::string(name), std::move(found)).first->second.get();
+}
+
+Renderer& install_renderer(Engine& engine, const RenderOptions& options) {
+  if (Renderer* existing = engine.service<Renderer>()) {
+    engine.log().info("renderer: already installed; the options of the second install are ignored");
+    return *existing;
+  }
+  RenderSettings* settings = engine.service<RenderSettings>();
+  if (!settings) settings = &engine.add_service(std::make_unique<RenderSettings>());
+  Renderer& r = engine.add_service(std::make_unique<Renderer>(engine, *settings, options));
+  engine.set_render_stage(&r);
+  return r;
+}
+
+}  // namespace ks

@@ -1,0 +1,145 @@
+#pragma once
+// The renderer: the engine's render stage. Each frame it renders every live camera in order of depth
+// (cameras with a render texture first), each drawing the MeshRenderers and ParticleSystems its culling
+// mask and frustum let through, opaque front to back, then transparent back to front; then it draws the UI
+// of every live Canvas over the screen (by sort order, scene order within), shows the frame in the window
+// and pumps the window's events into input.
+//
+// Back-ends: OpenGL 3.3 core (or OpenGL ES 3.0) through a window or an off-screen context without a
+// display (EGL), and a null back-end for headless runs that draws nothing but counts the same draw calls.
+//
+//   ks::Renderer& r = ks::install_renderer(engine, {.offscreen = true, .width = 1280, .height = 720});
+//   engine.frame();
+//   r.screenshot("shot.png");
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/texture.h"
+
+namespace ks {
+
+class Camera;
+class Font;
+class GlContext;
+class RenderDevice;
+class SdlInput;
+class SdlWindow;
+class UiPainter;
+struct PassScratch;
+
+struct RenderOptions {
+  /// No window and no GL: the null back-end.
+  bool headless = false;
+  /// GL without a window (EGL without a display; a hidden window when only an X display works).
+  bool offscreen = false;
+  /// The window's size or the off-screen picture's, in pixels.
+  int width = 1280;
+  int height = 720;
+  bool vsync = true;
+  bool fullscreen = false;
+  /// An OpenGL ES 3.0 context (what phones have) instead of desktop OpenGL 3.3 core.
+  bool gles = false;
+  std::string title = "Kickstand";
+  /// The UI's font. Without it texts are not drawn (a log line says so).
+  std::filesystem::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  /// Where Image sprites and RawImage texture names are looked up: <dir>/<name> or <dir>/<name>.png.
+  std::filesystem::path sprite_dir{};
+};
+
+enum class RenderBackend { Null, Offscreen, Window };
+
+/// Figures of the last rendered frame. Times are CPU time on this thread (the GPU may still be working
+/// unless finish() is called).
+struct RenderStats {
+  int draw_calls = 0;
+  int ui_draw_calls = 0;
+  int cameras = 0;
+  int renderers_drawn = 0;
+  int renderers_culled = 0;  // outside a frustum
+  std::int64_t triangles = 0;
+  double scene_ms = 0.0;    // cameras
+  double ui_ms = 0.0;       // canvases
+  double frame_ms = 0.0;    // both
+  double present_ms = 0.0;  // showing it in the window (waits for vsync there)
+  std::uint64_t frames = 0;
+};
+
+class Renderer final : public FrameStage {
+ public:
+  /// Use install_renderer().
+  Renderer(Engine& engine, RenderSettings& settings, const RenderOptions& options);
+  ~Renderer() override;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  /// The render stage: renders the frame, presents it, pumps window events.
+  void run(float dt) override;
+
+  [[nodiscard]] RenderBackend backend() const { return backend_; }
+  /// "OpenGL 4.5 (Core Profile) Mesa ... llvmpipe", or "null".
+  [[nodiscard]] const std::string& description() const { return description_; }
+  [[nodiscard]] const RenderStats& stats() const { return stats_; }
+  [[nodiscard]] RenderSettings& settings() { return settings_; }
+
+  /// Writes the last rendered frame as a PNG. False with `error` filled (and a log line) when there is
+  /// none (the null back-end, no frame yet) or the file cannot be written.
+  bool screenshot(const std::filesystem::path& file, std::string* error = nullptr);
+  /// Renders the scene and UI now at `width` x `height` and returns the picture (rows top first). The
+  /// app's screen size reads as that size during the call. Empty with the null back-end. Call between
+  /// frames.
+  [[nodiscard]] Bitmap render_to_image(int width, int height);
+  /// Renders one camera now into its target (Camera::render).
+  void render_camera(Camera& camera);
+  /// Waits for the GPU to finish the frame (benchmarks).
+  void finish();
+
+  /// The sprite texture called `name` (loaded once from the sprite folder), or null.
+  [[nodiscard]] Texture* sprite(std::string_view name);
+
+ private:
+  void render_frame();
+  void render_pass(Camera& camera);
+  void draw_ui(int width, int height);
+  void drain_releases();
+
+  Engine& engine_;
+  RenderSettings& settings_;
+  RenderOptions options_;
+  RenderBackend backend_ = RenderBackend::Null;
+  std::string description_ = "null";
+  std::unique_ptr<GlContext> context_;
+  SdlWindow* window_ = nullptr;  // the context, when it is a visible window
+  std::unique_ptr<SdlInput> window_input_;
+  std::unique_ptr<RenderDevice> device_;
+  std::unique_ptr<Font> font_;
+  std::unique_ptr<UiPainter> painter_;
+  std::vector<std::unique_ptr<PassScratch>> scratch_;
+  std::vector<Camera*> cameras_;
+  std::vector<Ref<Camera>> camera_refs_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::shared_ptr<Texture>, NameHash, std::equal_to<>> sprites_;
+  RenderStats stats_;
+  RenderStats building_;
+  bool have_frame_ = false;
+  bool nesting_logged_ = false;
+  int pass_depth_ = 0;
+};
+
+/// Adds RenderSettings and the Renderer to `engine` as services and makes it the render stage. The
+/// back-end is picked from the options and what the machine offers: a window, else off-screen GL, else
+/// the null back-end, each step logged. Sets the app's screen size. A second call returns the first
+/// renderer.
+Renderer& install_renderer(Engine& engine, const RenderOptions& options);
+
+}  // namespace ks

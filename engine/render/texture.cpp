@@ -1,0 +1,115 @@
+#include "engine/render/texture.h"
+
+#include <fmt/format.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/core/log.h"
+#include "engine/render/render_texture.h"
+
+namespace ks {
+
+namespace {
+// Addresses of the live textures, so a RawImage's untyped pointer is only ever read as a Texture when it
+// is one.
+std::unordered_set<const void*>& live_textures() {
+  static std::unordered_set<const void*> set;
+  return set;
+}
+}  // namespace
+
+namespace detail {
+GpuReleases& gpu_releases() {
+  static GpuReleases releases;
+  return releases;
+}
+std::uint64_t next_resource_id() {
+  static std::uint64_t next = 1;
+  return next++;
+}
+}  // namespace detail
+
+Bitmap::Bitmap(int w, int h, glm::u8vec4 fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
+  rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) std::memcpy(&rgba[i], &fill[0], 4);
+}
+
+glm::u8vec4 Bitmap::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
+  const std::size_t i =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+  return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+void Bitmap::set(int x, int y, glm::u8vec4 c) {
+  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  const std::size_t i =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+  std::memcpy(&rgba[i], &c[0], 4);
+}
+
+Texture::Texture(int width, int height) : Texture(Bitmap(std::max(width, 1), std::max(height, 1))) {}
+
+Texture::Texture(Bitmap pixels) : id_(detail::next_resource_id()) {
+  set_pixels(std::move(pixels));
+  live_textures().insert(static_cast<const void*>(this));
+}
+
+Texture::~Texture() {
+  live_textures().erase(static_cast<const void*>(this));
+  auto& releases = detail::gpu_releases();
+  if (releases.collecting) releases.textures.push_back(id_);
+}
+
+std::shared_ptr<Texture> Texture::load(const std::filesystem::path& file, Log& log) {
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* data = stbi_load(file.c_str(), &w, &h, &channels, 4);
+  if (!data) {
+    log.error(fmt::format("texture {} could not be read: {}", file.string(), stbi_failure_reason()));
+    return nullptr;
+  }
+  Bitmap b;
+  b.width = w;
+  b.height = h;
+  b.rgba.assign(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  stbi_image_free(data);
+  return std::make_shared<Texture>(std::move(b));
+}
+
+void Texture::set_pixels(Bitmap pixels) {
+  if (pixels.empty() && !is_render_texture()) pixels = Bitmap(1, 1);
+  pixels_ = std::move(pixels);
+  if (!pixels_.empty()) set_size(pixels_.width, pixels_.height);
+  bump();
+}
+
+Bitmap& Texture::edit_pixels() {
+  bump();
+  return pixels_;
+}
+
+void Texture::set_size(int width, int height) {
+  width_ = std::max(width, 1);
+  height_ = std::max(height, 1);
+}
+
+Texture* Texture::from_widget(const std::shared_ptr<void>& texture) {
+  const void* p = texture.get();
+  if (!p || !live_textures().contains(p)) return nullptr;
+  return static_cast<Texture*>(const_cast<void*>(p));
+}
+
+RenderTexture::RenderTexture(int width, int height, bool depth) : Texture(1, 1), depth_(depth) {
+  set_pixels(Bitmap());
+  resize(width, height);
+}
+
+void RenderTexture::resize(int width, int height) {
+  set_size(width, height);
+  bump();
+}
+
+}  // namespace ks

@@ -1,0 +1,95 @@
+#pragma once
+// Textures: pixels the game makes or loads (sprites, pictures, the font atlas). They are shared
+// (std::shared_ptr) between whoever made them and the materials and widgets that show them; the renderer
+// keeps the GPU copy, refreshes it when the pixels change and frees it when the texture is destroyed.
+// Texture coordinates follow the GL habit: (0, 0) is the bottom-left corner of the picture.
+#include <cstdint>
+#include <filesystem>
+#include <glm/gtc/type_precision.hpp>
+#include <glm/vec4.hpp>
+#include <memory>
+#include <vector>
+
+namespace ks {
+
+class Log;
+
+/// RGBA8 pixels, rows top first (the order of image files and screenshots).
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+
+  Bitmap() = default;
+  /// Filled with `fill`. Sizes below 0 read as 0.
+  Bitmap(int w, int h, glm::u8vec4 fill = {0, 0, 0, 0});
+  [[nodiscard]] bool empty() const { return width <= 0 || height <= 0; }
+  /// The pixel at column x, row y (top first); transparent black outside the picture.
+  [[nodiscard]] glm::u8vec4 at(int x, int y) const;
+  void set(int x, int y, glm::u8vec4 c);
+};
+
+enum class TextureFilter { Linear, Nearest };
+enum class TextureWrap { Clamp, Repeat };
+
+class Texture {
+ public:
+  /// Transparent black pixels; sizes below 1 read as 1.
+  Texture(int width, int height);
+  explicit Texture(Bitmap pixels);
+  virtual ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  /// Decodes an image file (PNG, JPEG, TGA, BMP). Null, with a log line, when it is missing or unreadable.
+  [[nodiscard]] static std::shared_ptr<Texture> load(const std::filesystem::path& file, Log& log);
+
+  [[nodiscard]] int width() const { return width_; }
+  [[nodiscard]] int height() const { return height_; }
+  /// The CPU pixels (empty for a render texture, whose pixels live on the GPU only).
+  [[nodiscard]] const Bitmap& pixels() const { return pixels_; }
+  /// Replaces the pixels (and the size); the GPU copy follows at the next draw.
+  void set_pixels(Bitmap pixels);
+  /// The pixels for editing in place; counts as a change.
+  Bitmap& edit_pixels();
+
+  TextureFilter filter = TextureFilter::Linear;
+  TextureWrap wrap = TextureWrap::Clamp;
+  /// Smaller copies for drawing it small (linear filtering only); render textures have none.
+  bool mipmaps = true;
+
+  /// Unique for the process; the renderer's GPU copies are keyed by it.
+  [[nodiscard]] std::uint64_t id() const { return id_; }
+  /// Grows with every change of pixels or size.
+  [[nodiscard]] std::uint32_t revision() const { return revision_; }
+  [[nodiscard]] virtual bool is_render_texture() const { return false; }
+
+  /// The Texture behind a RawImage's `texture`: a shared_ptr<Texture> or <RenderTexture> stored there.
+  /// Null when it holds anything else (or nothing), so a stray pointer is never drawn.
+  [[nodiscard]] static Texture* from_widget(const std::shared_ptr<void>& texture);
+
+ protected:
+  void set_size(int width, int height);
+  void bump() { ++revision_; }
+
+ private:
+  Bitmap pixels_;
+  int width_ = 1;
+  int height_ = 1;
+  std::uint64_t id_;
+  std::uint32_t revision_ = 1;
+};
+
+namespace detail {
+/// GPU resources whose owner went away, waiting for the renderer to free them with its context current.
+/// Only collected while a GL renderer is alive; otherwise there is nothing to free.
+struct GpuReleases {
+  std::vector<std::uint64_t> meshes;
+  std::vector<std::uint64_t> textures;
+  bool collecting = false;
+};
+GpuReleases& gpu_releases();
+std::uint64_t next_resource_id();
+}  // namespace detail
+
+}  // namespace ks

@@ -1,0 +1,64 @@
+#pragma once
+// Turns the live canvases into triangles for the renderer: images (plain, sprite, filled horizontally,
+// vertically or radially), raw images, button tints, sliders, drop-downs with their open lists, and text.
+// Canvases go by sort order (scene order within), objects in hierarchy order, children over parents; an
+// open drop-down list goes over everything. Internal to the render module.
+#include <functional>
+#include <glm/vec4.hpp>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/render/font.h"
+#include "engine/render/render_device.h"
+#include "engine/ui/ui_layout.h"
+
+namespace ks {
+
+class Canvas;
+class Dropdown;
+class Engine;
+class Image;
+class SceneObject;
+class Slider;
+
+class UiPainter {
+ public:
+  using SpriteLookup = std::function<Texture*(std::string_view)>;
+  UiPainter(Font& font, SpriteLookup sprites) : font_(font), sprites_(std::move(sprites)) {}
+
+  /// Builds this frame's triangles for a `width` x `height` screen.
+  void build(Engine& engine, int width, int height);
+  [[nodiscard]] std::span<const UiVertex> vertices() const { return vertices_; }
+  [[nodiscard]] std::span<const UiBatch> batches() const { return batches_; }
+
+ private:
+  void collect(SceneObject& o);
+  void paint(SceneObject& o, const LayoutFrame& parent, float scale, bool root);
+  void paint_image(const Image& image, const LayoutRect& r, glm::vec4 color);
+  void paint_slider(const Slider& slider, const LayoutRect& r, float alpha);
+  void paint_dropdown_list(const Dropdown& dropdown);
+  void text(std::string_view s, float pixels, const LayoutRect& r, TextAlign align, glm::vec4 color,
+            bool wrap);
+
+  void use(const Texture* texture);
+  void vertex(glm::vec2 p, glm::vec2 uv, glm::u8vec4 c);
+  /// A rect with texture coordinates from uv0 (top left) to uv1 (bottom right).
+  void rect(const LayoutRect& r, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color);
+  void plain(const LayoutRect& r, glm::vec4 color);
+  void radial(const LayoutRect& r, float amount, glm::vec2 uv0, glm::vec2 uv1, glm::u8vec4 c);
+  [[nodiscard]] bool on_screen(const LayoutRect& r) const;
+
+  Font& font_;
+  SpriteLookup sprites_;
+  glm::vec2 screen_{0.0f};
+  const Texture* texture_ = nullptr;
+  std::vector<UiVertex> vertices_;
+  std::vector<UiBatch> batches_;
+  std::vector<std::pair<Canvas*, std::size_t>> canvases_;
+  std::vector<Dropdown*> open_lists_;
+  std::vector<Font::GlyphQuad> glyphs_;
+};
+
+}  // namespace ks

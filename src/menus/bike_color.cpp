@@ -1,0 +1,188 @@
+#include "src/menus/bike_color.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/engine.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/single_instance.h"
+#include "engine/core/statics.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "src/gameplay/bike_status.h"
+#include "src/gameplay/save_keys.h"
+#include "src/menus/material_slots.h"
+#include "src/ui/ui_manager.h"
+
+KS_STATIC_RESET({ BikeColor::bikeColorCheck = glm::u8vec4(0); });
+
+namespace {
+
+constexpr const char* kBody = "Body (Instance)";
+constexpr int kPaints = 6;
+
+glm::u8vec4 to_bytes(glm::vec4 c) {
+  glm::u8vec4 out;
+  for (int i = 0; i < 4; ++i)
+    out[i] = static_cast<std::uint8_t>(std::lround(std::clamp(c[i], 0.0f, 1.0f) * 255.0f));
+  return out;
+}
+
+glm::vec4 to_float(glm::u8vec4 c) { return glm::vec4(c) / 255.0f; }
+
+void set_shown(const ks::Ref<ks::SceneObject>& o, bool on) {
+  if (o) o->set_active(on);
+}
+
+// A paint button's lock badge is its second child.
+ks::SceneObject* badge_of(const ks::Ref<ks::Button>& button) {
+  if (!button || button->object().child_count() < 2) return nullptr;
+  return &button->object().child(1);
+}
+
+}  // namespace
+
+BikeColor* BikeColor::bikeColor() { return ks::SingleInstance<BikeColor>::get(); }
+
+void BikeColor::on_awake() {
+  lastUnlocked_ = to_float(blueColor);
+  // The menu is built anew after every level; the bike the player rides shows the paint saved for it.
+  const glm::u8vec4 saved = bikeColorCheck;
+  if (saved != glm::u8vec4(0) && bike_number() == ks::get(engine().store(), keys::PlayerCar)) {
+    const int index = PaintIndex(to_float(saved));
+    if (index >= 0 && IsUnlocked(index)) paint(to_float(saved));
+  }
+}
+
+void BikeColor::on_enable() {
+  ks::SingleInstance<BikeColor>::set(this);
+  start_routine("ColorCheck", CheckSoon());
+}
+
+ks::Routine BikeColor::CheckSoon() {
+  co_await ks::wait_seconds(0.25f);
+  ColorCheck();
+}
+
+int BikeColor::bike_number() const {
+  if (auto* status = object().get_component<BikeStatus>()) return status->bikeNumber;
+  if (BikeStatus* current = BikeStatus::Instance()) return current->bikeNumber;
+  return 0;
+}
+
+glm::u8vec4 BikeColor::paint_colour(int index) const {
+  switch (index) {
+    case 0:
+      return blueColor;
+    case 1:
+      return redColor;
+    case 2:
+      return yellowColor;
+    case 3:
+      return greenColor;
+    case 4:
+      return orangeColor;
+    default:
+      return pinkColor;
+  }
+}
+
+int BikeColor::PaintIndex(glm::vec4 colour) const {
+  for (int i = 0; i < kPaints; ++i)
+    if (colour == to_float(paint_colour(i))) return i;
+  return -1;
+}
+
+bool BikeColor::IsUnlocked(int index) const {
+  if (index == 0) return true;
+  if (index < 0 || index >= kPaints) return false;
+  return ks::get(engine().store(), keys::Paint(Hex(to_float(paint_colour(index))), bike_number())) != 0;
+}
+
+std::string BikeColor::Hex(glm::vec4 colour) {
+  const glm::u8vec4 b = to_bytes(colour);
+  char text[9];
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X", b.r, b.g, b.b, b.a);
+  return text;
+}
+
+glm::vec4 BikeColor::CurrentPaint() const {
+  glm::vec4 colour{0.0f};
+  if (object().child_count() == 0 || object().child(0).child_count() == 0) return colour;
+  const ks::SceneObject& holder = object().child(0).child(0);
+  if (auto* renderer = holder.get_component<MaterialSlots>())
+    for (const MaterialSlot& m : renderer->materials)
+      if (m.name == kBody) colour = m.color;
+  return colour;
+}
+
+void BikeColor::paint(glm::vec4 colour) {
+  for (MaterialSlot* m : materials_named(object(), kBody)) m->color = colour;
+}
+
+void BikeColor::ColorCheck() {
+  UIManager* ui = UIManager::Instance();
+  const glm::vec4 current = CurrentPaint();
+  const std::string hex = Hex(current);
+  engine().log().info(hex);
+  if (!ui) return;
+  for (const auto& b : ui->colorButtons)
+    if (b) b->interactable = true;
+  const int index = PaintIndex(current);
+  if (index >= 0 && static_cast<std::size_t>(index) < ui->colorButtons.size() && ui->colorButtons[index])
+    ui->colorButtons[index]->interactable = false;
+  if (index == 0) {
+    set_shown(ui->unlockColorBikeButton, false);
+  } else if (index > 0) {
+    const bool unlocked = ks::get(engine().store(), keys::Paint(hex, bike_number())) != 0;
+    set_shown(ui->unlockColorBikeButton, !unlocked);
+  }
+  if (index >= 0 && IsUnlocked(index)) lastUnlocked_ = current;
+  Locker();
+}
+
+void BikeColor::Locker() {
+  UIManager* ui = UIManager::Instance();
+  if (!ui) return;
+  for (int i = 1; i < kPaints && static_cast<std::size_t>(i) < ui->colorButtons.size(); ++i)
+    if (ks::SceneObject* badge = badge_of(ui->colorButtons[static_cast<std::size_t>(i)]))
+      badge->set_active(!IsUnlocked(i));
+}
+
+void BikeColor::ApplyColor(ks::Ref<ks::SceneObject> colorObject) {
+  ks::Image* image = colorObject ? colorObject->get_component<ks::Image>() : nullptr;
+  if (!image) {
+    engine().log().error("ApplyColor: the paint button has no colour to apply");
+    return;
+  }
+  paint(image->color);
+  ColorCheck();
+}
+
+void BikeColor::SaveColor() {
+  bikeColorCheck = to_bytes(CurrentPaint());
+  const glm::u8vec4& c = bikeColorCheck;
+  engine().log().info("RGBA(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " +
+                      std::to_string(c.b) + ", " + std::to_string(c.a) + ")");
+}
+
+void BikeColor::UnlockColor() {
+  const glm::vec4 current = CurrentPaint();
+  const std::string hex = Hex(current);
+  UIManager* ui = UIManager::Instance();
+  if (PaintIndex(current) > 0) {
+    ks::set(engine().store(), keys::Paint(hex, bike_number()), 1);
+    lastUnlocked_ = current;
+    if (ui) set_shown(ui->unlockColorBikeButton, false);
+  }
+  Locker();
+  if (ui) ui->PanelAnimOut(ui->purchasePanel2);
+}
+
+void BikeColor::RestoreUnlockedPaint() {
+  const int index = PaintIndex(CurrentPaint());
+  if (index <= 0 || IsUnlocked(index)) return;
+  paint(lastUnlocked_);
+  ColorCheck();
+}

@@ -1,0 +1,91 @@
+// Draw calls: counted the same by the null back-end and the GL one, with culling by mask and frustum.
+#include <gtest/gtest.h>
+
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/raw_image.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_rect.h"
+#include "tests/support/engine_fixture.h"
+
+namespace ks::test {
+namespace {
+
+class DrawCallTest : public EngineTest {
+ protected:
+  // A skybox camera; four boxes of which one is on a hidden layer and one behind the camera; a canvas
+  // with an image, a text (both drawn from the font's atlas), a raw image with its own texture and
+  // another text.
+  void build() {
+    SceneObject& cam = engine().create_object("Main Camera");
+    cam.set_tag("MainCamera");
+    Camera& c = cam.add_component<Camera>();
+    c.culling_mask = ~(1u << 5);
+    auto material = std::make_shared<Material>("Body");
+    const auto box = [&](glm::vec3 at, int layer) {
+      SceneObject& o = engine().create_object("Box");
+      o.transform().local_position = at;
+      o.set_layer(layer);
+      o.add_component<MeshRenderer>(Mesh::box(), material);
+    };
+    box({0, 0, 5}, 0);
+    box({2, 0, 8}, 0);
+    box({0, 0, 12}, 5);
+    box({0, 0, -6}, 0);
+    SceneObject& ui = engine().create_object("Canvas");
+    ui.add_component<Canvas>().set_scale_factor(1.0f);
+    const auto widget = [&](const char* name) -> SceneObject& {
+      SceneObject& o = engine().create_object(name, &ui);
+      o.add_component<UiRect>().set({0, 0}, {0, 0}, {0, 0}, {10, 10}, {200, 50});
+      return o;
+    };
+    widget("Panel").add_component<Image>();
+    widget("Title").add_component<Text>("Level 1");
+    widget("Preview").add_component<RawImage>().texture = std::make_shared<Texture>(4, 4);
+    widget("Caption").add_component<Text>("Go");
+  }
+  static constexpr int kSky = 1, kBoxes = 2, kUi = 3;
+};
+
+TEST_F(DrawCallTest, NullRendererCountsWhatItWouldDraw) {
+  Renderer& r = install_renderer(engine(), {.headless = true, .width = 640, .height = 360});
+  ASSERT_EQ(r.backend(), RenderBackend::Null);
+  EXPECT_EQ(engine().app().screen_width(), 640);
+  build();
+  engine().frame();
+  EXPECT_EQ(r.stats().draw_calls, kSky + kBoxes + kUi);
+  EXPECT_EQ(r.stats().ui_draw_calls, kUi);
+  EXPECT_EQ(r.stats().renderers_drawn, kBoxes);
+  EXPECT_EQ(r.stats().renderers_culled, 1) << "the box behind the camera";
+  EXPECT_EQ(r.stats().cameras, 1);
+  EXPECT_EQ(r.stats().frames, 1u);
+
+  std::string error;
+  EXPECT_FALSE(r.screenshot(dir_.path() / "x.png", &error));
+  EXPECT_NE(error.find("headless"), std::string::npos) << error;
+  EXPECT_TRUE(r.render_to_image(64, 64).empty());
+  EXPECT_EQ(engine().app().screen_width(), 640) << "the screen size comes back";
+}
+
+TEST_F(DrawCallTest, GlRendererCountsTheSame) {
+  Renderer& r = install_renderer(engine(), {.offscreen = true, .width = 640, .height = 360});
+  if (r.backend() == RenderBackend::Null) GTEST_SKIP() << "no off-screen OpenGL context could be made here";
+  build();
+  engine().frame();
+  EXPECT_EQ(r.stats().draw_calls, kSky + kBoxes + kUi);
+  EXPECT_EQ(r.stats().renderers_culled, 1);
+}
+
+TEST_F(DrawCallTest, SecondInstallKeepsTheFirstRenderer) {
+  Renderer& a = install_renderer(engine(), {.headless = true});
+  Renderer& b = install_renderer(engine(), {.offscreen = true});
+  EXPECT_EQ(&a, &b);
+  EXPECT_EQ(b.backend(), RenderBackend::Null);
+}
+
+}  // namespace
+}  // namespace ks::test
