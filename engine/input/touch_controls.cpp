@@ -1,0 +1,36 @@
+#include "engine/input/touch_controls.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/statics.h"
+#include "engine/ui/ui_layout.h"
+
+KS_STATIC_RESET({ ks::TouchControls::wanted = false; });
+
+namespace ks {
+
+namespace {
+bool held(const Ref<SceneObject>& pad, const Input& in) {
+  const SceneObject* o = pad.get();
+  if (!o || !o->active_in_hierarchy()) return false;
+  const LayoutRect r = screen_rect(*o);
+  for (const Touch& t : in.touches())
+    if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled && r.contains(t.position)) return true;
+  return in.mouse_button(0) && r.contains(in.mouse_position());
+}
+}  // namespace
+
+void TouchControls::on_update() {
+  Input& in = engine().input();
+  const float vertical = (held(throttle_pad, in) ? 1.0f : 0.0f) - (held(brake_pad, in) ? 1.0f : 0.0f);
+  const float horizontal = (held(lean_forward_pad, in) ? 1.0f : 0.0f) - (held(lean_back_pad, in) ? 1.0f : 0.0f);
+  in.feed_axis("Vertical", kSource, vertical);
+  in.feed_axis("Horizontal", kSource, horizontal);
+}
+
+void TouchControls::on_disable() {
+  // Lifting every finger at once: nothing may stay pressed after the controls go.
+  engine().input().feed_axis("Vertical", kSource, 0.0f);
+  engine().input().feed_axis("Horizontal", kSource, 0.0f);
+}
+
+}  // namespace ks
