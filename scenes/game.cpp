@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/renderer.h"
+#include "scenes/gameplay_scene.h"
 #include "scenes/menu_scene.h"
 #include "scenes/start_scene.h"
 
@@ -11,6 +12,7 @@ void register_game_scenes(ks::Engine& engine) {
   auto& s = engine.scenes();
   s.register_scene(scenes::kStart, "Start", build_start_scene);
   s.register_scene(scenes::kMenu, "Menu", build_menu_scene);
+  s.register_scene(scenes::kGamePlay, "GamePlay", build_gameplay_scene);
 }
 
 void install_game(ks::Engine& engine, const GameOptions& options) {

@@ -1,0 +1,482 @@
+#include "scenes/gameplay_scene.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_source.h"
+#include "engine/audio/sound_bank.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/ui/panel_tween.h"
+#include "engine/ui/ui_rect.h"
+#include "scenes/ui_kit.h"
+#include "src/gameplay/arrow.h"
+#include "src/gameplay/bike_status.h"
+#include "src/gameplay/coin_collect.h"
+#include "src/gameplay/complete_performer.h"
+#include "src/gameplay/count_down.h"
+#include "src/gameplay/fire_works.h"
+#include "src/gameplay/fule_dec.h"
+#include "src/gameplay/game_manager2.h"
+#include "src/gameplay/level_builder.h"
+#include "src/gameplay/level_loader.h"
+#include "src/gameplay/performance_calculator.h"
+#include "src/gameplay/player_check_points.h"
+#include "src/gameplay/player_colliders.h"
+#include "src/gameplay/player_controller.h"
+#include "src/gameplay/save_keys.h"
+#include "src/menus/currency_manager.h"
+#include "src/menus/material_slots.h"
+#include "vehicle/bike_controller.h"
+#include "vehicle/bike_rig.h"
+
+namespace {
+
+using kit::centered;
+using kit::top_left;
+using kit::top_right;
+
+constexpr int kLevelCount = PlayerController::kLevelCount;
+constexpr int kBikeCount = 3;
+// The finish levels are laid out around one start point: the bike on the road at the origin. The bike
+// rides toward +X on its own +X axis, so the start is unturned.
+constexpr glm::vec3 kSharedStart{0.0f, 0.3f, 0.0f};
+constexpr glm::vec3 kStartRotation{0.0f, 0.0f, 0.0f};
+
+const char* const kControls =
+    "Up: throttle    Down: brake    Left / Right: lean back and forward\n"
+    "Take fuel cans before the tank runs dry. Esc: leave the game";
+
+// A button action on the run manager that does nothing once it is gone.
+template <class F>
+void on_run(ks::Button& button, std::string label, GameManager2& run, F f) {
+  kit::on_click(button, "GameManager2." + std::move(label), kit::bind(run, f));
+}
+
+ks::SceneObject& child(ks::SceneObject& parent, std::string name) {
+  return parent.scene().create_object(std::move(name), &parent);
+}
+
+// A 2D sound from the game's generated clips (silent when the bank has no such clip).
+ks::AudioSource& sound(ks::SceneObject& o, ks::Engine& engine, const char* clip) {
+  auto& source = o.add_component<ks::AudioSource>();
+  if (auto* bank = engine.service<ks::SoundBank>()) source.set_clip(bank->get(clip));
+  return source;
+}
+
+// One burst of fireworks over the complete panel. The panel holds game time nearly still, so the effect
+// runs on real time.
+ks::ParticleSystem& firework(ks::SceneObject& parent, std::string name, glm::vec3 at, glm::vec4 colour) {
+  ks::SceneObject& o = child(parent, std::move(name));
+  o.transform().local_position = at;
+  auto& effect = o.add_component<ks::ParticleSystem>();
+  effect.use_unscaled_time = true;
+  effect.play_on_awake = false;
+  effect.looping = true;
+  effect.duration = 1.2f;
+  effect.rate_over_time = 0.0f;
+  effect.bursts = {{0.0f, 80}};
+  effect.shape = ks::ParticleSystem::Shape::Sphere;
+  effect.start_speed = {3.0f, 6.0f};
+  effect.start_lifetime = {0.8f, 1.4f};
+  effect.start_size = {0.15f, 0.3f};
+  effect.gravity_modifier = 0.4f;
+  effect.drag = 0.8f;
+  effect.start_color_a = colour;
+  effect.start_color_b = glm::vec4(1.0f);
+  return effect;
+}
+
+ks::SceneObject& point(ks::SceneObject& parent, std::string name, glm::vec3 position, glm::vec3 rotation) {
+  ks::SceneObject& o = child(parent, std::move(name));
+  o.transform().local_position = position;
+  o.transform().set_local_euler_angles(rotation);
+  return o;
+}
+
+// A reward line of the complete panel: a caption on the left, the counted figure on the right.
+ks::Text& line(ks::SceneObject& parent, std::string name, std::string caption, float y) {
+  kit::text(parent, name + "Label", std::move(caption), centered({-230, y}, {560, 60}), 40).alignment =
+      ks::TextAlign::Left;
+  ks::Text& figure = kit::text(parent, std::move(name), "0", centered({250, y}, {300, 60}), 44);
+  figure.alignment = ks::TextAlign::Right;
+  figure.color = kit::kCoinColour;
+  return figure;
+}
+
+// A button that is also a panel: the double buttons slide out on their own after a claim.
+ks::Button& tween_button(ks::SceneObject& parent, std::string name, std::string caption, kit::Place place) {
+  ks::Button& b = kit::button(parent, std::move(name), std::move(caption), place);
+  b.object().add_component<ks::PanelTween>().scale_from = 0.6f;
+  return b;
+}
+
+// A mesh drawn with a material of its own called `material_name`; returns that material.
+std::shared_ptr<ks::Material> solid(ks::SceneObject& o, std::shared_ptr<ks::Mesh> mesh, glm::vec4 colour,
+                                    std::string material_name = "Bike") {
+  auto material = std::make_shared<ks::Material>(std::move(material_name));
+  material->color = colour;
+  o.add_component<ks::MeshRenderer>(std::move(mesh), material);
+  return material;
+}
+
+// What the player sees of a roster bike: a frame in the free blue paint, two tyres and the rider in the
+// first outfit. The paint and the outfit are found by their materials' names, as in the garage.
+void bike_look(const ks::BikeRig& rig) {
+  const ks::BikeRigOptions size;
+  solid(*rig.frame, ks::Mesh::box({size.wheelbase * 0.85f, 0.45f, 0.35f}), {0.0f, 0.0f, 1.0f, 1.0f},
+        "Body (Instance)");
+  for (ks::SceneObject* wheel : {rig.rear_wheel.get(), rig.front_wheel.get()}) {
+    // The controller turns the wheel objects; the tyre below stands across them, facing the camera.
+    ks::SceneObject& tyre = child(*wheel, "Tyre");
+    tyre.set_layer(wheel->layer());
+    tyre.transform().set_local_euler_angles({90.0f, 0.0f, 0.0f});
+    solid(tyre, ks::Mesh::cylinder(size.wheel_radius, 0.2f), {0.08f, 0.08f, 0.08f, 1.0f});
+  }
+  ks::SceneObject& rider = child(*rig.frame, "Rider");
+  rider.set_layer(rig.frame->layer());
+  rider.transform().local_position = {-0.15f, 0.55f, 0.0f};
+  MaterialSlot(solid(rider, ks::Mesh::capsule(0.22f, 0.8f), glm::vec4(1.0f), "DriverBody (Instance)"))
+      .main_texture = "RiderBody0";
+  ks::SceneObject& helmet = child(rider, "Helmet");
+  helmet.set_layer(rig.frame->layer());
+  helmet.transform().local_position = {0.05f, 0.5f, 0.0f};
+  MaterialSlot(solid(helmet, ks::Mesh::sphere(0.2f), glm::vec4(1.0f), "Helmet (Instance)")).main_texture =
+      "RiderHelmet0";
+}
+
+// One bike of the roster: the vehicle's rig (body, colliders, wheels, controller), its upgrades and the
+// run's handlers. Switched off: the run manager switches on the one the player rides.
+ks::SceneObject& bike(ks::SceneObject& parent, int number, PlayerController*& controller_out) {
+  ks::SceneObject& b = child(parent, "Bike" + std::to_string(number));
+  b.set_active(false);
+  const ks::BikeRig rig = ks::build_bike_rig(b);
+  bike_look(rig);
+  // Every part carries the player's tag: pickups test the part that touched them.
+  for (ks::SceneObject* part : {&b, rig.frame.get(), rig.rear_wheel.get(), rig.front_wheel.get()})
+    part->set_tag("Player");
+  rig.frame->add_component<Player_Colliders>();
+  b.add_component<BikeStatus>().bikeNumber = number;
+  // The controller comes before the collector: it counts a coin toward the target while the coin is still
+  // there, then the collector takes it.
+  controller_out = &b.add_component<PlayerController>();
+  b.add_component<CoinCollect>();
+  b.add_component<PlayerCheckPoints>();
+
+  ks::SceneObject& pointer = child(b, "BikeArrow");
+  pointer.transform().local_position = {0.0f, 2.2f, 0.0f};
+  pointer.set_active(false);
+  pointer.add_component<arrow>().set_enabled(false);
+  controller_out->BikeArrow = pointer;
+  controller_out->Player = b;
+  return b;
+}
+
+}  // namespace
+
+ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
+  ks::Engine& engine = scene.engine();
+  ks::install_physics(engine);
+  auto& store = engine.store();
+  const int current_level = ks::get(store, keys::Level);
+
+  scene.create_object("EventSystem").add_component<ks::EventSystem>();
+  scene.create_object("CurrencyManager").add_component<CurrencyManager>();  // leaves if one lives already
+  // The camera looks at the track from the side the screen shows; the bike's follow camera moves it.
+  ks::SceneObject& camera = scene.create_object("MainCamera");
+  camera.transform().local_position = {0.0f, 3.0f, -14.0f};
+  camera.transform().set_local_euler_angles({8.0f, 0.0f, 0.0f});
+  camera.add_component<ks::Camera>().clear_flags = ks::Camera::ClearFlags::Skybox;
+  ks::SceneObject& sun = scene.create_object("Sun");
+  sun.transform().set_local_euler_angles({50.0f, 30.0f, 0.0f});
+  sun.add_component<ks::Light>();
+
+  // --- start points ---
+  ks::SceneObject& shared_start = scene.create_object("LevelStartPosition");
+  shared_start.transform().local_position = kSharedStart;
+  shared_start.transform().set_local_euler_angles(kStartRotation);
+  ks::SceneObject& coin_starts = scene.create_object("LevelStartPosition1");
+
+  // --- the UI ---
+  ks::SceneObject& canvas = kit::canvas(scene, "GameCanvas");
+
+  ks::SceneObject& play = kit::panel(canvas, "PlayPanel", kit::kClear);
+  kit::image(play, "CoinIcon", kit::kCoinColour, top_left({70, 60}, {70, 70}));
+  ks::Text& coins_text = kit::text(play, "CoinsText", "0", top_left({210, 60}, {180, 80}), 56);
+  kit::text(play, "LevelCaption", "LEVEL", top_right({-420, 40}, {200, 50}), 34);
+  ks::Text& level_text = kit::text(play, "LevelText", "00", top_right({-420, 90}, {200, 70}), 56);
+  ks::Text& time_text = kit::text(play, "TimeText", "00:00", centered({0, -480}, {300, 80}), 60);
+  ks::Button& pause_button = kit::button(play, "PauseButton", "II", top_right({-90, 70}, {110, 110}));
+  ks::Image& fuel_back =
+      kit::image(play, "FuelBar", {0.1f, 0.1f, 0.1f, 0.8f}, top_left({300, 150}, {480, 44}));
+  ks::Image& fuel_fill = kit::image(fuel_back.object(), "Fill", {0.95f, 0.3f, 0.15f, 1.0f}, kit::stretch(4));
+  fuel_fill.fill_method = ks::Image::FillMethod::Horizontal;
+  fuel_fill.set_fill_amount(1.0f);
+  kit::text(play, "FuelCaption", "FUEL", top_left({600, 150}, {120, 44}), 32);
+  ks::SceneObject& coin_target = child(play, "CoinTarget");
+  coin_target.add_component<ks::UiRect>().set({0.5f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.5f}, {0, 160}, {700, 90});
+  coin_target.add_component<ks::Image>().color = {0.0f, 0.0f, 0.0f, 0.45f};
+  coin_target.set_active(false);
+  kit::text(coin_target, "CollectedCaption", "Coins", centered({-250, 0}, {180, 60}), 36);
+  ks::Text& collected_text =
+      kit::text(coin_target, "CoinsCollected", "0", centered({-110, 0}, {120, 60}), 44);
+  kit::text(coin_target, "Slash", "/", centered({-30, 0}, {40, 60}), 44);
+  ks::Text& target_text = kit::text(coin_target, "TotalCoins", "0", centered({50, 0}, {120, 60}), 44);
+  kit::text(coin_target, "LeftCaption", "left", centered({180, 0}, {100, 60}), 32);
+  ks::Text& present_text =
+      kit::text(coin_target, "TotalCoinsPresent", "0", centered({280, 0}, {100, 60}), 36);
+  ks::Image& parking_bar =
+      kit::image(play, "ParkingBar", {0.2f, 0.85f, 0.3f, 1.0f}, centered({0, 300}, {600, 40}));
+  parking_bar.fill_method = ks::Image::FillMethod::Horizontal;
+  parking_bar.set_fill_amount(0.0f);
+  parking_bar.object().set_active(false);
+
+  ks::SceneObject& help = kit::panel(canvas, "HelpPanel", kit::kDialog);
+  kit::text(help, "Title", "How to ride", centered({0, -230}, {1000, 110}), 76);
+  kit::text(help, "Controls", kControls, centered({0, -40}, {1200, 220}), 40);
+  ks::Button& help_start = kit::button(help, "StartButton", "Let's go", centered({0, 220}, {420, 120}));
+
+  ks::SceneObject& info = kit::panel(canvas, "InfoPanel", kit::kDialog);
+  kit::text(info, "Title", "Coin level", centered({0, -200}, {1000, 110}), 76);
+  ks::Text& objective =
+      kit::text(info, "Objective", "Collect the coins to win", centered({0, 0}, {1200, 120}), 52);
+
+  ks::SceneObject& start = kit::panel(canvas, "StartPanel", kit::kClear);
+  ks::Text& countdown = kit::text(start, "CountDown", "3", centered({0, -40}, {600, 300}), 220);
+  countdown.color = kit::kCoinColour;
+  countdown.object().add_component<CountDown>().set_enabled(false);
+
+  ks::SceneObject& pause = kit::panel(canvas, "PausePanel", kit::kDialog);
+  kit::text(pause, "Title", "Paused", centered({0, -230}, {1000, 110}), 80);
+  ks::Button& resume = kit::button(pause, "ResumeButton", "Resume", centered({0, -70}, {460, 110}));
+  ks::Button& pause_restart =
+      kit::button(pause, "RestartButton", "Restart", centered({-250, 80}, {420, 110}));
+  ks::Button& pause_home = kit::button(pause, "HomeButton", "Home", centered({250, 80}, {420, 110}));
+  ks::Button& pause_skip = kit::button(pause, "SkipButton", "Skip level", centered({0, 230}, {460, 110}));
+
+  ks::SceneObject& exit_panel = kit::panel(canvas, "ExitPanel", kit::kDialog);
+  kit::text(exit_panel, "Question", "Leave Kickstand?", centered({0, -120}, {1000, 120}), 80);
+  ks::Button& exit_yes = kit::button(exit_panel, "ExitButton", "Leave", centered({-250, 120}, {380, 120}));
+  ks::Button& exit_no =
+      kit::button(exit_panel, "CancelButton", "Keep riding", centered({250, 120}, {380, 120}));
+
+  ks::SceneObject& fail = kit::panel(canvas, "FailPanel", kit::kDialog);
+  kit::text(fail, "Title", "Level failed", centered({0, -300}, {1000, 100}), 72);
+  ks::Text& fail_words = kit::text(fail, "Message", "", centered({0, -190}, {1200, 110}), 42);
+  ks::Text& fail_collected = line(fail, "CollectedCoins", "Coins collected", -70);
+  ks::Text& fail_total = line(fail, "TotalCoins", "Total", 0);
+  ks::Button& fail_claim = kit::button(fail, "ClaimButton", "Claim", centered({-250, 120}, {380, 100}));
+  ks::Button& fail_double = tween_button(fail, "DoubleButton", "Double it", centered({250, 120}, {380, 100}));
+  ks::Button& fail_restart = kit::button(fail, "RestartButton", "Retry", centered({-420, 270}, {300, 100}));
+  ks::Button& fail_home = kit::button(fail, "HomeButton", "Home", centered({-100, 270}, {300, 100}));
+  ks::Button& fail_skip = kit::button(fail, "SkipButton", "Skip level", centered({260, 270}, {380, 100}));
+
+  ks::SceneObject& complete = kit::panel(canvas, "CompletePanel", kit::kDialog);
+  kit::text(complete, "Title", "Level complete", centered({0, -330}, {1000, 90}), 70);
+  ks::SceneObject& stars = child(complete, "Stars");
+  stars.add_component<ks::UiRect>().set({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -235}, {700, 100});
+  std::array<ks::Image*, 5> star{};
+  for (int k = 0; k < 5; ++k) {
+    kit::image(stars, "StarBack" + std::to_string(k + 1), {0.3f, 0.3f, 0.3f, 1.0f},
+               centered({-240.0f + 120.0f * static_cast<float>(k), 0}, {100, 100}));
+    star[static_cast<std::size_t>(k)] =
+        &kit::image(stars, "Star" + std::to_string(k + 1), kit::kCoinColour,
+                    centered({-240.0f + 120.0f * static_cast<float>(k), 0}, {100, 100}));
+    star[static_cast<std::size_t>(k)]->fill_method = ks::Image::FillMethod::Radial360;
+    star[static_cast<std::size_t>(k)]->set_fill_amount(0.0f);
+  }
+  ks::Text& praise = kit::text(complete, "Message", "", centered({0, -140}, {1200, 100}), 40);
+  // The failures so far, in the card's top corner (the upper bar covers the screen's).
+  kit::text(complete, "TriedCaption", "Failures", centered({-530, -330}, {200, 50}), 32);
+  ks::Text& tried = kit::text(complete, "TriedTimes", "0", centered({-530, -285}, {200, 50}), 40);
+  ks::Text& done_coins = line(complete, "CollectedCoins", "Coins collected", -70);
+  ks::Text& done_fuel = line(complete, "FuelBonus", "Fuel bonus", -15);
+  ks::Text& done_timer = line(complete, "TimerBonus", "Timer bonus", 40);
+  ks::Text& done_tries = line(complete, "TriesBonus", "Tries bonus", 95);
+  ks::Text& done_total = line(complete, "Total", "Total", 150);
+  ks::Button& claim = kit::button(complete, "ClaimButton", "Claim", centered({-200, 240}, {340, 90}));
+  ks::Button& doubled = tween_button(complete, "DoubleButton", "Double it", centered({200, 240}, {340, 90}));
+  ks::Button& next = kit::button(complete, "NextButton", "Next", centered({-450, 330}, {250, 80}));
+  ks::Button& done_restart =
+      kit::button(complete, "RestartButton", "Replay", centered({-170, 330}, {250, 80}));
+  ks::Button& done_home = kit::button(complete, "HomeButton", "Home", centered({110, 330}, {250, 80}));
+  ks::Button& change_bike =
+      kit::button(complete, "ChangeBikeButton", "Change bike", centered({420, 330}, {330, 80}));
+  auto& rating = complete.add_component<PerformanceCalculator>();
+  rating.star1 = star[0];
+  rating.star2 = star[1];
+  rating.star3 = star[2];
+  rating.star4 = star[3];
+  rating.star5 = star[4];
+  // The celebration stands over the finish of whatever level is played: in front of the camera.
+  ks::SceneObject& celebration = scene.create_object("Celebration", &camera);
+  celebration.transform().local_position = {0.0f, 0.0f, 10.0f};
+  celebration.set_active(false);
+  auto& shows = celebration.add_component<FireWorks>();
+  shows.fireWorks = {firework(celebration, "Burst1", {-4.0f, 3.0f, 0.0f}, {1.0f, 0.3f, 0.2f, 1.0f}),
+                     firework(celebration, "Burst2", {0.0f, 4.0f, 2.0f}, {1.0f, 0.85f, 0.2f, 1.0f}),
+                     firework(celebration, "Burst3", {4.0f, 3.0f, 0.0f}, {0.3f, 0.6f, 1.0f, 1.0f})};
+  sound(celebration, engine, "win");
+
+  ks::SceneObject& upper = kit::panel(canvas, "UpperBar", kit::kBar);
+  kit::image(upper, "CoinIcon", kit::kCoinColour, top_right({-330, 60}, {80, 80}));
+  ks::Text& balance = kit::text(upper, "CoinsText", "0", top_right({-150, 60}, {260, 90}), 60);
+
+  // --- the run manager, the fuel gauge and the celebration ---
+  GameManager2& run = scene.create_object("GameManager2").add_component<GameManager2>();
+  run.collectedCoins = coins_text;
+  run.levelIndicator = level_text;
+  run.TimeText = time_text;
+  run.upperBarCoinsPanels = balance;
+  run.upperBarPanels = upper;
+  run.playPanel = play;
+  run.pausePanel = pause;
+  run.exitPanel = exit_panel;
+  run.helpPanel = help;
+  run.infoPanel = info;
+  run.startPanel = start;
+  run.doubleButtonFail = fail_double.object();
+  run.exppressionWordsFail = fail_words;
+  run.collectedCoinFailPanel = fail_collected;
+  run.totalCoinsFailPanel = fail_total;
+  run.failPanel = fail;
+  run.doubleButton = doubled.object();
+  run.exppressionWords = praise;
+  run.collectedCoinsCompletePanel = done_coins;
+  run.unUsedFuelCoins = done_fuel;
+  run.timerBonusCoins = done_timer;
+  run.levelTriedCoins = done_tries;
+  run.totalCoins = done_total;
+  run.completePanel = complete;
+  run.triedTimeIndicator = tried;
+  // The garage's six outfits, by the same texture names.
+  for (int n = 0; n < 6; ++n)
+    run.driverDeatils.push_back({"RiderHelmet" + std::to_string(n), "RiderBody" + std::to_string(n)});
+
+  ks::SceneObject& audio = scene.create_object("Audio");
+  auto& music = sound(child(audio, "BGMusic"), engine, "game_music");
+  music.set_loop(true);
+  music.set_play_on_awake(true);
+  music.set_volume(0.5f);
+  run.BGMusic = music;
+  run.coinAudio = sound(child(audio, "CoinAudio"), engine, "coin");
+
+  auto& gauge = scene.create_object("FuleDec").add_component<FuleDec>();
+  gauge._Health_bar = fuel_fill;
+  gauge.MainCam = camera;
+
+  auto& performer = scene.create_object("CompletePerformer").add_component<CompletePerformer>();
+  performer.finishSystems = {celebration};
+
+  // --- buttons ---
+  on_run(pause_button, "Pause", run, [](GameManager2& r) { r.Pause(); });
+  on_run(resume, "Resume", run, [](GameManager2& r) { r.Resume(); });
+  for (ks::Button* b : {&pause_restart, &fail_restart, &done_restart})
+    on_run(*b, "Restart_Retry_Replay", run, [](GameManager2& r) { r.Restart_Retry_Replay(); });
+  for (ks::Button* b : {&pause_home, &fail_home, &done_home})
+    on_run(*b, "MainLoader(false)", run, [](GameManager2& r) { r.MainLoader(false); });
+  on_run(next, "MainLoader(true)", run, [](GameManager2& r) { r.MainLoader(true); });
+  on_run(change_bike, "ChangeBike", run, [](GameManager2& r) { r.ChangeBike(); });
+  for (ks::Button* b : {&pause_skip, &fail_skip}) {
+    on_run(*b, "ShowRewarded(Skip)", run, [](GameManager2& r) { r.ShowRewarded("Skip"); });
+    on_run(*b, "SkipLevel", run, [](GameManager2& r) { r.SkipLevel(); });
+  }
+  on_run(help_start, "StartGame", run, [](GameManager2& r) { r.StartGame(); });
+  on_run(help_start, "PanelAnimOut(HelpPanel)", run,
+         [panel = ks::Ref<ks::SceneObject>(help)](GameManager2& r) { r.PanelAnimOut(panel); });
+  on_run(exit_yes, "Exit", run, [](GameManager2& r) { r.Exit(); });
+  on_run(exit_no, "PanelAnimOut(ExitPanel)", run,
+         [panel = ks::Ref<ks::SceneObject>(exit_panel)](GameManager2& r) { r.PanelAnimOut(panel); });
+  // A payout is claimed once: the claim and double buttons stop taking taps when it is in the balance.
+  auto lock = [](ks::Button& claim_button, ks::Button& double_button) {
+    kit::on_click(claim_button, "Buttons.SetInteractable(false)",
+                  [c = ks::Ref<ks::Button>(claim_button), d = ks::Ref<ks::Button>(double_button)] {
+                    if (c) c->interactable = false;
+                    if (d) d->interactable = false;
+                  });
+  };
+  on_run(claim, "ClaimReward", run, [](GameManager2& r) { r.ClaimReward(); });
+  kit::on_click(claim, "CompletePerformer.ActivateFireWorks",
+                kit::bind(performer, [](CompletePerformer& p) { p.ActivateFireWorks(); }));
+  lock(claim, doubled);
+  on_run(doubled, "ShowRewarded(Double)", run, [](GameManager2& r) { r.ShowRewarded("Double"); });
+  on_run(doubled, "DoubletheReward", run, [](GameManager2& r) { r.DoubletheReward(); });
+  on_run(fail_claim, "FailPanelClaimReward", run, [](GameManager2& r) { r.FailPanelClaimReward(); });
+  lock(fail_claim, fail_double);
+  on_run(fail_double, "ShowRewarded(Double)", run, [](GameManager2& r) { r.ShowRewarded("Double"); });
+  on_run(fail_double, "DoubletheRewardFail", run, [](GameManager2& r) { r.DoubletheRewardFail(); });
+
+  // --- the bikes ---
+  ks::SceneObject& roster = scene.create_object("Bikes");
+  std::array<PlayerController*, kBikeCount> controllers{};
+  for (int n = 0; n < kBikeCount; ++n) {
+    ks::SceneObject& b = bike(roster, n, controllers[static_cast<std::size_t>(n)]);
+    run.Bikes.emplace_back(b);
+    auto* collector = b.get_component<CoinCollect>();
+    collector->countText = coins_text;
+    collector->coinAudio = run.coinAudio;
+    auto* checkpoints = b.get_component<PlayerCheckPoints>();
+    PlayerController& pc = *controllers[static_cast<std::size_t>(n)];
+    pc.LevelStartPosition = shared_start;
+    pc.MainCam = camera;
+    pc.fule_bar = fuel_fill;
+    pc.InfoPanel = coin_target;
+    pc.TotalCoins = target_text;
+    pc.CoinsCollected = collected_text;
+    pc.TotalCoinsPresent = present_text;
+    pc.onLevelReady.add("PlayerCheckPoints.LevelOn", [c = ks::Ref<PlayerCheckPoints>(checkpoints)] {
+      if (c) c->LevelOn();
+    });
+    pc.onLevelReady.add("PlayerCheckPoints.ResetCheckPoints", [c = ks::Ref<PlayerCheckPoints>(checkpoints)] {
+      if (c) c->ResetCheckPoints();
+    });
+  }
+
+  // --- the levels, one root at a time so a load reports real progress ---
+  ks::SceneObject& levels = scene.create_object("Levels");
+  const std::filesystem::path dir = std::filesystem::path(KS_ASSET_DIR) / "levels";
+  std::vector<CoinTarget> targets(static_cast<std::size_t>(kLevelCount));
+  std::vector<ks::Ref<ks::SceneObject>> roots;
+  std::vector<ks::Ref<ks::SceneObject>> coin_start_points(10);
+  for (int level = 1; level <= kLevelCount; ++level) {
+    ks::SceneObject& root = child(levels, "Level" + std::to_string(level));
+    root.set_active(false);
+    roots.emplace_back(root);
+    const int k = PlayerController::coin_start_index(level);
+    std::optional<LevelData> data;
+    // The levels still being authored have no file yet; only the one about to be played must have one.
+    if (std::filesystem::exists(level_file(dir, level)) || level == current_level)
+      data = load_level(dir, level, engine.log());
+    if (data) {
+      build_level(root, *data, LevelLinks{parking_bar.object()});
+      if (k >= 0 && data->target_win > 0)
+        targets[static_cast<std::size_t>(level - 1)] = {data->target_text, data->target_win};
+      else if (data->target_win > 0)
+        engine.log().error("level" + std::to_string(level) + ".json: only coin levels have a coin target");
+      if (k >= 0 && !data->objective.empty() && level == current_level) objective.set_text(data->objective);
+    }
+    if (k >= 0) {
+      // A coin level without its own start point begins where the finish levels do.
+      const bool own = data && data->has_start;
+      coin_start_points[static_cast<std::size_t>(k)] =
+          point(coin_starts, "Start" + std::to_string(k), own ? data->start_position : kSharedStart,
+                own ? data->start_rotation : kStartRotation);
+    }
+    co_yield static_cast<float>(level) / static_cast<float>(kLevelCount);
+  }
+  for (PlayerController* pc : controllers) {
+    pc->Levels = roots;
+    pc->LevelStartPosition1 = coin_start_points;
+    pc->coinTargets = targets;
+  }
+}

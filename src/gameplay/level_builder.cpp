@@ -1,0 +1,282 @@
+#include "src/gameplay/level_builder.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/constants.hpp>
+
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "src/gameplay/container_animation.h"
+#include "src/gameplay/container_rotate_animation_control.h"
+#include "src/gameplay/container_rotate_up.h"
+#include "src/gameplay/dropable_plank.h"
+#include "src/gameplay/fuel_collect.h"
+#include "src/gameplay/parking_detector.h"
+#include "src/gameplay/parking_zone.h"
+#include "src/gameplay/prop_animator.h"
+#include "src/gameplay/ramp_down_animator_control.h"
+#include "src/gameplay/ramp_rotate_reset.h"
+
+namespace {
+
+constexpr float kCoinRadius = 0.5f;
+constexpr float kFuelSize = 0.8f;
+constexpr float kCheckpointRadius = 1.5f;
+constexpr int kCylinderSegments = 16;
+
+constexpr glm::vec4 kCoinColour{1.0f, 0.78f, 0.16f, 1.0f};
+constexpr glm::vec4 kFuelColour{0.85f, 0.12f, 0.1f, 1.0f};
+constexpr glm::vec4 kCheckpointColour{0.2f, 0.9f, 0.4f, 0.45f};
+constexpr glm::vec4 kParkingColour{0.2f, 0.5f, 1.0f, 0.3f};
+
+ks::SceneObject& child(ks::SceneObject& parent, std::string name) {
+  return parent.scene().create_object(std::move(name), &parent);
+}
+
+// What the player sees of an object: a mesh in one colour ("Piece (Instance)" once a renderer owns it).
+void look(ks::SceneObject& o, std::shared_ptr<ks::Mesh> mesh, glm::vec4 colour) {
+  auto material = std::make_shared<ks::Material>("Piece");
+  material->color = colour;
+  if (colour.a < 1.0f) material->blend = ks::BlendMode::Transparent;
+  o.add_component<ks::MeshRenderer>(std::move(mesh), std::move(material));
+}
+
+std::shared_ptr<ks::Mesh> mesh_of(const LevelPiece& p) {
+  switch (p.shape) {
+    case PieceShape::Box:
+      return ks::Mesh::box(p.size);
+    case PieceShape::Wedge:
+      return ks::Mesh::wedge(p.size);
+    case PieceShape::Cylinder:
+      return ks::Mesh::cylinder(p.size.x * 0.5f, p.size.y);
+    case PieceShape::Sphere:
+      return ks::Mesh::sphere(p.size.x * 0.5f);
+  }
+  return ks::Mesh::box(p.size);
+}
+
+// A ramp rising along +Z, the same shape the renderer's wedge mesh has: the slope runs from the bottom
+// front edge up to the top back edge, the back face is vertical.
+void wedge(const glm::vec3& s, std::vector<glm::vec3>& v, std::vector<std::uint32_t>& i) {
+  const glm::vec3 h = s * 0.5f;
+  v = {{-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z},
+       {-h.x, -h.y, h.z},  {-h.x, h.y, h.z},  {h.x, h.y, h.z}};
+  i = {0, 2, 1, 0, 3, 2,   // bottom
+       0, 1, 5, 0, 5, 4,   // slope
+       3, 4, 5, 3, 5, 2,   // back
+       0, 4, 3, 1, 2, 5};  // sides
+}
+
+// A cylinder along Y, `s.x` across and `s.y` high.
+void cylinder(const glm::vec3& s, std::vector<glm::vec3>& v, std::vector<std::uint32_t>& i) {
+  const float r = s.x * 0.5f, h = s.y * 0.5f;
+  v.clear();
+  i.clear();
+  v.push_back({0.0f, -h, 0.0f});
+  v.push_back({0.0f, h, 0.0f});
+  for (int k = 0; k < kCylinderSegments; ++k) {
+    const float a = glm::two_pi<float>() * static_cast<float>(k) / kCylinderSegments;
+    v.push_back({r * std::cos(a), -h, r * std::sin(a)});
+    v.push_back({r * std::cos(a), h, r * std::sin(a)});
+  }
+  for (std::uint32_t k = 0; k < kCylinderSegments; ++k) {
+    const std::uint32_t b0 = 2 + 2 * k, t0 = b0 + 1;
+    const std::uint32_t b1 = 2 + 2 * ((k + 1) % kCylinderSegments), t1 = b1 + 1;
+    i.insert(i.end(), {0, b0, b1, 1, t1, t0, b0, t0, t1, b0, t1, b1});
+  }
+}
+
+void add_shape(ks::SceneObject& o, const LevelPiece& p) {
+  ks::Collider* collider = nullptr;
+  switch (p.shape) {
+    case PieceShape::Box: {
+      auto& box = o.add_component<ks::BoxCollider>();
+      box.set_size(p.size);
+      collider = &box;
+      break;
+    }
+    case PieceShape::Sphere: {
+      auto& sphere = o.add_component<ks::SphereCollider>();
+      sphere.set_radius(p.size.x * 0.5f);
+      collider = &sphere;
+      break;
+    }
+    case PieceShape::Wedge:
+    case PieceShape::Cylinder: {
+      std::vector<glm::vec3> v;
+      std::vector<std::uint32_t> i;
+      if (p.shape == PieceShape::Wedge)
+        wedge(p.size, v, i);
+      else
+        cylinder(p.size, v, i);
+      auto& mesh = o.add_component<ks::MeshCollider>();
+      mesh.set_mesh(std::move(v), std::move(i));
+      // A falling plank needs a convex shape; a static one collides with the triangles themselves.
+      mesh.set_convex(p.plank);
+      collider = &mesh;
+      break;
+    }
+  }
+  collider->set_trigger(p.trigger);
+}
+
+ks::SceneObject& add_piece(ks::SceneObject& root, const LevelPiece& p) {
+  ks::SceneObject& o = child(root, p.name);
+  o.transform().local_position = p.position;
+  o.transform().set_local_euler_angles(p.rotation);
+  if (!p.tag.empty()) o.set_tag(p.tag);
+  add_shape(o, p);
+  // Volumes the bike passes through stay unseen unless the level colours them (a finish line, spikes).
+  if (!p.trigger || p.has_color) look(o, mesh_of(p), p.color);
+  if (p.plank) {
+    // Held in the air until touched; the plank's own component lets it fall.
+    auto& body = o.add_component<ks::Rigidbody>();
+    body.set_mass(20.0f);
+    body.set_kinematic(true);
+    body.set_use_gravity(false);
+    o.add_component<DropablePlank>();
+  }
+  return o;
+}
+
+PropAnimator& animator_of(ks::SceneObject& o) {
+  if (auto* a = o.get_component<PropAnimator>()) return *a;
+  return o.add_component<PropAnimator>();
+}
+
+// A clip that goes from rest to the animation's pose (and back again when `returns`).
+PropAnimator::Clip clip(std::string name, const PieceAnimation& a, bool returns) {
+  PropAnimator::Clip c{std::move(name), {{0.0f, glm::vec3(0.0f), glm::vec3(0.0f)}}};
+  if (returns) {
+    c.keys.push_back({a.seconds * 0.5f, a.move, a.turn});
+    c.keys.push_back({a.seconds, glm::vec3(0.0f), glm::vec3(0.0f)});
+  } else {
+    c.keys.push_back({a.seconds, a.move, a.turn});
+  }
+  return c;
+}
+
+void add_animation(ks::SceneObject& o, const PieceAnimation& a, ks::SceneObject* target) {
+  using Kind = PieceAnimation::Kind;
+  const bool needs_target =
+      a.kind == Kind::ContainerUp || a.kind == Kind::RampReset || a.kind == Kind::RampDown;
+  if (needs_target && !target) return;
+  switch (a.kind) {
+    case Kind::None:
+      return;
+    case Kind::ContainerDown: {
+      PropAnimator& anim = animator_of(o);
+      anim.clips.push_back(clip("Down", a, false));
+      anim.rules.push_back({"IsDown", "Down"});
+      o.add_component<ContainerAnimation>();
+      return;
+    }
+    case Kind::ContainerRotate: {
+      PropAnimator& anim = animator_of(o);
+      anim.clips.push_back(clip("Rotate", a, false));
+      anim.rules.push_back({"IsRotate", "Rotate"});
+      o.add_component<ContainerRotateAnimationControl>();
+      return;
+    }
+    case Kind::ContainerUp: {
+      PropAnimator& anim = animator_of(*target);
+      anim.clips.push_back(clip("Up", a, false));
+      anim.rules.push_back({"IsUp", "Up"});
+      o.add_component<ContainerRotateUp>().ContainerToRotate = *target;
+      return;
+    }
+    case Kind::RampReset: {
+      PropAnimator& anim = animator_of(*target);
+      anim.clips.push_back(clip("Start", a, true));
+      anim.rules.push_back({"Start", "Start"});
+      o.add_component<RampRotateReset>().Anim = anim;
+      return;
+    }
+    case Kind::RampDown: {
+      PropAnimator& anim = animator_of(*target);
+      anim.clips.insert(anim.clips.begin(), clip("Down", a, false));
+      o.add_component<RampDownAnimatorControl>().rampDown = *target;
+      return;
+    }
+  }
+}
+
+ks::SceneObject& trigger_sphere(ks::SceneObject& parent, std::string name, const char* tag, glm::vec3 at,
+                                float r) {
+  ks::SceneObject& o = child(parent, std::move(name));
+  o.set_tag(tag);
+  o.transform().local_position = at;
+  auto& sphere = o.add_component<ks::SphereCollider>();
+  sphere.set_radius(r);
+  sphere.set_trigger(true);
+  return o;
+}
+
+}  // namespace
+
+void build_level(ks::SceneObject& root, const LevelData& data, const LevelLinks& links) {
+  std::vector<std::pair<const LevelPiece*, ks::SceneObject*>> pieces;
+  for (const LevelPiece& p : data.pieces) pieces.emplace_back(&p, &add_piece(root, p));
+  for (const auto& [p, o] : pieces) {
+    ks::SceneObject* target = nullptr;
+    for (const auto& [q, other] : pieces)
+      if (q != p && !p->animation.target.empty() && q->name == p->animation.target) target = other;
+    // The loader has checked that every target names a piece.
+    if (p->animation.kind != PieceAnimation::Kind::None) add_animation(*o, p->animation, target);
+  }
+
+  if (!data.coins.empty()) {
+    ks::SceneObject& coins = child(root, "Coins");
+    for (std::size_t k = 0; k < data.coins.size(); ++k) {
+      ks::SceneObject& coin =
+          trigger_sphere(coins, "Coin" + std::to_string(k + 1), "coin", data.coins[k], kCoinRadius);
+      coin.transform().set_local_euler_angles({90.0f, 0.0f, 0.0f});  // its face toward the camera
+      look(coin, ks::Mesh::cylinder(kCoinRadius * 0.8f, 0.1f), kCoinColour);
+    }
+  }
+  for (std::size_t k = 0; k < data.fuel.size(); ++k) {
+    ks::SceneObject& can = child(root, "FuelCan" + std::to_string(k + 1));
+    can.set_tag("FuelPickUp");
+    can.transform().local_position = data.fuel[k];
+    auto& box = can.add_component<ks::BoxCollider>();
+    box.set_size(glm::vec3(kFuelSize));
+    box.set_trigger(true);
+    can.add_component<FuelCollect>();
+    look(can, ks::Mesh::box({0.5f, 0.7f, 0.35f}), kFuelColour);
+  }
+  if (!data.checkpoints.empty()) {
+    ks::SceneObject& chain = child(root, "CheckPoints");
+    for (std::size_t k = 0; k < data.checkpoints.size(); ++k) {
+      ks::SceneObject& point = trigger_sphere(chain, "Point" + std::to_string(k + 1), "point",
+                                              data.checkpoints[k], kCheckpointRadius);
+      look(point, ks::Mesh::sphere(kCheckpointRadius * 0.4f), kCheckpointColour);
+    }
+  }
+  for (std::size_t k = 0; k < data.parking.size(); ++k) {
+    const ParkingZoneData& z = data.parking[k];
+    ks::SceneObject& zone = child(root, "ParkingZone" + std::to_string(k + 1));
+    zone.set_tag("Parking");
+    zone.transform().local_position = z.position;
+    auto& box = zone.add_component<ks::BoxCollider>();
+    box.set_size(z.size);
+    box.set_trigger(true);
+    look(zone, ks::Mesh::box(z.size), kParkingColour);
+    ks::SceneObject& holder = child(zone, "Detector");
+    auto& detector = holder.add_component<ParkingDetector>();
+    detector.parkingSlider = links.parking_bar;
+    detector.set_enabled(false);
+    auto& parking = zone.add_component<ParkingZone>();
+    parking.detector = detector;
+    parking.wins = z.wins;
+  }
+}

@@ -1,0 +1,335 @@
+#include "src/gameplay/level_loader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Coin rows longer than this are a typing mistake, not a level.
+constexpr int kMaxRowCoins = 500;
+
+struct Reader {
+  std::vector<std::string>& problems;
+
+  void problem(const std::string& where, const std::string& what) { problems.push_back(where + ": " + what); }
+
+  bool number(const json& v, const std::string& where, float& out) {
+    if (!v.is_number()) {
+      problem(where, "expected a number");
+      return false;
+    }
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > 1.0e6) {
+      problem(where, "not a usable number");
+      return false;
+    }
+    out = static_cast<float>(d);
+    return true;
+  }
+
+  bool vec3(const json& v, const std::string& where, glm::vec3& out) {
+    if (!v.is_array() || v.size() != 3) {
+      problem(where, "expected [x, y, z]");
+      return false;
+    }
+    glm::vec3 r;
+    for (int i = 0; i < 3; ++i)
+      if (!number(v[static_cast<std::size_t>(i)], where + "[" + std::to_string(i) + "]", r[i])) return false;
+    out = r;
+    return true;
+  }
+
+  bool colour(const json& v, const std::string& where, glm::vec4& out) {
+    if (!v.is_array() || (v.size() != 3 && v.size() != 4)) {
+      problem(where, "expected [r, g, b] or [r, g, b, a]");
+      return false;
+    }
+    glm::vec4 r{1.0f};
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (!number(v[i], where + "[" + std::to_string(i) + "]", r[static_cast<int>(i)])) return false;
+      r[static_cast<int>(i)] = std::clamp(r[static_cast<int>(i)], 0.0f, 1.0f);
+    }
+    out = r;
+    return true;
+  }
+
+  bool size(const json& v, const std::string& where, glm::vec3& out) {
+    glm::vec3 s;
+    if (!vec3(v, where, s)) return false;
+    if (s.x <= 0.0f || s.y <= 0.0f || s.z <= 0.0f) {
+      problem(where, "sizes must be above 0");
+      return false;
+    }
+    out = s;
+    return true;
+  }
+
+  bool text(const json& v, const std::string& where, std::string& out) {
+    if (!v.is_string()) {
+      problem(where, "expected a text");
+      return false;
+    }
+    out = v.get<std::string>();
+    return true;
+  }
+
+  bool flag(const json& v, const std::string& where, bool& out) {
+    if (!v.is_boolean()) {
+      problem(where, "expected true or false");
+      return false;
+    }
+    out = v.get<bool>();
+    return true;
+  }
+
+  void points(const json& doc, const char* key, std::vector<glm::vec3>& out) {
+    if (!doc.contains(key)) return;
+    const json& list = doc[key];
+    if (!list.is_array()) {
+      problem(key, "expected a list");
+      return;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      glm::vec3 p;
+      if (vec3(list[i], std::string(key) + "[" + std::to_string(i) + "]", p)) out.push_back(p);
+    }
+  }
+
+  void coins(const json& doc, std::vector<glm::vec3>& out) {
+    if (!doc.contains("coins")) return;
+    const json& list = doc["coins"];
+    if (!list.is_array()) {
+      problem("coins", "expected a list");
+      return;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string where = "coins[" + std::to_string(i) + "]";
+      const json& c = list[i];
+      if (c.is_array()) {
+        glm::vec3 p;
+        if (vec3(c, where, p)) out.push_back(p);
+        continue;
+      }
+      if (!c.is_object() || !c.contains("from") || !c.contains("to") || !c.contains("count")) {
+        problem(where, "expected [x, y, z] or {\"from\", \"to\", \"count\"}");
+        continue;
+      }
+      glm::vec3 from, to;
+      if (!vec3(c["from"], where + ".from", from) || !vec3(c["to"], where + ".to", to)) continue;
+      if (!c["count"].is_number_integer() || c["count"].get<long long>() < 1 ||
+          c["count"].get<long long>() > kMaxRowCoins) {
+        problem(where + ".count", "expected a whole number from 1 to " + std::to_string(kMaxRowCoins));
+        continue;
+      }
+      const int n = c["count"].get<int>();
+      for (int k = 0; k < n; ++k) {
+        const float t = n == 1 ? 0.0f : static_cast<float>(k) / static_cast<float>(n - 1);
+        out.push_back(from + (to - from) * t);
+      }
+    }
+  }
+
+  bool animation(const json& a, const std::string& where, PieceAnimation& out) {
+    using Kind = PieceAnimation::Kind;
+    if (!a.is_object() || !a.contains("kind")) {
+      problem(where, "expected {\"kind\", ...}");
+      return false;
+    }
+    std::string kind;
+    if (!text(a["kind"], where + ".kind", kind)) return false;
+    PieceAnimation anim;
+    if (kind == "container_down")
+      anim.kind = Kind::ContainerDown;
+    else if (kind == "container_rotate")
+      anim.kind = Kind::ContainerRotate;
+    else if (kind == "container_up")
+      anim.kind = Kind::ContainerUp;
+    else if (kind == "ramp_reset")
+      anim.kind = Kind::RampReset;
+    else if (kind == "ramp_down")
+      anim.kind = Kind::RampDown;
+    else {
+      problem(where + ".kind", "unknown animation '" + kind + "'");
+      return false;
+    }
+    if (a.contains("move") && !vec3(a["move"], where + ".move", anim.move)) return false;
+    if (a.contains("turn") && !vec3(a["turn"], where + ".turn", anim.turn)) return false;
+    if (a.contains("seconds")) {
+      if (!number(a["seconds"], where + ".seconds", anim.seconds)) return false;
+      if (anim.seconds <= 0.0f) {
+        problem(where + ".seconds", "must be above 0");
+        return false;
+      }
+    }
+    const bool needs_target =
+        anim.kind == Kind::ContainerUp || anim.kind == Kind::RampReset || anim.kind == Kind::RampDown;
+    if (needs_target && (!a.contains("target") || !text(a["target"], where + ".target", anim.target))) {
+      if (!a.contains("target")) problem(where, "needs the target piece's name");
+      return false;
+    }
+    out = anim;
+    return true;
+  }
+
+  void piece(const json& p, std::size_t index, std::vector<LevelPiece>& out) {
+    const std::string where = "pieces[" + std::to_string(index) + "]";
+    if (!p.is_object()) {
+      problem(where, "expected an object");
+      return;
+    }
+    LevelPiece piece;
+    std::string shape = "box";
+    if (p.contains("shape") && !text(p["shape"], where + ".shape", shape)) return;
+    if (shape == "box")
+      piece.shape = PieceShape::Box;
+    else if (shape == "wedge")
+      piece.shape = PieceShape::Wedge;
+    else if (shape == "cylinder")
+      piece.shape = PieceShape::Cylinder;
+    else if (shape == "sphere")
+      piece.shape = PieceShape::Sphere;
+    else {
+      problem(where + ".shape", "unknown shape '" + shape + "'");
+      return;
+    }
+    if (!p.contains("position")) {
+      problem(where, "has no position");
+      return;
+    }
+    if (!vec3(p["position"], where + ".position", piece.position)) return;
+    if (p.contains("rotation") && !vec3(p["rotation"], where + ".rotation", piece.rotation)) return;
+    if (p.contains("size") && !size(p["size"], where + ".size", piece.size)) return;
+    if (p.contains("name") && !text(p["name"], where + ".name", piece.name)) return;
+    if (p.contains("tag") && !text(p["tag"], where + ".tag", piece.tag)) return;
+    if (p.contains("trigger") && !flag(p["trigger"], where + ".trigger", piece.trigger)) return;
+    if (p.contains("plank") && !flag(p["plank"], where + ".plank", piece.plank)) return;
+    if (p.contains("color") && !colour(p["color"], where + ".color", piece.color)) return;
+    piece.has_color = p.contains("color");
+    if (p.contains("animation") && !animation(p["animation"], where + ".animation", piece.animation)) return;
+    if (piece.plank && piece.trigger) {
+      problem(where, "a plank cannot be a trigger");
+      return;
+    }
+    if (piece.name.empty()) piece.name = shape + std::to_string(index);
+    out.push_back(std::move(piece));
+  }
+};
+
+}  // namespace
+
+LevelData parse_level(const json& doc, std::vector<std::string>& problems) {
+  LevelData level;
+  Reader r{problems};
+  if (!doc.is_object()) {
+    r.problem("level", "expected a JSON object");
+    return level;
+  }
+  if (doc.contains("level")) {
+    if (doc["level"].is_number_integer())
+      level.level = doc["level"].get<int>();
+    else
+      r.problem("level", "expected a whole number");
+  }
+  if (doc.contains("objective")) r.text(doc["objective"], "objective", level.objective);
+  if (doc.contains("start")) {
+    const json& s = doc["start"];
+    if (!s.is_object() || !s.contains("position")) {
+      r.problem("start", "expected {\"position\", \"rotation\"}");
+    } else if (r.vec3(s["position"], "start.position", level.start_position)) {
+      level.has_start =
+          !s.contains("rotation") || r.vec3(s["rotation"], "start.rotation", level.start_rotation);
+    }
+  }
+  if (doc.contains("coin_target")) {
+    const json& t = doc["coin_target"];
+    std::string shown;
+    if (!t.is_object() || !t.contains("text") || !t.contains("win")) {
+      r.problem("coin_target", "expected {\"text\", \"win\"}");
+    } else if (!t["win"].is_number_integer() || t["win"].get<long long>() < 1 ||
+               t["win"].get<long long>() > 100000) {
+      r.problem("coin_target.win", "expected a whole number above 0");
+    } else if (r.text(t["text"], "coin_target.text", shown)) {
+      level.target_text = shown;
+      level.target_win = t["win"].get<int>();
+    }
+  }
+  if (doc.contains("pieces")) {
+    if (!doc["pieces"].is_array())
+      r.problem("pieces", "expected a list");
+    else
+      for (std::size_t i = 0; i < doc["pieces"].size(); ++i) r.piece(doc["pieces"][i], i, level.pieces);
+  }
+  // Animation targets name other pieces of the same level.
+  for (LevelPiece& p : level.pieces) {
+    if (p.animation.target.empty()) continue;
+    const bool found = std::any_of(level.pieces.begin(), level.pieces.end(), [&](const LevelPiece& q) {
+      return &q != &p && q.name == p.animation.target;
+    });
+    if (!found) {
+      r.problem("pieces." + p.name + ".animation.target", "no piece called '" + p.animation.target + "'");
+      p.animation = {};
+    }
+  }
+  r.coins(doc, level.coins);
+  r.points(doc, "fuel", level.fuel);
+  r.points(doc, "checkpoints", level.checkpoints);
+  if (doc.contains("parking")) {
+    const json& list = doc["parking"];
+    if (!list.is_array()) {
+      r.problem("parking", "expected a list");
+    } else {
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = "parking[" + std::to_string(i) + "]";
+        const json& z = list[i];
+        ParkingZoneData zone;
+        if (!z.is_object() || !z.contains("position")) {
+          r.problem(where, "expected {\"position\", \"size\", \"wins\"}");
+          continue;
+        }
+        if (!r.vec3(z["position"], where + ".position", zone.position)) continue;
+        if (z.contains("size") && !r.size(z["size"], where + ".size", zone.size)) continue;
+        if (z.contains("wins") && !r.flag(z["wins"], where + ".wins", zone.wins)) continue;
+        level.parking.push_back(zone);
+      }
+    }
+  }
+  return level;
+}
+
+std::filesystem::path level_file(const std::filesystem::path& dir, int level) {
+  return dir / ("level" + std::to_string(level) + ".json");
+}
+
+std::optional<LevelData> load_level(const std::filesystem::path& dir, int level, ks::Log& log) {
+  const std::filesystem::path path = level_file(dir, level);
+  const std::string name = path.filename().string();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    log.error(name + ": no level file");
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const json doc = json::parse(text.str(), nullptr, false);
+  if (doc.is_discarded()) {
+    log.error(name + ": not valid JSON");
+    return std::nullopt;
+  }
+  std::vector<std::string> problems;
+  LevelData data = parse_level(doc, problems);
+  if (data.level != level) {
+    problems.push_back("level: says " + std::to_string(data.level) + ", the file is level " +
+                       std::to_string(level));
+    data.level = level;
+  }
+  for (const std::string& p : problems) log.error(name + ": " + p);
+  return data;
+}

@@ -1,0 +1,138 @@
+// The level files: the shipped ones load cleanly, damaged ones are reported and survived, and the scene
+// builds its 32 level roots one per frame of an asynchronous load.
+#include "src/gameplay/level_loader.h"
+
+#include <fstream>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "scenes/gameplay_scene.h"
+#include "src/gameplay/game_manager2.h"
+#include "src/gameplay/save_keys.h"
+#include "tests/support/harness.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::filesystem::path kLevels = std::filesystem::path(KS_ASSET_DIR) / "levels";
+
+TEST(LevelLoaderTest, ShippedLevelsLoadWithoutProblems) {
+  int found = 0;
+  for (int level = 1; level <= 32; ++level) {
+    if (!std::filesystem::exists(level_file(kLevels, level))) continue;
+    ++found;
+    SCOPED_TRACE("level " + std::to_string(level));
+    ks::Log log;
+    log.set_stderr(false);
+    log.set_capture(true);
+    const auto data = load_level(kLevels, level, log);
+    ASSERT_TRUE(data.has_value());
+    for (const auto& line : log.captured()) ADD_FAILURE() << line.text;
+    EXPECT_FALSE(data->pieces.empty());
+    EXPECT_EQ(data->target_win > 0, GameManager2::is_coin_level(level))
+        << "coin targets belong to coin levels";
+    EXPECT_EQ(data->has_start, GameManager2::is_coin_level(level)) << "only coin levels have their own start";
+    if (data->target_win > 0) {
+      EXPECT_GE(data->coins.size(), static_cast<std::size_t>(std::stoi(data->target_text)));
+    }
+  }
+  EXPECT_GE(found, 4);
+  ks::Log log;
+  log.set_stderr(false);
+  const auto eleven = load_level(kLevels, 11, log);
+  ASSERT_TRUE(eleven.has_value());
+  EXPECT_EQ(eleven->target_text, "75");
+  EXPECT_EQ(eleven->target_win, 50);
+  EXPECT_GE(eleven->coins.size(), 75u);
+}
+
+TEST(LevelLoaderTest, DamagedEntriesAreReportedAndSkipped) {
+  struct Case {
+    const char* what;
+    const char* json;
+    std::size_t pieces, coins;
+    const char* problem;  // the start of the first problem, or "" for none
+  };
+  const Case cases[] = {
+      {"a good piece", R"({"pieces": [{"shape": "wedge", "position": [1, 2, 3], "size": [4, 1, 6]}]})", 1, 0,
+       ""},
+      {"negative size", R"({"pieces": [{"position": [0, 0, 0], "size": [1, -1, 1]}]})", 0, 0,
+       "pieces[0].size"},
+      {"zero size", R"({"pieces": [{"position": [0, 0, 0], "size": [0, 1, 1]}]})", 0, 0, "pieces[0].size"},
+      {"unknown shape", R"({"pieces": [{"shape": "torus", "position": [0, 0, 0]}]})", 0, 0,
+       "pieces[0].shape"},
+      {"no position", R"({"pieces": [{"shape": "box"}]})", 0, 0, "pieces[0]"},
+      {"huge number", R"({"pieces": [{"position": [1e300, 0, 0]}]})", 0, 0, "pieces[0].position[0]"},
+      {"text for a number", R"({"pieces": [{"position": [0, "up", 0]}]})", 0, 0, "pieces[0].position[1]"},
+      {"trigger plank", R"({"pieces": [{"position": [0, 0, 0], "plank": true, "trigger": true}]})", 0, 0,
+       "pieces[0]"},
+      {"coin row", R"({"coins": [{"from": [0, 1, 0], "to": [9, 1, 0], "count": 10}, [3, 3, 3]]})", 0, 11, ""},
+      {"empty coin row", R"({"coins": [{"from": [0, 1, 0], "to": [9, 1, 0], "count": 0}]})", 0, 0,
+       "coins[0].count"},
+      {"endless coin row", R"({"coins": [{"from": [0, 1, 0], "to": [9, 1, 0], "count": 100000}]})", 0, 0,
+       "coins[0].count"},
+      {"bad coin target", R"({"coin_target": {"text": "25", "win": -3}})", 0, 0, "coin_target.win"},
+      {"not an object", R"([1, 2, 3])", 0, 0, "level"},
+      {"unknown animation", R"({"pieces": [{"position": [0, 0, 0], "animation": {"kind": "dance"}}]})", 0, 0,
+       "pieces[0].animation.kind"},
+      {"animation without its target",
+       R"({"pieces": [{"position": [0, 0, 0], "animation": {"kind": "ramp_down", "target": "Gone"}}]})", 1, 0,
+       "pieces.box0.animation.target"},
+      {"one bad piece of two", R"({"pieces": [{"position": [0, 0, 0]}, {"position": [0]}]})", 1, 0,
+       "pieces[1]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> problems;
+    const LevelData data = parse_level(nlohmann::json::parse(c.json), problems);
+    EXPECT_EQ(data.pieces.size(), c.pieces);
+    EXPECT_EQ(data.coins.size(), c.coins);
+    if (*c.problem) {
+      ASSERT_FALSE(problems.empty());
+      EXPECT_EQ(problems.front().rfind(c.problem, 0), 0u) << problems.front();
+    } else {
+      EXPECT_TRUE(problems.empty()) << problems.front();
+    }
+  }
+}
+
+TEST(LevelLoaderTest, MissingOrBrokenFilesGiveNoLevel) {
+  ks::test::TempDir dir;
+  std::ofstream(level_file(dir.path(), 4)) << "{ \"level\": 4, \"pieces\": [";
+  std::ofstream(level_file(dir.path(), 5)) << R"({"level": 6, "pieces": []})";
+  ks::Log log;
+  log.set_stderr(false);
+  log.set_capture(true);
+  EXPECT_FALSE(load_level(dir.path(), 3, log).has_value());
+  EXPECT_TRUE(log.has_line("level3.json: no level file"));
+  EXPECT_FALSE(load_level(dir.path(), 4, log).has_value());
+  EXPECT_TRUE(log.has_line("level4.json: not valid JSON"));
+  const auto five = load_level(dir.path(), 5, log);
+  ASSERT_TRUE(five.has_value());
+  EXPECT_EQ(five->level, 5) << "the file's place wins over what it says";
+  EXPECT_TRUE(log.has_line("level5.json: level: says 6, the file is level 5"));
+}
+
+TEST(LevelLoaderTest, AnAsynchronousLoadShowsOneStepPerLevelRoot) {
+  ks::test::Harness h;
+  ks::set(h.store(), keys::Level, 1);
+  h.load(1);
+  auto op = h.engine().scenes().load_async(scenes::kGamePlay);
+  ASSERT_NE(op, nullptr);
+  std::set<float> seen;
+  float last = 0.0f;
+  while (!op->is_done()) {
+    h.frames(1);
+    EXPECT_GE(op->progress(), last);
+    last = op->progress();
+    if (last < 0.9f) seen.insert(last);
+    ASSERT_LT(seen.size(), 64u);
+  }
+  EXPECT_GE(seen.size(), 31u) << "a step for each level root";
+  EXPECT_EQ(h.active_scene(), scenes::kGamePlay);
+}
+
+}  // namespace
