@@ -164,10 +164,10 @@ TEST(PlayerControllerTest, TheBikeWearsTheGaragePaintAndTheRiderTheOutfit) {
     h.frames(1);
     ks::SceneObject& bike = *GameManager2::Instance()->current_bike();
     ASSERT_EQ(materials_named(bike, "Body (Instance)").size(), 1u);
-    EXPECT_EQ(materials_named(bike, "Body (Instance)")[0]->color.get(), c.paint);
+    EXPECT_EQ(materials_named(bike, "Body (Instance)")[0]->color, c.paint);
     ASSERT_EQ(materials_named(bike, "DriverBody (Instance)").size(), 1u);
-    EXPECT_EQ(materials_named(bike, "DriverBody (Instance)")[0]->main_texture.get(), "RiderBody3");
-    EXPECT_EQ(materials_named(bike, "Helmet (Instance)")[0]->main_texture.get(), "RiderHelmet3");
+    EXPECT_EQ(materials_named(bike, "DriverBody (Instance)")[0]->main_texture, "RiderBody3");
+    EXPECT_EQ(materials_named(bike, "Helmet (Instance)")[0]->main_texture, "RiderHelmet3");
   }
 }
 
