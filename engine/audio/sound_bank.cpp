@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <unordered_map>
 #include <vector>
 
 #include "engine/audio/sound_synth.h"
@@ -14,7 +15,11 @@ AudioClipPtr SoundBank::get(std::string_view name) {
   if (auto it = built_.find(key); it != built_.end()) return it->second;
   for (const synth::SynthSound& s : synth::catalogue()) {
     if (s.name != name) continue;
-    AudioClipPtr clip = s.make();
+    // The synthesis is deterministic and the clips immutable, so one process makes each only once, however
+    // many engines it starts (tests start hundreds).
+    static std::unordered_map<std::string, AudioClipPtr> made;
+    AudioClipPtr& clip = made[key];
+    if (!clip) clip = s.make();
     built_.emplace(key, clip);
     return clip;
   }
