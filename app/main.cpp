@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "app/automation.h"
+#include "app/autopilot_run.h"
 #include "app/cli.h"
 #include "app/dump.h"
 #include "engine/core/engine.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/canvas.h"
 #include "scenes/game.h"
+#include "scenes/gameplay_scene.h"
+#include "src/gameplay/save_keys.h"
 
 namespace {
 
@@ -114,8 +117,6 @@ int main(int argc, char** argv) {
   if (!options.config_url.empty()) unused.emplace_back("--config-url");
   if (options.offline) unused.emplace_back("--offline");
   if (!options.ads_profile.empty()) unused.emplace_back("--ads-profile");
-  if (options.autopilot) unused.emplace_back("--autopilot");
-  if (options.level) unused.emplace_back("--level");
   if (!unused.empty())
     std::fprintf(stderr, "kickstand: %s not used by this build yet\n",
                  fmt::format("{}", fmt::join(unused, ", ")).c_str());
@@ -159,12 +160,23 @@ int main(int argc, char** argv) {
   const bool windowed = !options.headless && engine->service<ks::Renderer>()->backend() == ks::RenderBackend::Window;
   if (!options.headless && !windowed)
     std::fprintf(stderr, "kickstand: no window could be opened; running without one\n");
-  engine->scenes().load_now(scenes::kStart);
+  if (options.level && !options.autopilot) {
+    // --level alone: straight into that level, for a player or a script.
+    ks::set(engine->store(), keys::Level, *options.level);
+    engine->scenes().load_now(scenes::kGamePlay);
+  } else {
+    engine->scenes().load_now(scenes::kStart);
+  }
 
   if (windowed) {
     // A player's game: real time, until the window closes or the game quits. A script runs first.
     int code = ks::kExitOk;
-    if (script) {
+    if (options.autopilot) {
+      ks::AutopilotRun pilot;
+      pilot.level = options.level.value_or(0);
+      pilot.single = options.level.has_value();
+      code = ks::run_autopilot(*engine, pilot, report);
+    } else if (script) {
       std::string failure;
       code = ks::run_script(*engine, *script, run, &failure);
       if (code != ks::kExitOk) std::fprintf(stderr, "%s\n", failure.c_str());
@@ -175,7 +187,21 @@ int main(int argc, char** argv) {
   }
 
   int code = ks::kExitOk;
-  if (script) {
+  if (options.autopilot || options.level) {
+    ks::AutopilotRun pilot;
+    pilot.level = options.level.value_or(0);
+    pilot.single = options.level.has_value();
+    if (options.max_seconds) pilot.max_seconds = *options.max_seconds;
+    if (options.autopilot) {
+      code = ks::run_autopilot(*engine, pilot, report);
+    } else {
+      if (script) {
+        std::string failure;
+        code = ks::run_script(*engine, *script, run, &failure);
+        if (code != ks::kExitOk) std::fprintf(stderr, "%s\n", failure.c_str());
+      }
+    }
+  } else if (script) {
     std::string failure;
     code = ks::run_script(*engine, *script, run, &failure);
     if (code != ks::kExitOk) std::fprintf(stderr, "%s\n", failure.c_str());

@@ -110,6 +110,7 @@ class GameManager2 : public ks::Component {
   [[nodiscard]] ks::SceneObject* current_bike() const;
   /// True once this run has ended, won or failed; later ends are ignored.
   [[nodiscard]] bool run_ended() const { return ended_ != End::None; }
+  [[nodiscard]] bool run_won() const { return ended_ == End::Won; }
   /// The levels won by collecting coins; they also get the information panel before the count-down.
   [[nodiscard]] static bool is_coin_level(int level);
 
