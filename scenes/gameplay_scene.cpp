@@ -136,7 +136,6 @@ void bike_look(const ks::BikeRig& rig) {
   const ks::BikeRigOptions size;
   solid(*rig.frame, ks::Mesh::box({size.wheelbase * 0.85f, 0.45f, 0.35f}), {0.0f, 0.0f, 1.0f, 1.0f},
         "Body (Instance)");
-  rig.frame->add_component<MaterialSlots>(std::vector<MaterialSlot>{{"Body (Instance)", {0.0f, 0.0f, 1.0f, 1.0f}, ""}});
   for (ks::SceneObject* wheel : {rig.rear_wheel.get(), rig.front_wheel.get()}) {
     // The controller turns the wheel objects; the tyre below stands across them, facing the camera.
     ks::SceneObject& tyre = child(*wheel, "Tyre");
@@ -147,13 +146,13 @@ void bike_look(const ks::BikeRig& rig) {
   ks::SceneObject& rider = child(*rig.frame, "Rider");
   rider.set_layer(rig.frame->layer());
   rider.transform().local_position = {-0.15f, 0.55f, 0.0f};
-  solid(rider, ks::Mesh::capsule(0.22f, 0.8f), glm::vec4(1.0f), "DriverBody (Instance)");
-  rider.add_component<MaterialSlots>(std::vector<MaterialSlot>{{"DriverBody (Instance)", glm::vec4(1.0f), "RiderBody0"}});
+  MaterialSlot(solid(rider, ks::Mesh::capsule(0.22f, 0.8f), glm::vec4(1.0f), "DriverBody (Instance)"))
+      .main_texture = "RiderBody0";
   ks::SceneObject& helmet = child(rider, "Helmet");
   helmet.set_layer(rig.frame->layer());
   helmet.transform().local_position = {0.05f, 0.5f, 0.0f};
-  solid(helmet, ks::Mesh::sphere(0.2f), glm::vec4(1.0f), "Helmet (Instance)");
-  helmet.add_component<MaterialSlots>(std::vector<MaterialSlot>{{"Helmet (Instance)", glm::vec4(1.0f), "RiderHelmet0"}});
+  MaterialSlot(solid(helmet, ks::Mesh::sphere(0.2f), glm::vec4(1.0f), "Helmet (Instance)")).main_texture =
+      "RiderHelmet0";
 }
 
 // One bike of the roster: the vehicle's rig (body, colliders, wheels, controller), its upgrades and the

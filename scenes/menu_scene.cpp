@@ -1,11 +1,20 @@
 #include "scenes/menu_scene.h"
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/core/scene_object.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/texture.h"
 #include "engine/ui/panel_tween.h"
+#include "scenes/bike_model.h"
 #include "scenes/ui_kit.h"
 #include "src/gameplay/bike_status.h"
 #include "src/gameplay/level_objectives.h"
@@ -24,10 +33,12 @@
 #include "src/menus/loading_panel.h"
 #include "src/menus/loading_scene.h"
 #include "src/menus/loading_text.h"
-#include "src/menus/material_slots.h"
 #include "src/menus/player_scroller.h"
 #include "src/menus/text_animator.h"
 #include "src/menus/unlock_car.h"
+#include "src/ui/mirror_reflection.h"
+#include "src/ui/rotate_sky.h"
+#include "src/ui/skybox_manager.h"
 #include "src/ui/ui_manager.h"
 
 namespace {
@@ -41,7 +52,6 @@ constexpr glm::vec4 kGrey{0.49f, 0.49f, 0.49f, 0.49f};
 constexpr glm::vec4 kStarGold{1.0f, 0.8f, 0.1f, 1.0f};
 constexpr glm::vec4 kStarOutline{0.3f, 0.3f, 0.35f, 1.0f};
 constexpr glm::vec4 kLockColour{0.9f, 0.9f, 0.95f, 1.0f};
-constexpr glm::vec4 kBlue{0.0f, 0.0f, 1.0f, 1.0f};
 
 // Wires a button that hides one panel and shows another, the way most menu buttons move around.
 void switch_panels(UIManager& ui, ks::Button& button, ks::SceneObject& from, ks::SceneObject& to) {
@@ -177,12 +187,13 @@ void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& pu
                      ks::SceneObject& paint_panel, ks::SceneObject& outfit_panel) {
   garage.add_component<GarageChecker>();
 
-  // Lock display and browsing in the middle, over the turntable.
+  // The lock display sits on the turntable below the bike.
   ks::SceneObject& circle =
-      kit::image(garage, "Circle", {0.1f, 0.1f, 0.14f, 0.85f}, centered({0, 40}, {220, 220})).object();
-  ks::SceneObject& lock = kit::image(garage, "LockIcon", kLockColour, centered({0, 40}, {110, 130})).object();
-  ks::Button& previous = kit::button(garage, "PreviousBikeButton", "<", centered({-330, 40}, {120, 120}));
-  ks::Button& next = kit::button(garage, "NextBikeButton", ">", centered({330, 40}, {120, 120}));
+      kit::image(garage, "Circle", {0.1f, 0.1f, 0.14f, 0.85f}, centered({0, 262}, {110, 110})).object();
+  ks::SceneObject& lock = kit::image(garage, "LockIcon", kLockColour, centered({0, 262}, {52, 62})).object();
+  // Browsing sits under the turntable, either side of the ride button, so the bike stays in view.
+  ks::Button& previous = kit::button(garage, "PreviousBikeButton", "<", centered({-330, 380}, {120, 120}));
+  ks::Button& next = kit::button(garage, "NextBikeButton", ">", centered({330, 380}, {120, 120}));
   ks::Button& unlock =
       kit::button(garage, "UnlockBikeButton", "Unlock 30000", centered({0, 380}, {440, 120}));
   ks::Button& select = kit::button(garage, "SelectBikeButton", "Ride", centered({0, 380}, {440, 120}));
@@ -250,6 +261,12 @@ void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& pu
     const glm::vec2 at{-820.0f + 120.0f * static_cast<float>(n % 3), n < 3 ? 140.0f : 230.0f};
     ks::Button& b = kit::button(garage, "Outfit" + std::to_string(n) + "Button", std::to_string(n + 1),
                                 centered(at, {80, 80}));
+    // Each outfit button wears its suit's colour; the number stays readable on light suits.
+    const glm::vec4 suit = rider_outfit_colour(n);
+    b.object().get_component<ks::Image>()->color = suit;
+    const float light = 0.3f * suit.r + 0.59f * suit.g + 0.11f * suit.b;
+    b.object().find_child("Label")->get_component<ks::Text>()->color =
+        light > 0.6f ? glm::vec4(0.08f, 0.08f, 0.1f, 1.0f) : glm::vec4(1.0f);
     ks::Image& badge = kit::image(b.object(), "LockBadge", kLockColour, centered({26, -26}, {30, 34}));
     badge.raycast_target = false;
     kit::on_click(b, "UIManager.DriverColorChanger(" + std::to_string(n) + ")",
@@ -377,54 +394,185 @@ ks::SceneObject& loading_cover(ks::SceneObject& canvas) {
 
 // ----------------------------------------------------------------------------------------- 3D garage
 
-struct BikeSpec {
+struct BikeStats {
   int cost;
   float speed, acceleration, air, wheelie;
-  glm::vec4 trim;
 };
 
-// A garage bike model: Model/Body holds the painted body (read back as the bike's paint); the tank and
-// fenders are painted with it. Plain objects with the named materials until meshes are in.
-ks::SceneObject& bike_model(ks::SceneObject& stand, int index, const BikeSpec& spec) {
+constexpr int kMirrorLayer = MirrorReflection::kUnreflectedLayer;
+constexpr float kPodiumTop = 0.122f;
+
+std::shared_ptr<ks::Material> lit(const char* name, glm::vec4 colour, float specular = 0.2f,
+                                  float rim = 0.1f) {
+  auto m = std::make_shared<ks::Material>(name, ks::ShaderKind::Lit);
+  m->color = colour;
+  m->set_float("_Specular", specular);
+  m->set_float("_Rim", rim);
+  return m;
+}
+
+std::shared_ptr<ks::Material> glow(const char* name, glm::vec4 colour) {
+  auto m = std::make_shared<ks::Material>(name, ks::ShaderKind::Unlit);
+  m->color = colour;
+  return m;
+}
+
+ks::MeshRenderer& prop(ks::SceneObject& parent, const char* name, std::shared_ptr<ks::Mesh> mesh,
+                       std::shared_ptr<ks::Material> material, glm::vec3 at,
+                       glm::vec3 euler = glm::vec3(0.0f)) {
+  ks::SceneObject& o = parent.scene().create_object(name, &parent);
+  o.transform().local_position = at;
+  o.transform().set_local_euler_angles(euler);
+  return o.add_component<ks::MeshRenderer>(std::move(mesh), std::move(material));
+}
+
+// The pass that lays a mirror's reflection over the surface under it, `strength` 0 to 1.
+std::shared_ptr<ks::Material> mirror_pass(float strength) {
+  auto m = std::make_shared<ks::Material>("Reflection", ks::ShaderKind::Mirror);
+  m->color = {1.0f, 1.0f, 1.0f, strength};
+  m->blend = ks::BlendMode::Transparent;
+  return m;
+}
+
+// Polished concrete: big slabs with dark seams, tiled over the floor.
+std::shared_ptr<ks::Texture> slab_texture() {
+  constexpr int kSize = 128;
+  ks::Bitmap b(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      // A little deterministic grain so the slabs do not look like flat paint.
+      const unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
+      const int grain = static_cast<int>((h >> 7) % 9) - 4;
+      const bool seam = x < 2 || y < 2;
+      const int v = seam ? 38 : 118 + grain;
+      b.set(x, y,
+            {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v + 2), static_cast<std::uint8_t>(v + 6),
+             255});
+    }
+  auto t = std::make_shared<ks::Texture>(std::move(b));
+  t->wrap = ks::TextureWrap::Repeat;
+  return t;
+}
+
+// The arena the garage stands in: a mirror-polished floor, a podium with the turntable, ramps, tyre
+// stacks, barriers and light towers all round (the camera orbits, so every side is seen).
+void build_arena(ks::Scene& scene, ks::SceneObject& garage_bike) {
+  ks::SceneObject& sky = scene.create_object("Sky");
+  sky.add_component<SkyboxManager>(kit::skies());
+  sky.add_component<RotateSky>();
+
+  ks::SceneObject& sun = scene.create_object("Sun");
+  sun.transform().set_euler_angles({48.0f, 28.0f, 0.0f});
+  auto& sun_light = sun.add_component<ks::Light>();
+  sun_light.color = {1.0f, 0.95f, 0.86f};
+  sun_light.intensity = 1.05f;
+  ks::SceneObject& fill = scene.create_object("FillLight");
+  fill.transform().set_euler_angles({25.0f, 205.0f, 0.0f});
+  auto& fill_light = fill.add_component<ks::Light>();
+  fill_light.color = {0.55f, 0.65f, 0.9f};
+  fill_light.intensity = 0.45f;
+
+  ks::SceneObject& arena = scene.create_object("Arena");
+  // The floor and the podium's top reflect what stands on them; both sit on the layer reflections leave
+  // out, so neither mirrors itself. Tyres touch the podium, so its plane is pushed up only a hair.
+  auto floor_base = lit("Floor", glm::vec4(1.0f), 0.35f, 0.05f);
+  floor_base->main_texture = slab_texture();
+  floor_base->texture_scale = {48.0f, 48.0f};
+  ks::MeshRenderer& floor = prop(arena, "Floor", ks::Mesh::plane({96.0f, 96.0f}, 8), floor_base, {0, 0, 0});
+  floor.set_shared_materials({floor_base, mirror_pass(0.26f)});
+  floor.object().set_layer(kMirrorLayer);
+  floor.object().add_component<MirrorReflection>().m_ClipPlaneOffset = 0.02f;
+
+  auto podium_side = lit("Podium", {0.14f, 0.15f, 0.18f, 1.0f}, 0.8f, 0.2f);
+  prop(arena, "Podium", ks::Mesh::cylinder(2.7f, 0.12f, 64), podium_side, {0, 0.06f, 0});
+  prop(arena, "PodiumGlow", ks::Mesh::cylinder(2.74f, 0.03f, 64),
+       glow("PodiumEdge", {0.2f, 0.85f, 1.0f, 1.0f}), {0, 0.1f, 0});
+  auto glass = lit("PodiumGlass", {0.05f, 0.055f, 0.07f, 1.0f}, 1.2f, 0.1f);
+  ks::MeshRenderer& top =
+      prop(arena, "PodiumTop", ks::Mesh::cylinder(2.62f, 0.004f, 64), glass, {0, kPodiumTop, 0});
+  top.set_shared_materials({glass, mirror_pass(0.62f)});
+  top.object().set_layer(kMirrorLayer);
+  auto& top_mirror = top.object().add_component<MirrorReflection>();
+  top_mirror.m_TextureSize = 1024;
+  top_mirror.m_ClipPlaneOffset = 0.003f;
+
+  // In the garage the podium becomes a turntable: a warm ring lights up round the bike.
+  prop(garage_bike, "Turntable", ks::Mesh::cylinder(2.3f, 0.006f, 64), glow("Ring", {1.0f, 0.6f, 0.15f, 1}),
+       {0, kPodiumTop + 0.001f, 0});
+  prop(garage_bike, "TurntableCentre", ks::Mesh::cylinder(2.24f, 0.008f, 64), glass,
+       {0, kPodiumTop + 0.002f, 0})
+      .set_shared_materials({glass, top.shared_materials()[1]});
+  // Ramps, barriers and tyre stacks round the podium.
+  auto ramp_paint = lit("RampStripes", glm::vec4(1.0f), 0.3f);
+  ramp_paint->main_texture = kit::stripes({235, 120, 20, 255}, {245, 245, 240, 255});
+  ramp_paint->texture_scale = {3.0f, 3.0f};
+  const struct {
+    glm::vec3 at;
+    float yaw;
+    glm::vec3 size;
+  } ramps[] = {{{-7.5f, 0.0f, 5.5f}, 60.0f, {3.0f, 1.3f, 4.0f}},
+               {{8.0f, 0.0f, 6.0f}, -50.0f, {3.0f, 1.8f, 5.0f}},
+               {{6.5f, 0.0f, -8.0f}, 200.0f, {2.6f, 1.1f, 3.4f}},
+               {{-9.0f, 0.0f, -6.0f}, 130.0f, {3.2f, 2.2f, 5.5f}}};
+  for (const auto& r : ramps)
+    prop(arena, "Ramp", ks::Mesh::wedge(r.size), ramp_paint, r.at + glm::vec3(0, r.size.y * 0.5f, 0),
+         {0, r.yaw, 0});
+
+  auto barrier_paint = lit("Barrier", glm::vec4(1.0f), 0.3f);
+  barrier_paint->main_texture = kit::stripes({200, 30, 30, 255}, {240, 240, 240, 255});
+  barrier_paint->texture_scale = {8.0f, 1.0f};
+  for (int i = 0; i < 14; ++i) {
+    const float a = glm::radians(360.0f * static_cast<float>(i) / 14.0f + 10.0f);
+    const glm::vec3 at(std::sin(a) * 15.0f, 0.45f, std::cos(a) * 15.0f);
+    prop(arena, "Barrier", ks::Mesh::box({6.2f, 0.9f, 0.5f}), barrier_paint, at,
+         {0, glm::degrees(a) + 90.0f, 0});
+  }
+
+  auto rubber = lit("TyreStack", {0.07f, 0.07f, 0.08f, 1.0f}, 0.1f, 0.1f);
+  const glm::vec3 stacks[] = {{-4.6f, 0, 3.6f},  {4.4f, 0, 4.2f},   {-4.2f, 0, -4.4f}, {4.8f, 0, -3.6f},
+                              {-11.0f, 0, 1.0f}, {11.5f, 0, -1.0f}, {0.5f, 0, 11.0f},  {-1.0f, 0, -11.5f}};
+  auto tyre_mesh = ks::Mesh::cylinder(0.42f, 0.24f, 28);
+  for (const glm::vec3& s : stacks)
+    for (int k = 0; k < 3; ++k)
+      prop(arena, "Tyre", tyre_mesh, rubber,
+           s + glm::vec3(0.03f * static_cast<float>(k % 2), 0.13f + 0.25f * k, 0));
+
+  // Light towers: a mast with a bright lamp head.
+  auto mast = lit("Mast", {0.3f, 0.31f, 0.34f, 1.0f}, 0.5f);
+  auto lamp = glow("Lamp", {1.0f, 0.97f, 0.88f, 1.0f});
+  for (const glm::vec3& at :
+       {glm::vec3(-12, 0, 9), glm::vec3(12, 0, 9), glm::vec3(12, 0, -9), glm::vec3(-12, 0, -9)}) {
+    prop(arena, "Mast", ks::Mesh::cylinder(0.12f, 8.0f, 12), mast, at + glm::vec3(0, 4.0f, 0));
+    prop(arena, "Lamp", ks::Mesh::box({1.4f, 0.5f, 0.3f}), lamp, at + glm::vec3(0, 8.1f, 0),
+         {20, glm::degrees(std::atan2(-at.x, -at.z)), 0});
+  }
+}
+
+// A garage bike: its model first (the paint is read from Model/Body), then its performance and paint.
+ks::SceneObject& garage_bike_model(ks::SceneObject& stand, int index, const BikeStats& stats,
+                                   ks::SceneObject& rider) {
   ks::SceneObject& bike = stand.scene().create_object("Bike" + std::to_string(index), &stand);
   bike.set_active(false);
-  ks::SceneObject& model = bike.scene().create_object("Model", &bike);
-  ks::SceneObject& body = bike.scene().create_object("Body", &model);
-  body.add_component<MaterialSlots>(
-      std::vector<MaterialSlot>{{"Body (Instance)", kBlue, ""}, {"Trim (Instance)", spec.trim, ""}});
-  ks::SceneObject& tank = bike.scene().create_object("Tank", &body);
-  tank.transform().local_position = {0.0f, 0.35f, 0.2f};
-  tank.add_component<MaterialSlots>(std::vector<MaterialSlot>{{"Body (Instance)", kBlue, ""}});
-  for (const char* wheel : {"FrontWheel", "RearWheel"}) {
-    ks::SceneObject& w = bike.scene().create_object(wheel, &model);
-    w.transform().local_position = {0.0f, 0.35f, wheel[0] == 'F' ? 0.75f : -0.75f};
-    w.add_component<MaterialSlots>(
-        std::vector<MaterialSlot>{{"Tyre (Instance)", {0.08f, 0.08f, 0.08f, 1.0f}, ""}});
-  }
+  build_bike_model(bike, index);
   auto& status = bike.add_component<BikeStatus>();
   status.bikeNumber = index;
-  status.defCostOfUpgrade = spec.cost;
-  status.DefspeedOfBike = spec.speed;
-  status.DefaccelerationOfBike = spec.acceleration;
-  status.DefinAirRotationOfBike = spec.air;
-  status.DefwheelieStrengthOfBike = spec.wheelie;
+  status.defCostOfUpgrade = stats.cost;
+  status.DefspeedOfBike = stats.speed;
+  status.DefaccelerationOfBike = stats.acceleration;
+  status.DefinAirRotationOfBike = stats.air;
+  status.DefwheelieStrengthOfBike = stats.wheelie;
   bike.add_component<BikeColor>();
+  auto& mount = bike.add_component<RiderMount>();
+  mount.rider = rider;
+  mount.bike_index = index;
   return bike;
 }
 
-ks::SceneObject& rider_model(ks::SceneObject& stand) {
-  ks::SceneObject& rider = stand.scene().create_object("Rider", &stand);
-  rider.transform().local_position = {0.0f, 0.9f, -0.1f};
-  ks::SceneObject& torso = rider.scene().create_object("Torso", &rider);
-  torso.add_component<MaterialSlots>(
-      std::vector<MaterialSlot>{{"DriverBody (Instance)", glm::vec4(1.0f), "RiderBody0"}});
-  ks::SceneObject& head = rider.scene().create_object("Head", &rider);
-  head.transform().local_position = {0.0f, 0.6f, 0.0f};
-  head.add_component<MaterialSlots>(
-      std::vector<MaterialSlot>{{"Helmet (Instance)", glm::vec4(1.0f), "RiderHelmet0"}});
+ks::SceneObject& garage_rider(ks::SceneObject& stand) {
+  ks::SceneObject& rider = build_rider_model(stand, 0);
   auto& outfits = rider.add_component<DriverCustomize>();
-  for (int n = 0; n < 6; ++n)
-    outfits.driverDeatils.push_back({"RiderHelmet" + std::to_string(n), "RiderBody" + std::to_string(n)});
+  for (int n = 0; n < kRiderOutfits; ++n)
+    outfits.driverDeatils.push_back({rider_helmet_texture(n), rider_body_texture(n)});
   return rider;
 }
 
@@ -436,7 +584,6 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   scene.create_object("BoolDealer").add_component<BoolDealer>();
   ks::SceneObject& garage_bike = scene.create_object("GarageBike");  // the turntable, shown in the garage
   garage_bike.set_active(false);
-  scene.create_object("Turntable", &garage_bike).transform().local_scale = {2.4f, 0.1f, 2.4f};
 
   ks::SceneObject& canvas = kit::canvas(scene, "mainUiCanvas");
   UIManager& ui = scene.create_object("UIManager").add_component<UIManager>();
@@ -449,19 +596,30 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   kit::text(reward, "Title", "Welcome, rider!", centered({0, -220}, {1000, 120}), 80);
   kit::text(reward, "RewardText", "Here are 2000 coins to start your career.", centered({0, -60}, {1100, 90}),
             48);
-  kit::text(reward, "Amount", "2000", centered({0, 60}, {600, 110}), 90);
+  kit::image(reward, "CoinIcon", kit::kCoinColour, centered({-150, 60}, {90, 90})).raycast_target = false;
+  kit::text(reward, "Amount", "2000", centered({40, 60}, {300, 110}), 90).color = kit::kCoinColour;
   ks::Button& claim = kit::button(reward, "ClaimButton", "Claim", centered({0, 220}, {420, 120}));
 
-  // Main menu.
-  ks::SceneObject& main = kit::panel(canvas, "MainPanel", kit::kBackdrop);
-  kit::text(main, "Title", "KICKSTAND", centered({0, -300}, {1400, 200}), 140);
-  ks::Button& play = kit::button(main, "PlayButton", "Play", centered({0, -20}, {520, 130}));
-  ks::Button& garage = kit::button(main, "GarageButton", "Garage", centered({0, 140}, {520, 130}));
-  ks::Button& quit = kit::button(main, "QuitButton", "Quit", centered({0, 300}, {520, 130}));
+  // Main menu: a column on the left; the garage and the bike on show fill the rest of the screen.
+  ks::SceneObject& main = kit::panel(canvas, "MainPanel", kit::kVeil);
+  kit::image(main, "Sidebar", {0.02f, 0.03f, 0.07f, 0.72f}, {{0, 0}, {0, 1}, {380, 0}, {760, 0}})
+      .raycast_target = false;
+  kit::image(main, "SidebarEdge", kit::kButtonColour, {{0, 0}, {0, 1}, {762, 0}, {6, 0}}).raycast_target =
+      false;
+  kit::title(main, "Title", "KICKSTAND", centered({-580, -300}, {700, 160}), 118);
+  ks::Text& tagline =
+      kit::text(main, "Tagline", "Ride it. Flip it. Land it.", centered({-580, -195}, {700, 60}), 40);
+  tagline.color = {1.0f, 0.78f, 0.5f, 1.0f};
+  ks::Button& play = kit::button(main, "PlayButton", "Play", centered({-580, -20}, {520, 130}));
+  ks::Button& garage = kit::button(main, "GarageButton", "Garage", centered({-580, 140}, {520, 110}));
+  ks::Button& quit = kit::button(main, "QuitButton", "Quit", centered({-580, 280}, {520, 110}));
+  for (ks::Button* secondary : {&garage, &quit})
+    secondary->object().get_component<ks::Image>()->color = {0.16f, 0.22f, 0.34f, 0.95f};
 
   // Level grid.
-  ks::SceneObject& levels = kit::panel(canvas, "LevelsPanel", kit::kBackdrop);
-  kit::text(levels, "Title", "Select a level", centered({0, -420}, {1200, 120}), 80);
+  ks::SceneObject& levels = kit::panel(canvas, "LevelsPanel", kit::kVeil);
+  kit::image(levels, "Shade", {0.02f, 0.03f, 0.07f, 0.55f}, kit::stretch()).raycast_target = false;
+  kit::title(levels, "Title", "Select a level", centered({0, -370}, {1200, 120}), 80);
   ks::Button& levels_back = kit::button(levels, "BackButton", "Back", kit::centered({-780, 420}, {300, 110}));
   ks::Button& change_bike =
       kit::button(levels, "ChangeBikeButton", "Garage", kit::centered({780, 420}, {300, 110}));
@@ -470,7 +628,7 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
 
   // Garage (transparent: the turntable shows through).
   ks::SceneObject& garage_panel = kit::panel(canvas, "GaragePanel", kit::kClear);
-  kit::text(garage_panel, "Title", "Garage", centered({0, -440}, {1200, 120}), 80);
+  kit::title(garage_panel, "Title", "Garage", centered({-700, -375}, {420, 100}), 72);
   ks::Button& garage_back =
       kit::button(garage_panel, "BackButton", "Back", kit::centered({-780, 420}, {300, 110}));
 
@@ -504,25 +662,33 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   ks::Button& ok = kit::button(out_of_coins, "OkButton", "OK", centered({0, 140}, {380, 120}));
   ui.outOfCurrency = out_of_coins;
 
-  // The garage world: bikes and rider on the turntable, the orbiting camera and its moves.
+  // The garage world: the arena, then bikes and rider on the podium, the orbiting camera and its moves.
+  build_arena(scene, garage_bike);
   ks::SceneObject& stand = scene.create_object("PlayerCarPos");
   stand.set_tag("Player");
+  stand.transform().local_position = {0.0f, kPodiumTop + 0.002f, 0.0f};
   ui.playerCarPos = stand;
-  const std::array<BikeSpec, 3> roster = {{{250, 30.0f, 1.0f, 15.0f, 30.0f, {0.15f, 0.15f, 0.18f, 1.0f}},
-                                           {400, 34.0f, 1.2f, 17.0f, 34.0f, {0.7f, 0.7f, 0.72f, 1.0f}},
-                                           {500, 38.0f, 1.4f, 19.0f, 38.0f, {0.8f, 0.65f, 0.2f, 1.0f}}}};
+  ks::SceneObject& rider = garage_rider(stand);
+  const std::array<BikeStats, 3> roster = {
+      {{250, 30.0f, 1.0f, 15.0f, 30.0f}, {400, 34.0f, 1.2f, 17.0f, 34.0f}, {500, 38.0f, 1.4f, 19.0f, 38.0f}}};
   for (int i = 0; i < 3; ++i)
-    ui.playerCars.emplace_back(bike_model(stand, i, roster[static_cast<std::size_t>(i)]));
-  rider_model(stand);
+    ui.playerCars.emplace_back(garage_bike_model(stand, i, roster[static_cast<std::size_t>(i)], rider));
 
   ks::SceneObject& rig = scene.create_object("GarageCamera");
   rig.add_component<Garage>().playerCar = stand;
   ks::SceneObject& camera = scene.create_object("MenuCamera", &rig);
-  camera.transform().local_position = {0.0f, 2.2f, -7.0f};
-  camera.transform().set_local_euler_angles({12.0f, 0.0f, 0.0f});
+  camera.set_tag("MainCamera");
+  auto& lens = camera.add_component<ks::Camera>();
+  lens.field_of_view = 50.0f;
+  lens.near_clip = 0.1f;
+  lens.far_clip = 300.0f;
+  // On the main menu the camera stands off to the left, so the bike shows beside the menu's column.
+  const glm::vec3 main_pose{-2.1f, 2.0f, -6.6f};
+  camera.transform().local_position = main_pose;
+  camera.transform().set_local_euler_angles({11.0f, 0.0f, 0.0f});
   auto& moves = camera.add_component<CameraMoveAnimator>();
   moves.moves = {{"MainToGarage", {0.0f, 1.6f, -4.5f}, {10.0f, 0.0f, 0.0f}, 1.0f},
-                 {"GarageToMain", {0.0f, 2.2f, -7.0f}, {12.0f, 0.0f, 0.0f}, 1.0f},
+                 {"GarageToMain", main_pose, {11.0f, 0.0f, 0.0f}, 1.0f},
                  {"GarageToLevels", {0.0f, 5.0f, -9.0f}, {28.0f, 0.0f, 0.0f}, 1.0f},
                  {"LevelsToGarage", {0.0f, 1.6f, -4.5f}, {10.0f, 0.0f, 0.0f}, 1.0f}};
   AnimationController& camera_moves =

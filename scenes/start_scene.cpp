@@ -1,16 +1,83 @@
 #include "scenes/start_scene.h"
 
 #include "engine/core/scene_object.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/ui/panel_tween.h"
+#include "scenes/bike_model.h"
 #include "scenes/ui_kit.h"
 #include "src/remote/remote_setup.h"
+#include "src/ui/rotate_sky.h"
+#include "src/ui/skybox_manager.h"
+
+namespace {
+
+constexpr float kGround = -0.6f;
+
+// The splash's picture: a turning sky with a rider caught mid-jump off a ramp.
+void build_splash_world(ks::Scene& scene) {
+  ks::SceneObject& sky = scene.create_object("Sky");
+  sky.add_component<SkyboxManager>(kit::skies());
+  sky.add_component<RotateSky>();
+
+  ks::SceneObject& sun = scene.create_object("Sun");
+  sun.transform().set_euler_angles({35.0f, 20.0f, 0.0f});
+  sun.add_component<ks::Light>().color = {1.0f, 0.95f, 0.86f};
+  ks::SceneObject& fill = scene.create_object("FillLight");
+  fill.transform().set_euler_angles({20.0f, 200.0f, 0.0f});
+  auto& fill_light = fill.add_component<ks::Light>();
+  fill_light.color = {0.55f, 0.65f, 0.9f};
+  fill_light.intensity = 0.5f;
+
+  ks::SceneObject& camera = scene.create_object("SplashCamera");
+  camera.set_tag("MainCamera");
+  camera.transform().local_position = {0.0f, 1.2f, -7.5f};
+  camera.transform().set_local_euler_angles({-8.0f, 0.0f, 0.0f});
+  auto& lens = camera.add_component<ks::Camera>();
+  lens.field_of_view = 45.0f;
+  lens.near_clip = 0.1f;
+
+  // Nose up, leaving the ramp's lip behind it.
+  ks::SceneObject& jump = scene.create_object("JumpingBike");
+  jump.transform().local_position = {1.7f, 1.5f, 0.0f};
+  jump.transform().set_local_euler_angles({0.0f, 28.0f, 16.0f});
+  build_bike_model(jump, 0);
+  build_rider_model(jump, 0);
+
+  auto dirt = std::make_shared<ks::Material>("Dirt", ks::ShaderKind::Lit);
+  dirt->color = {0.55f, 0.42f, 0.3f, 1.0f};
+  dirt->set_float("_Specular", 0.0f);
+  ks::SceneObject& ground = scene.create_object("Ground");
+  ground.transform().local_position = {0.0f, kGround, 0.0f};
+  ground.add_component<ks::MeshRenderer>(ks::Mesh::plane({600.0f, 600.0f}), dirt);
+
+  auto ramp_paint = std::make_shared<ks::Material>("Ramp", ks::ShaderKind::Lit);
+  ramp_paint->main_texture = kit::stripes({235, 120, 20, 255}, {245, 245, 240, 255});
+  ramp_paint->texture_scale = {2.0f, 2.0f};
+  ks::SceneObject& ramp = scene.create_object("Ramp");
+  ramp.transform().local_position = {-1.4f, kGround + 0.55f, 0.6f};
+  ramp.transform().set_local_euler_angles({0.0f, 118.0f, 0.0f});
+  ramp.add_component<ks::MeshRenderer>(ks::Mesh::wedge({2.0f, 1.1f, 2.6f}), ramp_paint);
+}
+
+}  // namespace
 
 ks::SceneBuild build_start_scene(ks::Scene& scene) {
   scene.create_object("RemoteSetup").add_component<RemoteSetup>();
+  build_splash_world(scene);
 
   ks::SceneObject& canvas = kit::canvas(scene, "SplashCanvas");
-  ks::SceneObject& splash = kit::panel(canvas, "Splash", kit::kBackdrop);
+  ks::SceneObject& splash = kit::panel(canvas, "Splash", kit::kVeil);
   splash.set_active(true);
-  kit::text(splash, "Title", "KICKSTAND", kit::centered({0, -60}, {1200, 200}), 120);
-  kit::text(splash, "Loading", "Loading...", kit::centered({0, 120}, {800, 80}), 48);
+  // Up from the first frame: nothing plays the splash in.
+  splash.get_component<ks::PanelTween>()->start_hidden = false;
+  kit::title(splash, "Title", "KICKSTAND", kit::centered({-420, -260}, {1000, 200}), 150);
+  ks::Text& tagline =
+      kit::text(splash, "Tagline", "Ride it. Flip it. Land it.", kit::centered({-420, -130}, {1000, 70}), 48);
+  tagline.color = {1.0f, 0.82f, 0.55f, 1.0f};
+  kit::title(splash, "Loading", "Loading...", kit::centered({700, 450}, {500, 80}), 48);
   co_return;
 }

@@ -2,6 +2,8 @@
 
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/ui_rect.h"
@@ -22,7 +24,9 @@ ks::SceneObject& child(ks::SceneObject& parent, std::string name) {
 Place centered(glm::vec2 position, glm::vec2 size) { return {{0.5f, 0.5f}, {0.5f, 0.5f}, position, size}; }
 Place top_right(glm::vec2 position, glm::vec2 size) { return {{1.0f, 0.0f}, {1.0f, 0.0f}, position, size}; }
 Place top_left(glm::vec2 position, glm::vec2 size) { return {{0.0f, 0.0f}, {0.0f, 0.0f}, position, size}; }
-Place stretch(float margin) { return {{0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {-2.0f * margin, -2.0f * margin}}; }
+Place stretch(float margin) {
+  return {{0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {-2.0f * margin, -2.0f * margin}};
+}
 
 ks::SceneObject& canvas(ks::Scene& scene, std::string name) {
   ks::SceneObject& o = scene.create_object(std::move(name));
@@ -46,6 +50,13 @@ ks::SceneObject& panel(ks::SceneObject& parent, std::string name, Look look, Pla
       tween.in_duration = 0.35f;
       break;
     }
+    case kVeil: {
+      rect(o, stretch());
+      o.add_component<ks::Image>().color = {0.02f, 0.03f, 0.07f, 0.28f};
+      tween.fade_from = 0.0f;
+      tween.in_duration = 0.35f;
+      break;
+    }
     case kDialog: {
       rect(o, stretch());
       o.add_component<ks::Image>().color = {0.0f, 0.0f, 0.0f, 0.6f};
@@ -53,7 +64,7 @@ ks::SceneObject& panel(ks::SceneObject& parent, std::string name, Look look, Pla
       tween.in_duration = 0.25f;
       ks::SceneObject& card = child(o, "Card");
       rect(card, centered({0.0f, 0.0f}, {1300.0f, 720.0f}));
-      card.add_component<ks::Image>().color = {0.16f, 0.19f, 0.27f, 1.0f};
+      card.add_component<ks::Image>().color = {0.14f, 0.17f, 0.25f, 0.94f};
       auto& pop = card.add_component<ks::PanelTween>();
       pop.scale_from = 0.6f;
       pop.in_duration = 0.3f;
@@ -125,6 +136,48 @@ ks::Slider& slider(ks::SceneObject& parent, std::string name, Place place, bool 
   auto& s = o.add_component<ks::Slider>();
   s.interactable = draggable;
   return s;
+}
+
+ks::Text& title(ks::SceneObject& parent, std::string name, std::string content, Place place,
+                float font_size) {
+  Place behind = place;
+  behind.position += glm::vec2(0.0f, font_size * 0.06f);
+  ks::Text& shadow = text(parent, name + "Shadow", content, behind, font_size);
+  shadow.color = {0.0f, 0.0f, 0.0f, 0.55f};
+  return text(parent, std::move(name), std::move(content), place, font_size);
+}
+
+std::vector<std::shared_ptr<ks::Material>> skies() {
+  struct SkyLook {
+    glm::vec4 top, horizon, ground;
+    float clouds, exposure;
+  };
+  const SkyLook looks[] = {
+      {{0.2f, 0.44f, 0.86f, 1}, {0.76f, 0.86f, 0.96f, 1}, {0.33f, 0.32f, 0.31f, 1}, 0.45f, 1.0f},
+      {{0.26f, 0.42f, 0.74f, 1}, {0.98f, 0.78f, 0.56f, 1}, {0.36f, 0.3f, 0.27f, 1}, 0.55f, 1.0f},
+      {{0.14f, 0.16f, 0.42f, 1}, {0.86f, 0.56f, 0.62f, 1}, {0.22f, 0.2f, 0.24f, 1}, 0.4f, 0.95f},
+  };
+  std::vector<std::shared_ptr<ks::Material>> out;
+  for (const SkyLook& l : looks) {
+    auto sky = ks::Material::default_sky();
+    sky->set_color("_SkyTint", l.top);
+    sky->set_color("_HorizonColor", l.horizon);
+    sky->set_color("_GroundColor", l.ground);
+    sky->set_float("_CloudCover", l.clouds);
+    sky->set_float("_Exposure", l.exposure);
+    out.push_back(std::move(sky));
+  }
+  return out;
+}
+
+std::shared_ptr<ks::Texture> stripes(glm::u8vec4 a, glm::u8vec4 b) {
+  constexpr int kSize = 64;
+  ks::Bitmap bits(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) bits.set(x, y, ((x + y) / 16) % 2 == 0 ? a : b);
+  auto t = std::make_shared<ks::Texture>(std::move(bits));
+  t->wrap = ks::TextureWrap::Repeat;
+  return t;
 }
 
 void on_click(ks::Button& button, std::string label, std::function<void()> action) {

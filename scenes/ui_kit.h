@@ -2,10 +2,12 @@
 // The building blocks scene builders lay their screens out with: a canvas, panels with their tween
 // animator, texts, images and buttons, placed in canvas units of a 1920x1080 screen (y runs down).
 #include <functional>
-#include <string>
-
+#include <glm/gtc/type_precision.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/handle.h"
 #include "engine/ui/button.h"
@@ -15,8 +17,10 @@
 #include "engine/ui/text.h"
 
 namespace ks {
+class Material;
 class Scene;
 class SceneObject;
+class Texture;
 }  // namespace ks
 
 namespace kit {
@@ -39,6 +43,7 @@ struct Place {
 /// How a panel looks and moves in.
 enum Look {
   kBackdrop,  // fills the screen with the menu's backdrop; fades in
+  kVeil,      // fills the screen with a light tint the 3D view shows through; fades in
   kDialog,    // a dimmed screen with a card in the middle; the card scales up
   kClear,     // fills the screen, transparent (the 3D view shows through); slides in
   kBar,       // a strip along the top; drops down
@@ -62,8 +67,17 @@ ks::Button& button(ks::SceneObject& parent, std::string name, std::string captio
 /// A display bar from 0 to 1 (not draggable unless `draggable`).
 ks::Slider& slider(ks::SceneObject& parent, std::string name, Place place, bool draggable = false);
 
+/// A caption with a soft dark copy behind it, so it reads over the sky and the garage.
+ks::Text& title(ks::SceneObject& parent, std::string name, std::string content, Place place, float font_size);
+
 /// Adds a click action with a label the dump shows.
 void on_click(ks::Button& button, std::string label, std::function<void()> action);
+
+/// The skies the scenes choose from (SkyboxManager): a clear noon, a warm late afternoon and a violet dusk.
+[[nodiscard]] std::vector<std::shared_ptr<ks::Material>> skies();
+
+/// Diagonal stripes of two colours (ramps, barriers), made to repeat.
+[[nodiscard]] std::shared_ptr<ks::Texture> stripes(glm::u8vec4 a, glm::u8vec4 b);
 
 /// An action on `target` that does nothing once the target is gone.
 template <class T, class F>

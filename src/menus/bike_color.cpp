@@ -8,6 +8,8 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "src/gameplay/bike_status.h"
@@ -111,9 +113,9 @@ glm::vec4 BikeColor::CurrentPaint() const {
   glm::vec4 colour{0.0f};
   if (object().child_count() == 0 || object().child(0).child_count() == 0) return colour;
   const ks::SceneObject& holder = object().child(0).child(0);
-  if (auto* renderer = holder.get_component<MaterialSlots>())
-    for (const MaterialSlot& m : renderer->materials)
-      if (m.name == kBody) colour = m.color;
+  if (auto* renderer = holder.get_component<ks::MeshRenderer>())
+    for (const std::shared_ptr<ks::Material>& m : renderer->shared_materials())
+      if (m && m->name == kBody) colour = m->color;
   return colour;
 }
 

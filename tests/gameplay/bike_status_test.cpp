@@ -2,9 +2,9 @@
 // bike's vehicle controller.
 #include "src/gameplay/bike_status.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"

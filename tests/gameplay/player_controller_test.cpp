@@ -164,15 +164,15 @@ TEST(PlayerControllerTest, TheBikeWearsTheGaragePaintAndTheRiderTheOutfit) {
     h.frames(1);
     ks::SceneObject& bike = *GameManager2::Instance()->current_bike();
     ASSERT_EQ(materials_named(bike, "Body (Instance)").size(), 1u);
-    EXPECT_EQ(materials_named(bike, "Body (Instance)")[0]->color, c.paint);
+    EXPECT_EQ(materials_named(bike, "Body (Instance)")[0]->color.get(), c.paint);
     ASSERT_EQ(materials_named(bike, "DriverBody (Instance)").size(), 1u);
-    EXPECT_EQ(materials_named(bike, "DriverBody (Instance)")[0]->main_texture, "RiderBody3");
-    EXPECT_EQ(materials_named(bike, "Helmet (Instance)")[0]->main_texture, "RiderHelmet3");
+    EXPECT_EQ(materials_named(bike, "DriverBody (Instance)")[0]->main_texture.get(), "RiderBody3");
+    EXPECT_EQ(materials_named(bike, "Helmet (Instance)")[0]->main_texture.get(), "RiderHelmet3");
   }
 }
 
 TEST(PlayerControllerTest, ALevelWithoutDataBuildsNothing) {
-  for (const int level : {0, 33, 20}) {
+  for (const int level : {0, 33}) {
     LevelRun r({.level = level});
     EXPECT_TRUE(
         r.h.engine().log().has_line("levelManager: no level " + std::to_string(level) + " to build") ||

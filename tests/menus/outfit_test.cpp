@@ -13,6 +13,9 @@ namespace {
 using menu_test::garage;
 using menu_test::ui;
 
+constexpr const char* kSuit = "DriverBody (Instance)";
+constexpr const char* kHelmet = "Helmet (Instance)";
+
 std::string outfit_button(int n) { return garage("Outfit" + std::to_string(n) + "Button"); }
 
 class OutfitTest : public menu_test::MenuTest {
@@ -26,16 +29,15 @@ class OutfitTest : public menu_test::MenuTest {
   }
   [[nodiscard]] bool badge(int n) const { return shown(outfit_button(n) + "/LockBadge"); }
   [[nodiscard]] bool unlock_offered() const { return shown(garage("OutfitUnlockButton")); }
-  [[nodiscard]] std::string worn(const char* part) const {
-    return h.object(std::string("PlayerCarPos/Rider/") + part)
-        ->get_component<MaterialSlots>()
-        ->materials[0]
-        .main_texture;
+  // The name of the texture the rider's `material` wears, as the renderers draw it.
+  [[nodiscard]] std::string worn(const char* material) const {
+    MaterialList found = materials_named(*h.object("PlayerCarPos/Rider"), material);
+    return found.empty() ? std::string("(none)") : found[0]->main_texture.get();
   }
 };
 
 TEST_F(OutfitTest, FreshRiderWearsTheFreeOutfitWithTheOthersLocked) {
-  EXPECT_EQ(worn("Torso"), "RiderBody0");
+  EXPECT_EQ(worn(kSuit), "RiderBody0");
   EXPECT_FALSE(interactable(0));
   EXPECT_FALSE(unlock_offered());
   for (int n = 1; n < 6; ++n) EXPECT_TRUE(badge(n)) << n;
@@ -44,8 +46,8 @@ TEST_F(OutfitTest, FreshRiderWearsTheFreeOutfitWithTheOthersLocked) {
 
 TEST_F(OutfitTest, ApplyUnlockAndSave) {
   click(outfit_button(3));
-  EXPECT_EQ(worn("Torso"), "RiderBody3");
-  EXPECT_EQ(worn("Head"), "RiderHelmet3");
+  EXPECT_EQ(worn(kSuit), "RiderBody3");
+  EXPECT_EQ(worn(kHelmet), "RiderHelmet3");
   EXPECT_TRUE(h.engine().log().has_line("ColorApply3"));
   EXPECT_TRUE(h.engine().log().has_line("ColorCheck3"));
   EXPECT_FALSE(interactable(3));
@@ -68,7 +70,7 @@ TEST_F(OutfitTest, ApplyUnlockAndSave) {
   h.load(scenes::kMenu);
   h.frames(1);
   enter_garage();
-  EXPECT_EQ(worn("Torso"), "RiderBody3") << "the garage rider wears the saved outfit";
+  EXPECT_EQ(worn(kSuit), "RiderBody3") << "the garage rider wears the saved outfit";
   click(garage("NextBikeButton"));
   h.step(0.6);
   EXPECT_FALSE(badge(3));
@@ -93,7 +95,7 @@ TEST_F(OutfitTest, LeavingWithALockedPreviewKeepsTheLastOwnedOutfit) {
   click(outfit_button(2));
   click(outfit_button(5));
   click(garage("BackButton"));
-  EXPECT_EQ(worn("Torso"), "RiderBody2");
+  EXPECT_EQ(worn(kSuit), "RiderBody2");
   EXPECT_EQ(ks::get(h.store(), keys::Dress), 2);
 }
 
@@ -119,9 +121,8 @@ TEST_F(OutfitTest, TappingAButtonShowsTheUnlockButtonOnlyForALockedOutfit) {
 
 TEST_F(OutfitTest, UnknownOutfitNumbersAndTexturesChangeNothing) {
   for (int bad : {-1, 6, 99}) UIManager::Instance()->DriverColorChanger(bad);
-  EXPECT_EQ(worn("Torso"), "RiderBody0");
-  h.object("PlayerCarPos/Rider/Torso")->get_component<MaterialSlots>()->materials[0].main_texture =
-      "SomeoneElse";
+  EXPECT_EQ(worn(kSuit), "RiderBody0");
+  materials_named(*h.object("PlayerCarPos/Rider"), kSuit)[0]->main_texture = "SomeoneElse";
   UIManager::Instance()->SaveBikeColor();
   UIManager::Instance()->UnlockColor(true);
   EXPECT_FALSE(h.store().type_of(keys::Dress.text).has_value());

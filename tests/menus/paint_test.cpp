@@ -1,6 +1,8 @@
 // Bike paints through the real garage: preview, per-bike unlocks, the lock badges and the saved paint.
 #include <gtest/gtest.h>
 
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "src/gameplay/save_keys.h"
@@ -30,10 +32,14 @@ class PaintTest : public menu_test::MenuTest {
     return shown(garage(std::string(kPaintButtons[paint]) + "/LockBadge"));
   }
   [[nodiscard]] bool unlock_offered() const { return shown(garage("PaintUnlockButton")); }
+  // The paint the bike's renderer draws with (its "Body (Instance)" material).
   [[nodiscard]] glm::vec4 body(int bike) const {
-    auto* slots =
-        h.object("PlayerCarPos/Bike" + std::to_string(bike) + "/Model/Body")->get_component<MaterialSlots>();
-    return slots->materials[0].color;
+    auto* renderer = h.object("PlayerCarPos/Bike" + std::to_string(bike) + "/Model/Body")
+                         ->get_component<ks::MeshRenderer>();
+    for (const auto& m : renderer->shared_materials())
+      if (m->name == "Body (Instance)") return m->color;
+    ADD_FAILURE() << "bike " << bike << " has no body material";
+    return glm::vec4(-1.0f);
   }
 };
 
@@ -50,10 +56,10 @@ TEST_F(PaintTest, FreshBikeIsBlueWithEveryOtherPaintLocked) {
 TEST_F(PaintTest, PreviewUnlockAndBadgesArePerBike) {
   click(garage("RedPaintButton"));
   EXPECT_EQ(body(0), glm::vec4(1, 0, 0, 1));
-  EXPECT_EQ(
-      h.object("PlayerCarPos/Bike0/Model/Body/Tank")->get_component<MaterialSlots>()->materials[0].color,
-      glm::vec4(1, 0, 0, 1))
-      << "every body material of the model is painted";
+  MaterialList painted = materials_named(*h.object("PlayerCarPos/Bike0"), "Body (Instance)");
+  ASSERT_FALSE(painted.empty());
+  for (MaterialSlot* m : painted) EXPECT_EQ(m->color.get(), glm::vec4(1, 0, 0, 1)) << "every body material";
+  EXPECT_EQ(body(1), glm::vec4(0, 0, 1, 1)) << "the other bikes keep their own paint";
   EXPECT_FALSE(interactable(1));
   EXPECT_TRUE(interactable(0));
   EXPECT_TRUE(unlock_offered()) << "a locked paint is a preview";

@@ -1,0 +1,168 @@
+#include "src/ui/mirror_reflection.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/statics.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_texture.h"
+
+namespace {
+// A reflection is being rendered right now: one flag for every mirror, so a mirror seen in a reflection
+// keeps the texture it has instead of recursing.
+bool s_InsideRendering = false;
+}  // namespace
+
+KS_STATIC_RESET({ s_InsideRendering = false; });
+
+bool MirrorReflection::inside_rendering() { return s_InsideRendering; }
+
+glm::mat4 MirrorReflection::CalculateReflectionMatrix(const glm::vec4& plane) {
+  // Column-major: m[column][row].
+  glm::mat4 m(1.0f);
+  m[0][0] = 1.0f - 2.0f * plane.x * plane.x;
+  m[1][0] = -2.0f * plane.x * plane.y;
+  m[2][0] = -2.0f * plane.x * plane.z;
+  m[3][0] = -2.0f * plane.w * plane.x;
+
+  m[0][1] = -2.0f * plane.y * plane.x;
+  m[1][1] = 1.0f - 2.0f * plane.y * plane.y;
+  m[2][1] = -2.0f * plane.y * plane.z;
+  m[3][1] = -2.0f * plane.w * plane.y;
+
+  m[0][2] = -2.0f * plane.z * plane.x;
+  m[1][2] = -2.0f * plane.z * plane.y;
+  m[2][2] = 1.0f - 2.0f * plane.z * plane.z;
+  m[3][2] = -2.0f * plane.w * plane.z;
+
+  m[0][3] = 0.0f;
+  m[1][3] = 0.0f;
+  m[2][3] = 0.0f;
+  m[3][3] = 1.0f;
+  return m;
+}
+
+glm::vec4 MirrorReflection::CameraSpacePlane(const glm::mat4& world_to_camera, glm::vec3 pos,
+                                             glm::vec3 normal, float side_sign, float offset) {
+  const glm::vec3 offset_pos = pos + normal * offset;
+  const glm::vec3 cpos(world_to_camera * glm::vec4(offset_pos, 1.0f));
+  glm::vec3 cnormal(world_to_camera * glm::vec4(normal, 0.0f));
+  const float length = glm::length(cnormal);
+  cnormal = length > 1e-5f ? cnormal / length : glm::vec3(0.0f);
+  cnormal *= side_sign;
+  return {cnormal, -glm::dot(cpos, cnormal)};
+}
+
+ks::Camera* MirrorReflection::reflection_camera_for(const ks::Camera& viewer) const {
+  for (const Reflector& r : m_ReflectionCameras)
+    if (r.viewer.get() == &viewer) return r.camera.get();
+  return nullptr;
+}
+
+void MirrorReflection::on_will_render(ks::Camera& /*camera*/) {
+  // The camera drawing right now, as the renderer reports it: the hook's argument is the same camera.
+  ks::Camera* cam = ks::Camera::current();
+  if (!cam || !is_active_and_enabled() || s_InsideRendering) return;
+  auto* surface = object().get_component<ks::MeshRenderer>();
+  if (!surface || !surface->is_active_and_enabled() || !surface->shared_material()) return;
+  s_InsideRendering = true;
+
+  ks::Camera& reflection = CreateMirrorObjects(*cam);
+
+  const ks::Transform& t = object().transform();
+  const glm::vec3 pos = t.position();
+  const glm::vec3 normal = t.up();
+  // (No separate per-pixel light budget exists to lower; see m_DisablePixelLights.)
+
+  UpdateCameraModes(*cam, reflection);
+
+  const float d = -glm::dot(normal, pos) - m_ClipPlaneOffset;
+  const glm::mat4 reflect = CalculateReflectionMatrix(glm::vec4(normal, d));
+  reflection.set_world_to_camera_matrix(cam->world_to_camera_matrix() * reflect);
+
+  // Near plane on the mirror: nothing behind the surface can show in its reflection.
+  const glm::vec4 clip =
+      CameraSpacePlane(reflection.world_to_camera_matrix(), pos, normal, 1.0f, m_ClipPlaneOffset);
+  reflection.set_projection_matrix(cam->calculate_oblique_matrix(clip));
+
+  reflection.culling_mask = m_ReflectLayers & ~(1u << kUnreflectedLayer);
+  reflection.target_texture = m_ReflectionTexture;
+
+  // The mirrored view flips every triangle's winding.
+  const bool old_culling = ks::Camera::invert_culling;
+  ks::Camera::invert_culling = true;
+  ks::Transform& rt = reflection.object().transform();
+  const glm::vec3 old_pos = cam->object().transform().position();
+  rt.set_position(glm::vec3(reflect * glm::vec4(old_pos, 1.0f)));
+  const glm::vec3 euler = cam->object().transform().euler_angles();
+  rt.set_euler_angles({0.0f, euler.y, euler.z});
+  reflection.render();
+  rt.set_position(old_pos);
+  ks::Camera::invert_culling = old_culling;
+
+  for (const std::shared_ptr<ks::Material>& m : surface->shared_materials())
+    if (m && (m->shader == ks::ShaderKind::Mirror || m->texture_ptr("_ReflectionTex")))
+      m->set_texture("_ReflectionTex", m_ReflectionTexture);
+
+  s_InsideRendering = false;
+}
+
+ks::Camera& MirrorReflection::CreateMirrorObjects(ks::Camera& current) {
+  if (!m_ReflectionTexture || m_OldReflectionTextureSize != m_TextureSize) {
+    // A new texture object, not a resize: a viewer mid-frame may still be drawing the old one.
+    m_ReflectionTexture = std::make_shared<ks::RenderTexture>(m_TextureSize, m_TextureSize, true);
+    m_OldReflectionTextureSize = m_TextureSize;
+  }
+
+  // Viewers that are gone leave their reflection camera behind; drop those first.
+  std::erase_if(m_ReflectionCameras, [&](const Reflector& r) {
+    if (r.viewer && r.camera) return false;
+    if (ks::Camera* orphan = r.camera.get()) engine().destroy(orphan->object());
+    return true;
+  });
+  if (ks::Camera* existing = reflection_camera_for(current)) return *existing;
+
+  const std::string name =
+      "Mirror Refl Camera id" + std::to_string(id().index) + " for " + std::to_string(current.id().index);
+  ks::SceneObject& go = object().scene().create_object(name);
+  // Built switched off so its camera never joins the frame's cameras: it renders only when asked.
+  go.set_active(false);
+  go.transform().set_position(object().transform().position());
+  go.transform().set_rotation(object().transform().rotation());
+  ks::Camera& camera = go.add_component<ks::Camera>();
+  camera.set_enabled(false);
+  go.set_active(true);
+  m_ReflectionCameras.push_back({ks::Ref<ks::Camera>(&current), ks::Ref<ks::Camera>(&camera)});
+  return camera;
+}
+
+void MirrorReflection::UpdateCameraModes(const ks::Camera& src, ks::Camera& dest) {
+  dest.clear_flags = src.clear_flags;
+  dest.background_color = src.background_color;
+  // A sky clear draws the scene's sky for every camera, so the reflection shows the viewer's sky as is.
+  dest.far_clip = src.far_clip;
+  dest.near_clip = src.near_clip;
+  dest.projection = src.projection;
+  dest.field_of_view = src.field_of_view;
+  dest.orthographic_size = src.orthographic_size;
+  // The aspect travels in the projection matrix the reflection camera is given.
+}
+
+void MirrorReflection::on_disable() {
+  if (m_ReflectionTexture) {
+    if (auto* surface = object().get_component<ks::MeshRenderer>())
+      for (const std::shared_ptr<ks::Material>& m : surface->shared_materials())
+        if (m && m->texture_ptr("_ReflectionTex") == m_ReflectionTexture.get())
+          m->set_texture("_ReflectionTex", nullptr);
+    m_ReflectionTexture.reset();
+  }
+  m_OldReflectionTextureSize = 0;
+  for (const Reflector& r : m_ReflectionCameras)
+    if (ks::Camera* c = r.camera.get()) engine().destroy(c->object());
+  m_ReflectionCameras.clear();
+}

@@ -1,0 +1,82 @@
+#pragma once
+// A live planar reflection on a flat surface (water, a polished floor). The surface's object is the mirror:
+// its local up axis is the plane's normal and its position a point on the plane. Each time a camera is
+// about to draw the surface, a hidden reflection camera kept for that viewing camera renders the world
+// mirrored in the plane into one texture shared by all viewers, and every material of the surface that
+// reads "_ReflectionTex" is given that texture.
+//
+// Layer 4 is never drawn into a reflection: put reflecting surfaces there so they do not mirror
+// themselves. While any mirror renders its reflection, every mirror (itself included) skips its update
+// and keeps the texture it has.
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <memory>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+
+namespace ks {
+class Camera;
+class RenderTexture;
+class SceneObject;
+}  // namespace ks
+
+class MirrorReflection : public ks::Component {
+ public:
+  KS_COMPONENT(MirrorReflection)
+
+  /// The layer a reflection never shows.
+  static constexpr int kUnreflectedLayer = 4;
+
+  /// Per-pixel lights off while the reflection renders. Our renderer has a single lighting path (every
+  /// light is evaluated per pixel, up to four), so there is no cheaper budget to drop to; the flag is kept
+  /// for scenes that set it and changes nothing yet.
+  bool m_DisablePixelLights = true;
+  /// Width and height of the square reflection texture in pixels; a change rebuilds it at the next render.
+  int m_TextureSize = 256;
+  /// How far the plane is pushed along its normal when reflecting and clipping, so objects touching the
+  /// surface do not flicker in and out of their reflection.
+  float m_ClipPlaneOffset = 0.07f;
+  /// Layers that appear in the reflection (layer 4 never does).
+  std::uint32_t m_ReflectLayers = 0xFFFFFFFFu;
+
+  /// The reflection across the plane `plane` (normal xyz, distance w: points p with n.p + w = 0).
+  [[nodiscard]] static glm::mat4 CalculateReflectionMatrix(const glm::vec4& plane);
+  /// The plane through `pos` with normal `normal`, pushed `offset` along the normal, in the camera space
+  /// of `world_to_camera`; `side_sign` -1 flips it. A normal that vanishes in camera space gives a zero
+  /// normal.
+  [[nodiscard]] static glm::vec4 CameraSpacePlane(const glm::mat4& world_to_camera, glm::vec3 pos,
+                                                  glm::vec3 normal, float side_sign, float offset);
+
+  /// The reflection camera kept for `viewer`, or null when it has none yet.
+  [[nodiscard]] ks::Camera* reflection_camera_for(const ks::Camera& viewer) const;
+  [[nodiscard]] std::size_t reflection_camera_count() const { return m_ReflectionCameras.size(); }
+  /// The texture the reflections are drawn into (null before the first render and after disabling).
+  [[nodiscard]] const std::shared_ptr<ks::RenderTexture>& reflection_texture() const {
+    return m_ReflectionTexture;
+  }
+  /// Whether a reflection is being rendered right now (by any mirror).
+  [[nodiscard]] static bool inside_rendering();
+
+ protected:
+  void on_will_render(ks::Camera& camera) override;
+  /// Frees the texture (and takes it off the surface's materials) and destroys every reflection camera.
+  void on_disable() override;
+
+ private:
+  struct Reflector {
+    ks::Ref<ks::Camera> viewer;
+    ks::Ref<ks::Camera> camera;
+  };
+
+  ks::Camera& CreateMirrorObjects(ks::Camera& current);
+  static void UpdateCameraModes(const ks::Camera& src, ks::Camera& dest);
+
+  std::vector<Reflector> m_ReflectionCameras;
+  std::shared_ptr<ks::RenderTexture> m_ReflectionTexture;
+  int m_OldReflectionTextureSize = 0;
+  // s_InsideRendering, the flag all mirrors share, lives in the source file.
+};
