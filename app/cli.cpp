@@ -93,6 +93,7 @@ CliResult parse_cli(int argc, const char* const* argv) {
     app.add_option("--screenshot", o.screenshot, "Save a picture of the last frame to this PNG file")
         ->type_name("FILE");
     app.add_flag("--autopilot", o.autopilot, "A built-in driver plays through the menus and levels");
+    app.add_flag("--touch-controls", o.touch_controls, "Show the on-screen thumb pads (on by default on touch screens)");
     level.option = app.add_option("--level", level.value, "Start in this level (1..32)")->type_name("N");
     app.add_flag("--version", version, "Print the version and exit");
 

@@ -30,6 +30,7 @@ struct Options {
   std::string ads_profile;
   std::string screenshot;
   bool autopilot = false;
+  bool touch_controls = false;
   std::optional<int> level;
 };
 

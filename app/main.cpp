@@ -16,6 +16,7 @@
 #include "app/cli.h"
 #include "app/dump.h"
 #include "engine/core/engine.h"
+#include "engine/input/touch_controls.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/canvas.h"
 #include "scenes/game.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
   run.max_seconds = options.max_seconds;
   run.print_dumps = options.trace.empty();
 
+  ks::TouchControls::wanted = options.touch_controls;
   install_game(*engine, GameOptions{.headless = options.headless, .offscreen = !options.screenshot.empty()});
   run.screenshot = [](ks::Engine& e, const std::filesystem::path& file, std::string* error) {
     ks::Renderer* renderer = e.service<ks::Renderer>();

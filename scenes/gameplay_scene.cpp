@@ -10,6 +10,8 @@
 #include "engine/audio/sound_bank.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
+#include "engine/input/touch_controls.h"
+#include "vehicle/follow_camera.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -197,6 +199,12 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   camera.transform().local_position = {0.0f, 3.0f, -14.0f};
   camera.transform().set_local_euler_angles({8.0f, 0.0f, 0.0f});
   camera.add_component<ks::Camera>().clear_flags = ks::Camera::ClearFlags::Skybox;
+  camera.set_tag("MainCamera");
+  camera.add_component<ks::FollowCamera>().find_target = [] {
+    GameManager2* run = GameManager2::Instance();
+    ks::SceneObject* bike = run ? run->current_bike() : nullptr;
+    return bike && bike->active_in_hierarchy() ? bike : nullptr;
+  };
   ks::SceneObject& sun = scene.create_object("Sun");
   sun.transform().set_local_euler_angles({50.0f, 30.0f, 0.0f});
   sun.add_component<ks::Light>();
@@ -217,6 +225,23 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   ks::Text& level_text = kit::text(play, "LevelText", "00", top_right({-420, 90}, {200, 70}), 56);
   ks::Text& time_text = kit::text(play, "TimeText", "00:00", centered({0, -480}, {300, 80}), 60);
   ks::Button& pause_button = kit::button(play, "PauseButton", "II", top_right({-90, 70}, {110, 110}));
+  // Thumb pads for touch screens: brake and lean back on the left, lean forward and throttle on the right.
+  {
+    ks::SceneObject& pads = child(play, "TouchPads");
+    auto& touch = pads.add_component<ks::TouchControls>();
+    const glm::vec4 pad_colour{1.0f, 1.0f, 1.0f, 0.22f};
+    auto pad = [&](const char* name, const char* caption, kit::Place place) {
+      ks::Image& img = kit::image(pads, name, pad_colour, place);
+      img.raycast_target = false;  // the pads read fingers themselves; buttons above them still take taps
+      kit::text(img.object(), "Label", caption, kit::stretch(), 56);
+      return ks::Ref<ks::SceneObject>(&img.object());
+    };
+    touch.brake_pad = pad("BrakePad", "BRAKE", {{0, 1}, {0, 1}, {130, -130}, {220, 220}});
+    touch.lean_back_pad = pad("LeanBackPad", "<", {{0, 1}, {0, 1}, {370, -130}, {220, 220}});
+    touch.lean_forward_pad = pad("LeanForwardPad", ">", {{1, 1}, {1, 1}, {-370, -130}, {220, 220}});
+    touch.throttle_pad = pad("ThrottlePad", "GAS", {{1, 1}, {1, 1}, {-130, -130}, {220, 220}});
+    pads.set_active(ks::TouchControls::wanted);
+  }
   ks::Image& fuel_back =
       kit::image(play, "FuelBar", {0.1f, 0.1f, 0.1f, 0.8f}, top_left({300, 150}, {480, 44}));
   ks::Image& fuel_fill = kit::image(fuel_back.object(), "Fill", {0.95f, 0.3f, 0.15f, 1.0f}, kit::stretch(4));

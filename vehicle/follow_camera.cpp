@@ -26,6 +26,14 @@ void FollowCamera::snap() {
 }
 
 void FollowCamera::on_late_update() {
+  if (find_target) {
+    SceneObject* wanted_target = find_target();
+    if (wanted_target && wanted_target != target.get()) {
+      target = Ref<SceneObject>(wanted_target);
+      snap();
+      lead_ = wanted_target->transform().position();
+    }
+  }
   if (!target) return;
   float lead_x = 0.0f;
   const glm::vec3 place = wanted(lead_x);

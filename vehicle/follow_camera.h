@@ -2,6 +2,8 @@
 // The bike's follow camera: keeps the bike a little below and behind the centre of the view, looking
 // ahead in the direction of travel, and eases after it so landings do not jolt the picture. It moves in
 // game time, so a paused run holds the view still.
+#include <functional>
+
 #include <glm/vec3.hpp>
 
 #include "engine/core/component.h"
@@ -17,6 +19,9 @@ class FollowCamera : public Component {
 
   /// What to follow (the active bike); nothing to follow leaves the camera where it is.
   Ref<SceneObject> target;
+  /// Asked each frame for the object to follow when set (the game switches bikes); a new target is
+  /// snapped to at once.
+  std::function<SceneObject*()> find_target;
   /// Where the camera sits from the target, in world space (the bike rides in the z = 0 plane).
   glm::vec3 offset{0.0f, 2.4f, -10.0f};
   /// How far ahead (metres per m/s of speed) the view leads the bike, at most `max_lead`.
