@@ -19,24 +19,32 @@ float wrap_degrees(float a) {
   return a - 180.0f;
 }
 float slope_of(const glm::vec3& normal) { return glm::degrees(std::atan2(-normal.x, normal.y)); }
+// Ground steeper than this (the up component of its normal below it) is a wall, not somewhere to land.
+constexpr float kSteepest = 0.45f;
 }  // namespace
 
 float Autopilot::landing_slope(const BikeController& b, const Rigidbody& body) const {
   auto* world = engine().service<PhysicsWorld>();
   const glm::vec3 at = b.object().transform().position();
   if (!world) return 0.0f;
-  // Follow the flight in short hops and look straight down from each point: the first ground close under
-  // the path is where the wheels will meet it.
+  // Follow the flight in short hops: the first ground the path meets is where the wheels will come down.
+  // A wall in the way (the face of a landing the jump falls short of) is no slope to meet: turning the
+  // bike up to it only flips it, so the search goes on past it, and the bike is kept level if nothing
+  // better turns up.
   const glm::vec3 g = world->gravity();
   glm::vec3 p = at, v = body.velocity();
   for (int i = 0; i < 40; ++i) {
     const float dt = 0.05f;
     const glm::vec3 next = p + v * dt + 0.5f * g * dt * dt;
-    if (auto hit = world->raycast(p, next - p, glm::length(next - p) + 1.0f, b.ground_mask)) return slope_of(hit->normal);
+    if (auto hit = world->raycast(p, next - p, glm::length(next - p) + 1.0f, b.ground_mask)) {
+      if (hit->normal.y >= kSteepest) return slope_of(hit->normal);
+    }
     v += g * dt;
     p = next;
   }
-  if (auto hit = world->raycast(at, {0.0f, -1.0f, 0.0f}, 60.0f, b.ground_mask)) return slope_of(hit->normal);
+  if (auto hit = world->raycast(at, {0.0f, -1.0f, 0.0f}, 60.0f, b.ground_mask)) {
+    if (hit->normal.y >= kSteepest) return slope_of(hit->normal);
+  }
   return 0.0f;
 }
 
