@@ -11,7 +11,6 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/input/touch_controls.h"
-#include "vehicle/follow_camera.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -21,6 +20,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/ui_rect.h"
+#include "scenes/bike_model.h"
 #include "scenes/ui_kit.h"
 #include "src/gameplay/arrow.h"
 #include "src/gameplay/bike_status.h"
@@ -41,6 +41,7 @@
 #include "src/menus/material_slots.h"
 #include "vehicle/bike_controller.h"
 #include "vehicle/bike_rig.h"
+#include "vehicle/follow_camera.h"
 
 namespace {
 
@@ -123,38 +124,13 @@ ks::Button& tween_button(ks::SceneObject& parent, std::string name, std::string 
   return b;
 }
 
-// A mesh drawn with a material of its own called `material_name`; returns that material.
-std::shared_ptr<ks::Material> solid(ks::SceneObject& o, std::shared_ptr<ks::Mesh> mesh, glm::vec4 colour,
-                                    std::string material_name = "Bike") {
-  auto material = std::make_shared<ks::Material>(std::move(material_name));
-  material->color = colour;
-  o.add_component<ks::MeshRenderer>(std::move(mesh), material);
-  return material;
-}
-
-// What the player sees of a roster bike: a frame in the free blue paint, two tyres and the rider in the
-// first outfit. The paint and the outfit are found by their materials' names, as in the garage.
-void bike_look(const ks::BikeRig& rig) {
-  const ks::BikeRigOptions size;
-  solid(*rig.frame, ks::Mesh::box({size.wheelbase * 0.85f, 0.45f, 0.35f}), {0.0f, 0.0f, 1.0f, 1.0f},
-        "Body (Instance)");
-  for (ks::SceneObject* wheel : {rig.rear_wheel.get(), rig.front_wheel.get()}) {
-    // The controller turns the wheel objects; the tyre below stands across them, facing the camera.
-    ks::SceneObject& tyre = child(*wheel, "Tyre");
-    tyre.set_layer(wheel->layer());
-    tyre.transform().set_local_euler_angles({90.0f, 0.0f, 0.0f});
-    solid(tyre, ks::Mesh::cylinder(size.wheel_radius, 0.2f), {0.08f, 0.08f, 0.08f, 1.0f});
-  }
-  ks::SceneObject& rider = child(*rig.frame, "Rider");
-  rider.set_layer(rig.frame->layer());
-  rider.transform().local_position = {-0.15f, 0.55f, 0.0f};
-  MaterialSlot(solid(rider, ks::Mesh::capsule(0.22f, 0.8f), glm::vec4(1.0f), "DriverBody (Instance)"))
-      .main_texture = "RiderBody0";
-  ks::SceneObject& helmet = child(rider, "Helmet");
-  helmet.set_layer(rig.frame->layer());
-  helmet.transform().local_position = {0.05f, 0.5f, 0.0f};
-  MaterialSlot(solid(helmet, ks::Mesh::sphere(0.2f), glm::vec4(1.0f), "Helmet (Instance)")).main_texture =
-      "RiderHelmet0";
+// What the player sees of a roster bike: the bike's model in the free blue paint and the rider in the
+// first outfit, the same models the garage shows. Paint and outfit are found by their materials' names.
+void bike_look(ks::SceneObject& bike, const ks::BikeRig& rig, int number) {
+  const BikeModel model = build_bike_model(bike, number);
+  build_rider_model(bike, number);
+  rig.controller->rear_wheel_model = model.rear_wheel;
+  rig.controller->front_wheel_model = model.front_wheel;
 }
 
 // One bike of the roster: the vehicle's rig (body, colliders, wheels, controller), its upgrades and the
@@ -162,8 +138,9 @@ void bike_look(const ks::BikeRig& rig) {
 ks::SceneObject& bike(ks::SceneObject& parent, int number, PlayerController*& controller_out) {
   ks::SceneObject& b = child(parent, "Bike" + std::to_string(number));
   b.set_active(false);
-  const ks::BikeRig rig = ks::build_bike_rig(b);
-  bike_look(rig);
+  const BikeModelInfo look = bike_model_info(number);
+  const ks::BikeRig rig = ks::build_bike_rig(b, {.wheelbase = look.wheelbase, .wheel_radius = look.wheel_radius});
+  bike_look(b, rig, number);
   // Every part carries the player's tag: pickups test the part that touched them.
   for (ks::SceneObject* part : {&b, rig.frame.get(), rig.rear_wheel.get(), rig.front_wheel.get()})
     part->set_tag("Player");

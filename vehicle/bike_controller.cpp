@@ -146,7 +146,7 @@ void BikeController::on_update() {
   if (wheel_radius <= 0.0f) return;
   wheel_spin_ -= glm::degrees(forward_speed_ / wheel_radius) * engine().time().delta_time();
   wheel_spin_ = std::fmod(wheel_spin_, 360.0f);
-  for (const Ref<SceneObject>& w : {rear_wheel, front_wheel})
+  for (const Ref<SceneObject>& w : {rear_wheel, front_wheel, rear_wheel_model, front_wheel_model})
     if (SceneObject* wheel = w.get()) wheel->transform().local_rotation = Transform::euler_to_quat({0.0f, 0.0f, wheel_spin_});
 }
 

@@ -42,6 +42,9 @@ class BikeController : public Component {
   Ref<SceneObject> rear_wheel;
   Ref<SceneObject> front_wheel;
   float wheel_radius = 0.36f;
+  /// The wheels' looks, spun with the wheels (optional).
+  Ref<SceneObject> rear_wheel_model;
+  Ref<SceneObject> front_wheel_model;
   /// Layers the wheels stand on (the bike's own layer must not be in it).
   std::uint32_t ground_mask = 0xffffffffu;
 
