@@ -129,6 +129,10 @@ ks::Button& tween_button(ks::SceneObject& parent, std::string name, std::string 
 void bike_look(ks::SceneObject& bike, const ks::BikeRig& rig, int number) {
   const BikeModel model = build_bike_model(bike, number);
   build_rider_model(bike, number);
+  ks::AudioSource& motor = sound(child(bike, "EngineSound"), bike.engine(), "engine");
+  motor.set_loop(true);
+  motor.set_play_on_awake(true);
+  rig.controller->engine_sound = ks::Ref<ks::AudioSource>(&motor);
   rig.controller->rear_wheel_model = model.rear_wheel;
   rig.controller->front_wheel_model = model.front_wheel;
 }

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
@@ -142,6 +143,12 @@ void BikeController::on_fixed_update() {
 }
 
 void BikeController::on_update() {
+  // The revs rise with the road speed and jump a little with the throttle; idle when off.
+  if (AudioSource* sound = engine_sound.get()) {
+    const float revs = std::clamp(current_speed_ / std::max(settings.top_speed, 1.0f), 0.0f, 1.3f);
+    sound->set_pitch(0.7f + 1.1f * revs + (on ? 0.25f * std::max(throttle_, 0.0f) : 0.0f));
+    sound->set_volume(0.35f + 0.35f * std::max(throttle_, 0.0f));
+  }
   // Wheels turn with the ground speed; only their look depends on it.
   if (wheel_radius <= 0.0f) return;
   wheel_spin_ -= glm::degrees(forward_speed_ / wheel_radius) * engine().time().delta_time();

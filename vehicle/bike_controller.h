@@ -16,6 +16,7 @@
 
 namespace ks {
 
+class AudioSource;
 class Rigidbody;
 class SceneObject;
 
@@ -42,6 +43,8 @@ class BikeController : public Component {
   Ref<SceneObject> rear_wheel;
   Ref<SceneObject> front_wheel;
   float wheel_radius = 0.36f;
+  /// The engine's note (optional): a looping source whose pitch follows the revs.
+  Ref<AudioSource> engine_sound;
   /// The wheels' looks, spun with the wheels (optional).
   Ref<SceneObject> rear_wheel_model;
   Ref<SceneObject> front_wheel_model;
