@@ -9,27 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "engine/core/engine.h"
 #include "scenes/game.h"
 #include "src/gameplay/save_keys.h"
 
 namespace {
 
-constexpr double kFrameBudgetNs = 1e9 / 60.0;
 
-struct TempDir {
-  TempDir() {
-    char tmpl[] = "/tmp/ks_frame_bench_XXXXXX";
-    if (mkdtemp(tmpl)) path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
-
-std::unique_ptr<ks::Engine> make_engine(const TempDir& dir) {
+std::unique_ptr<ks::Engine> make_engine(const bench::BenchDir& dir) {
   ks::StoreError err{};
   return ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
 }
@@ -44,7 +32,7 @@ ks::Routine forever() {
 }
 
 void routines_10k(benchmark::State& state) {
-  TempDir dir;
+  bench::BenchDir dir("frame_bench");
   auto engine = make_engine(dir);
   auto& host = engine->create_object("Host").add_component<Host>();
   for (int i = 0; i < 10000; ++i) host.start_routine(forever());
@@ -55,7 +43,7 @@ void routines_10k(benchmark::State& state) {
 BENCHMARK(routines_10k)->Unit(benchmark::kMicrosecond);
 
 void menu_frame(benchmark::State& state) {
-  TempDir dir;
+  bench::BenchDir dir("frame_bench");
   auto engine = make_engine(dir);
   install_game(*engine, GameOptions{});
   ks::set(engine->store(), keys::FirstReward, 1);
@@ -65,31 +53,6 @@ void menu_frame(benchmark::State& state) {
 }
 BENCHMARK(menu_frame)->Unit(benchmark::kMicrosecond);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.iterations > 0)
-        ns_[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\nShare of a 60 Hz frame (16.7 ms), one run:\n");
-    for (const auto& [name, ns] : ns_)
-      std::printf("  %-16s %10.1f us  = %6.3f%% of the frame\n", name.c_str(), ns / 1e3, 100.0 * ns / kFrameBudgetNs);
-  }
-
- private:
-  std::map<std::string, double> ns_;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_with_frame_shares(argc, argv); }

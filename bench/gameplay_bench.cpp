@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "engine/core/engine.h"
 #include "scenes/game.h"
 #include "scenes/gameplay_scene.h"
@@ -37,7 +38,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-constexpr double kFrameBudgetNs = 1e9 / 60.0;
 constexpr int kBusiestLevel = 32;
 
 struct Game {
@@ -90,31 +90,6 @@ void gameplay_scene_load(benchmark::State& state) {
 }
 BENCHMARK(gameplay_scene_load)->Unit(benchmark::kMillisecond);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.iterations > 0)
-        ns_[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\nAgainst a 60 Hz frame (16.7 ms), one run:\n");
-    for (const auto& [name, ns] : ns_)
-      std::printf("  %-20s %10.1f us  = %7.2f%% of a frame\n", name.c_str(), ns / 1e3, 100.0 * ns / kFrameBudgetNs);
-  }
-
- private:
-  std::map<std::string, double> ns_;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_with_frame_shares(argc, argv); }

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "bench/bench_support.h"
 #include "engine/core/engine.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics_world.h"
@@ -48,18 +49,6 @@ constexpr int kBodies = 200;
 constexpr float kRadius = 0.3f;
 constexpr float kHalfRoom = 6.0f;
 constexpr double kFrameBudgetNs = 1e9 / 60.0;
-
-struct TempDir {
-  TempDir() {
-    char tmpl[] = "/tmp/ks_physics_bench_XXXXXX";
-    if (mkdtemp(tmpl)) path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
 
 // The same starting state for both worlds.
 struct Ball {
@@ -96,7 +85,7 @@ std::vector<Wall> walls() {
 }
 
 struct LayerScene {
-  TempDir dir;
+  bench::BenchDir dir{"physics_bench"};
   std::unique_ptr<ks::Engine> engine;
   ks::PhysicsWorld* world = nullptr;
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -31,18 +32,6 @@ namespace {
 
 constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 constexpr int kWidth = 1280, kHeight = 720;
-
-struct TempDir {
-  TempDir() {
-    char tmpl[] = "/tmp/ks_render_bench_XXXXXX";
-    if (mkdtemp(tmpl)) path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
 
 ks::SceneObject& rect(ks::Engine& e, ks::SceneObject& parent, const char* name, glm::vec2 top_left,
                       glm::vec2 size) {
@@ -121,7 +110,7 @@ std::map<std::string, Figures>& figures() {
 }
 
 void render_frame(benchmark::State& state, const char* name, bool gl, bool ui) {
-  TempDir dir;
+  bench::BenchDir dir{"render_bench"};
   ks::StoreError err{};
   auto engine = ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
   if (!engine) {
