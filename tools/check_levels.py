@@ -25,7 +25,8 @@ KINDS = {"container_down", "container_rotate", "container_up", "ramp_reset", "ra
 NEEDS_TARGET = {"container_up", "ramp_reset", "ramp_down"}
 TAGS = {"levelFail", "Floor", "FuelPickUp", "coin", "levelComplete", "FallOut", "FallIn", "Fuck", "Finish",
         "point", "Grass"}
-PIECE_KEYS = {"shape", "name", "position", "rotation", "size", "tag", "trigger", "plank", "color", "animation"}
+PIECE_KEYS = {"shape", "name", "position", "rotation", "size", "tag", "trigger", "plank", "color",
+              "animation"}
 TOP_KEYS = {"level", "objective", "start", "coin_target", "pieces", "coins", "fuel", "checkpoints", "parking"}
 
 
@@ -209,9 +210,13 @@ def check(file: Path) -> list[str]:
     return chk.problems
 
 
+def number_of(file: Path) -> int:
+    return int(re.sub(r"\D", "", file.name) or 0)
+
+
 def main(argv: list[str]) -> int:
     root = Path(__file__).resolve().parent.parent / "assets" / "levels"
-    files = [Path(a) for a in argv] or sorted(root.glob("level*.json"), key=lambda f: int(re.sub(r"\D", "", f.name)))
+    files = [Path(a) for a in argv] or sorted(root.glob("level*.json"), key=number_of)
     problems = [line for f in files for line in check(f)]
     for line in problems:
         print(line)

@@ -7,12 +7,17 @@ file's object and dump() its text.
 
 Units are metres and degrees. The bike rides the plane z = 0 toward +X; the road is 4 m across and the
 camera looks from -Z, so scenery stands behind the track at z > 3. What a starting bike (30 km/h, about
-8.3 m/s on the flat) can do, as measured on the real physics:
-  - a kicker 5 long and 1 high clears about 5 m of gap onto ground at the approach height; the flight
-    follows the ballistic path from the lip at about 8 m/s along the ramp;
+8.3 m/s on the flat) does, as measured by riding it (the autopilot scenario test):
+  - off a kicker 5 long and 1 high it flies about 5 m before landing at the approach height; 4.5 m gaps
+    are safe down to 28 km/h, 5 m wants a 1.2 m kicker. Down a 3-4 m hill first it reaches 35-39 km/h
+    and a 1.2 m kicker clears 6-6.5 m;
+  - spikes, lava and saws after a kicker must end where the rear wheel is still in the air: 2 m of spikes
+    after a 1 m kicker, 2.5 m after 1.2 m, a saw of radius 0.6 1.5 m past the lip;
   - steps up of more than 0.25 m stop it; 0.1-0.15 m steps shake it; steps down of any size are fine;
-  - a full loop of radius 2.5-3 is ridden from the flat;
-  - coming down a 3-4 m hill it reaches about 10.5 m/s (38 km/h).
+    humps steeper than 0.35 m over 4 m throw it over the bars;
+  - falling planks must be short (0.9 m): the rear wheel crosses a plank 0.2 s after the front, when it
+    starts to drop;
+  - a full loop of radius 2.5-3 is ridden from the flat.
 """
 from __future__ import annotations
 
@@ -27,11 +32,23 @@ GRAVITY = 9.81
 
 
 def r(v: float) -> float:
-    return round(v, 3) + 0.0
+    v = round(v, 3) + 0.0
+    return int(v) if v == int(v) else v
 
 
 def vec(*v: float) -> list[float]:
     return [r(c) for c in v]
+
+
+def tidy(obj):
+    """Numbers rounded to the millimetre, whole ones without a fraction, all the way down."""
+    if isinstance(obj, float):
+        return r(obj)
+    if isinstance(obj, list):
+        return [tidy(v) for v in obj]
+    if isinstance(obj, dict):
+        return {k: tidy(v) for k, v in obj.items()}
+    return obj
 
 
 def spread(seed, k: int) -> int:
@@ -136,11 +153,11 @@ class Track:
         self._lowest = min(self._lowest, top)
         self._block += 1
         colour = self.theme.road if self._block % 2 else self.theme.road_alt
-        return self.add("box", "Ground", ((x0 + x1) / 2, (top + bottom) / 2, 0), (x1 - x0, top - bottom, ROAD_WIDTH),
-                        color=colour, **extra)
+        return self.add("box", "Ground", ((x0 + x1) / 2, (top + bottom) / 2, 0),
+                        (x1 - x0, top - bottom, ROAD_WIDTH), color=colour, **extra)
 
     def wedge(self, x0: float, length: float, rise: float, name: str = "Ramp", color=None, **extra) -> dict:
-        """A wedge from x0 over `length`, rising by `rise` (falling when negative) from the current surface."""
+        """A wedge from x0 over `length`, rising by `rise` (falling when negative) from the surface."""
         h = abs(rise)
         base = self.y if rise > 0 else self.y + rise
         return self.add("wedge", name, (x0 + length / 2, base + h / 2, 0), (ROAD_WIDTH, h, length),
@@ -179,7 +196,8 @@ class Track:
     # ------------------------------------------------------------------ segments
     def begin(self, length: float, coins: int = 0):
         """The start: a wall behind the start point and the first stretch of road (the bike starts at x 0)."""
-        self.add("box", "StartWall", (self.x - 0.5, self.y + 2.0, 0), (1, 5, ROAD_WIDTH), color=self.theme.earth)
+        self.add("box", "StartWall", (self.x - 0.5, self.y + 2.0, 0), (1, 5, ROAD_WIDTH),
+                 color=self.theme.earth)
         self.flat(length, coins)
 
     def flat(self, length: float, coins: int = 0):
@@ -236,8 +254,8 @@ class Track:
             # The slab's top face runs from (x, y) along the angle; its centre is half a thickness under it.
             cx = x + math.cos(a) * seg / 2 + math.sin(a) * thickness / 2
             cy = y + math.sin(a) * seg / 2 - math.cos(a) * thickness / 2
-            self.add("box", "Curve", (cx, cy, 0), (seg + 0.06, thickness, ROAD_WIDTH), rot=(0, 0, math.degrees(a)),
-                     color=self.theme.ramp)
+            self.add("box", "Curve", (cx, cy, 0), (seg + 0.06, thickness, ROAD_WIDTH),
+                     rot=(0, 0, math.degrees(a)), color=self.theme.ramp)
             x += math.cos(a) * seg
             y += math.sin(a) * seg
         self.x, self.y = x, y
@@ -247,7 +265,8 @@ class Track:
         """A gap to jump: nothing under the track for `width`. Falling in shows the way-back arrow; the
         ground after it (at height `land`, default the current one) brings the rider back."""
         x0, y0 = self.x, self.y
-        self.add("box", "FallOut", (x0 + 0.6, y0 - 3.0, 0), (1.0, 4.0, ROAD_WIDTH), tag="FallOut", trigger=True)
+        self.add("box", "FallOut", (x0 + 0.6, y0 - 3.0, 0), (1.0, 4.0, ROAD_WIDTH), tag="FallOut",
+                 trigger=True)
         self.x += width
         if land is not None:
             self.y = land
@@ -258,7 +277,8 @@ class Track:
         """The theme's water or lava at the bottom of a gap: falling in crashes there."""
         if self.theme.pool is None:
             return
-        self.add("box", "Pool", ((x0 + x1) / 2, top - 0.5, 0), (x1 - x0 + 0.2, 1.0, ROAD_WIDTH + 2), tag="Floor",
+        self.add("box", "Pool", ((x0 + x1) / 2, top - 0.5, 0), (x1 - x0 + 0.2, 1.0, ROAD_WIDTH + 2),
+                 tag="Floor",
                  trigger=True, color=self.theme.pool)
 
     def jump(self, ramp: float, height: float, width: float, land: float | None = None, coins: int = 0,
@@ -304,20 +324,24 @@ class Track:
         self.pool(x0, self.x, self.y - 3.0)
         self._after_gap = True
 
-    def seesaw(self, length: float = 8.0, tilt: float = 12.0, seconds: float = 0.8, pit: float = 2.5):
-        """A see-saw over a shallow pit: the board rises toward +X and tips the other way when the bike
-        lands on it. Its far end comes down level with the track after it."""
+    def seesaw(self, length: float = 8.0, tilt: float = 12.0, seconds: float = 0.8):
+        """A see-saw over a drop: the board rises toward +X and tips the other way when the bike lands on
+        it; its far end comes down level with the track after it. Missing it is a fall."""
         x0 = self.x
-        self.ground(x0 - 0.01, x0 + length + 0.01, self.y - pit)
+        self.add("box", "FallOut", (x0 + 0.6, self.y - 3.0, 0), (1.0, 4.0, ROAD_WIDTH), tag="FallOut",
+                 trigger=True)
         th = 0.3
         t = math.radians(tilt)
         # Pivot in the middle, the near end resting on the track's surface.
         cx = x0 + length / 2
         cy = self.y + (length / 2) * math.sin(t) - th / 2 * math.cos(t)
-        self.add("box", "SeeSaw", (cx, cy, 0), (length, th, ROAD_WIDTH - 0.4), rot=(0, 0, tilt), color=self.theme.plank,
+        self.add("box", "SeeSaw", (cx, cy, 0), (length, th, ROAD_WIDTH - 0.4), rot=(0, 0, tilt),
+                 color=self.theme.plank,
                  animation={"kind": "container_rotate", "turn": [0, 0, -2 * tilt], "seconds": seconds})
-        self.add("box", "Pivot", (cx, self.y - pit / 2, 2.1), (0.5, pit + 1, 0.3), color=self.theme.earth)
+        self.add("box", "Pivot", (cx, self.y - 3.0, 2.1), (0.5, 6.0, 0.3), color=self.theme.earth)
         self.x += length
+        self.pool(x0, self.x, self.y - 3.0)
+        self._after_gap = True
 
     def gate(self, lead: float = 9.0, height: float = 3.0, seconds: float = 1.0):
         """A gate across the road, lifted when the bike rides onto the striped stretch of road before it."""
@@ -336,16 +360,17 @@ class Track:
         self.decorate(x0, self.x)
 
     def drawbridge(self, width: float = 6.0, lead: float = 10.0, seconds: float = 0.7):
-        """A gap with a bridge standing up at its far side; a switch `lead` metres before the gap lowers it."""
+        """A gap with a bridge standing at its far side; a switch `lead` metres before the gap lowers it."""
         x0 = self.x
         self.ground(x0, x0 + lead, self.y)
         th = 0.3
         # Standing: the hinge at the far edge, the board above it. Lying: across the gap, flush with the road.
-        bridge = self.add("box", "Bridge", (x0 + lead + width, self.y + width / 2, 0), (th, width, ROAD_WIDTH - 0.4),
-                          color=self.theme.plank)
+        bridge = self.add("box", "Bridge", (x0 + lead + width, self.y + width / 2, 0),
+                          (th, width, ROAD_WIDTH - 0.4), color=self.theme.plank)
         self.add("box", "BridgeSwitch", (x0 + 1.0, self.y + 1.5, 0), (1.0, 3.0, ROAD_WIDTH), trigger=True,
                  animation={"kind": "ramp_down", "target": bridge["name"],
-                            "move": [-width / 2, -width / 2 - th / 2, 0], "turn": [0, 0, 90], "seconds": seconds})
+                            "move": [-width / 2, -width / 2 - th / 2, 0], "turn": [0, 0, 90],
+                            "seconds": seconds})
         self.x += lead
         self.gap(width)
 
@@ -356,9 +381,9 @@ class Track:
     def sinking(self, length: float = 10.0, height: float = 2.0, seconds: float = 1.2):
         """A container standing `height` above the road after it, sinking level with it when landed on."""
         x0 = self.x
-        self.add("box", "Container", (x0 + length / 2, self.y - height / 2, 0), (length, height, ROAD_WIDTH - 0.2),
-                 color=self.theme.prop, animation={"kind": "container_down", "move": [0, -height, 0],
-                                                   "seconds": seconds})
+        self.add("box", "Container", (x0 + length / 2, self.y - height / 2, 0),
+                 (length, height, ROAD_WIDTH - 0.2), color=self.theme.prop,
+                 animation={"kind": "container_down", "move": [0, -height, 0], "seconds": seconds})
         self.ground(x0, x0 + length, self.y - height - 0.02)
         self.x += length
         self.y -= height
@@ -368,8 +393,8 @@ class Track:
         and lies down again. Leaves the cursor at the plate's far end."""
         x0 = self.x
         self.ground(x0, x0 + lead + length, self.y)
-        plate = self.add("box", "Launcher", (x0 + lead + length / 2, self.y + 0.05, 0), (length, 0.1, ROAD_WIDTH - 0.4),
-                         color=self.theme.ramp)
+        plate = self.add("box", "Launcher", (x0 + lead + length / 2, self.y + 0.05, 0),
+                         (length, 0.1, ROAD_WIDTH - 0.4), color=self.theme.ramp)
         self.add("box", "LauncherSwitch", (x0 + 0.5, self.y + 1.5, 0), (1.0, 3.0, ROAD_WIDTH), trigger=True,
                  animation={"kind": "ramp_reset", "target": plate["name"],
                             "move": [0, length / 2 * math.sin(math.radians(tilt)), 0], "turn": [0, 0, tilt],
@@ -391,9 +416,10 @@ class Track:
             a = math.radians(phi)
             last = k >= segments - quarter
             # The riding face looks at the centre: the slab's up is turned toward it.
-            slab = self.add("box", "Loop", (cx + (radius + thickness / 2) * math.cos(a),
-                                            cy + (radius + thickness / 2) * math.sin(a), slide if last else 0.0),
-                            (chord, thickness, ROAD_WIDTH), rot=(0, 0, phi + 90), color=self.theme.ramp)
+            at = (cx + (radius + thickness / 2) * math.cos(a), cy + (radius + thickness / 2) * math.sin(a),
+                  slide if last else 0.0)
+            slab = self.add("box", "Loop", at, (chord, thickness, ROAD_WIDTH), rot=(0, 0, phi + 90),
+                            color=self.theme.ramp)
             if k < quarter:
                 rising.append(slab)
             elif last:
@@ -413,8 +439,8 @@ class Track:
         x0 = self.x
         self.ground(x0, x0 + count * spacing, self.y)
         for k in range(count):
-            self.add("box", "Board", (x0 + spacing * (k + 0.5), self.y + 0.04, 0), (0.4, 0.08, ROAD_WIDTH - 0.4),
-                     color=self.theme.crate, tag=tag)
+            self.add("box", "Board", (x0 + spacing * (k + 0.5), self.y + 0.04, 0),
+                     (0.4, 0.08, ROAD_WIDTH - 0.4), color=self.theme.crate, tag=tag)
         self.x += count * spacing
         self.decorate(x0, self.x)
 
@@ -451,8 +477,10 @@ class Track:
         self.add("box", "Finish", (x0 + 2.0, self.y + 1.5, 0), (1.0, 3.0, ROAD_WIDTH), tag="levelComplete",
                  trigger=True, color=(1, 1, 1, 0.45))
         for z in (-2.3, 2.3):
-            self.add("cylinder", "FlagPole", (x0 + 2.0, self.y + 2.0, z), (0.15, 4.0, 0.15), color=(0.95, 0.95, 0.95, 1))
-        self.add("box", "Banner", (x0 + 2.0, self.y + 3.8, 0), (0.3, 0.5, ROAD_WIDTH + 0.6), color=(0.1, 0.1, 0.1, 1))
+            self.add("cylinder", "FlagPole", (x0 + 2.0, self.y + 2.0, z), (0.15, 4.0, 0.15),
+                     color=(0.95, 0.95, 0.95, 1))
+        self.add("box", "Banner", (x0 + 2.0, self.y + 3.8, 0), (0.3, 0.5, ROAD_WIDTH + 0.6),
+                 color=(0.1, 0.1, 0.1, 1))
         self.x += run_out
         self.end_wall()
 
@@ -466,7 +494,8 @@ class Track:
         self.end_wall(tag="Fuck")
 
     def end_wall(self, **extra):
-        self.add("box", "EndWall", (self.x + 0.5, self.y + 2.0, 0), (1, 5, ROAD_WIDTH), color=self.theme.earth, **extra)
+        self.add("box", "EndWall", (self.x + 0.5, self.y + 2.0, 0), (1, 5, ROAD_WIDTH),
+                 color=self.theme.earth, **extra)
 
     # ------------------------------------------------------------------ scenery
     def decorate(self, x0: float, x1: float):
@@ -483,8 +512,8 @@ class Track:
         if kind in ("trees", "palms"):
             trunk = 2.4 if kind == "trees" else 3.6
             self.add("cylinder", "Trunk", (x, y + trunk / 2, z), (0.4, trunk, 0.4), color=t.prop_alt)
-            self.add("sphere", "Crown", (x, y + trunk + 0.5, z), (2.2, 2.2, 2.2) if kind == "trees" else (2.6, 2.6, 2.6),
-                     color=t.prop)
+            crown = 2.2 if kind == "trees" else 2.6
+            self.add("sphere", "Crown", (x, y + trunk + 0.5, z), (crown, crown, crown), color=t.prop)
         elif kind == "pines":
             self.add("cylinder", "Trunk", (x, y + 0.8, z), (0.35, 1.6, 0.35), color=(0.35, 0.22, 0.12, 1))
             self.add("cylinder", "Pine", (x, y + 2.6, z), (1.8, 2.6, 1.8), color=t.prop)
@@ -493,13 +522,15 @@ class Track:
             self.add("cylinder", "CactusArm", (x + 0.5, y + 1.7, z), (0.3, 1.0, 0.3), color=t.prop)
         elif kind == "rocks":
             s = 1.4 + spread((self.level, round(x), "r"), 3) * 0.6
-            self.add("sphere", "Rock", (x, y + s * 0.3, z), (s, s, s), color=t.prop if round(x) % 2 else t.prop_alt)
+            self.add("sphere", "Rock", (x, y + s * 0.3, z), (s, s, s),
+                     color=t.prop if round(x) % 2 else t.prop_alt)
         elif kind == "towers":
             h = 6 + spread((self.level, round(x), "h"), 9)
             self.add("box", "Tower", (x, min(y, 0) + h / 2 - 2, z + 4), (4, h, 3),
                      color=t.prop if round(x) % 2 else t.prop_alt)
         elif kind == "containers":
-            self.add("box", "Stack", (x, y + 1.3, z), (6, 2.6, 2.4), color=t.prop if round(x) % 2 else t.prop_alt)
+            self.add("box", "Stack", (x, y + 1.3, z), (6, 2.6, 2.4),
+                     color=t.prop if round(x) % 2 else t.prop_alt)
         elif kind == "pylons":
             self.add("box", "Pylon", (x, y + 2.5, z), (0.5, 5, 0.5), color=t.prop)
             self.add("box", "PylonArm", (x, y + 4.8, z), (2.5, 0.3, 0.3), color=t.prop_alt)
@@ -522,15 +553,48 @@ class Track:
                            ("parking", self.parking)):
             if value:
                 doc[key] = value
-        return doc
+        return tidy(doc)
 
     @property
     def length(self) -> float:
         return self.x
 
 
+WIDTH = 110
+
+
+def item(obj, indent: int) -> list[str]:
+    """One list entry as JSON, wrapped at the page width between its fields (and those of a nested object
+    too long for a line)."""
+    if not isinstance(obj, dict):
+        return [" " * indent + json.dumps(obj, separators=(", ", ": "))]
+
+    def text(v):
+        return json.dumps(v, separators=(", ", ": "))
+    tokens = []
+    for k, v in obj.items():
+        whole = json.dumps(k) + ": " + text(v)
+        if isinstance(v, dict) and len(whole) > WIDTH - indent - 8:
+            inner = [json.dumps(ik) + ": " + text(iv) for ik, iv in v.items()]
+            inner[0] = json.dumps(k) + ": {" + inner[0]
+            inner[-1] += "}"
+            tokens.extend(inner)
+        else:
+            tokens.append(whole)
+    lines, line = [], " " * indent + "{"
+    for i, t in enumerate(tokens):
+        t += ", " if i + 1 < len(tokens) else "}"
+        # Room for the comma that follows the entry.
+        if len(line) + len(t.rstrip()) > WIDTH - 1 and line.strip() != "{":
+            lines.append(line.rstrip())
+            line = " " * (indent + 1)
+        line += t
+    lines.append(line)
+    return lines
+
+
 def dump(doc: dict) -> str:
-    """The level as JSON text with one piece, coin row or point a line."""
+    """The level as JSON text: one piece, coin row or point an entry, wrapped at the page width."""
     lines = ["{"]
     keys = list(doc.keys())
     for i, k in enumerate(keys):
@@ -538,8 +602,10 @@ def dump(doc: dict) -> str:
         v = doc[k]
         if isinstance(v, list) and v and k in ("pieces", "coins", "fuel", "checkpoints", "parking"):
             lines.append(f'  "{k}": [')
-            for j, item in enumerate(v):
-                lines.append("    " + json.dumps(item, separators=(", ", ": ")) + ("," if j + 1 < len(v) else ""))
+            for j, entry in enumerate(v):
+                text = item(entry, 4)
+                text[-1] += "," if j + 1 < len(v) else ""
+                lines.extend(text)
             lines.append("  ]" + comma)
         else:
             lines.append(f'  "{k}": ' + json.dumps(v, separators=(", ", ": ")) + comma)

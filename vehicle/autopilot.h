@@ -27,7 +27,8 @@ class Autopilot : public Component {
   void on_disable() override;
 
  private:
-  /// Angle in degrees (about Z) of the ground where the bike will come down, or the bike's own when unknown.
+  /// Angle in degrees (about Z) of the ground where the bike will come down; 0 (level) when the flight
+  /// meets no ground or only walls (the face of a landing the jump falls short of).
   float landing_slope(const BikeController& b, const Rigidbody& body) const;
 
   float stalled_for_ = 0.0f;

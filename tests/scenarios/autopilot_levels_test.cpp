@@ -39,6 +39,7 @@ struct Sample {
 };
 
 struct Ride {
+  bool starting_bike = false;  // the bike had no upgrades
   bool won = false;
   bool failed = false;
   int stars = 0;
@@ -106,6 +107,10 @@ Ride ride(int level) {
     r.path.push_back({static_cast<float>(t), at.x, at.y, controller->current_speed(),
                       controller->pitch_to_ground(), fuel(), controller->grounded()});
   }
+  const ks::BikeController::Settings starter, ridden = controller->settings;
+  r.starting_bike = ridden.top_speed == starter.top_speed && ridden.drive_power == starter.drive_power &&
+                    ridden.brake_power == starter.brake_power &&
+                    ridden.wheelie_limit == starter.wheelie_limit;
   r.seconds = static_cast<float>(engine.time().game_time() - released);
   r.fuel = fuel();
   r.coins = run->coinsInNumber;
@@ -124,6 +129,7 @@ TEST_P(AutopilotLevels, WinsOnAStartingBikeBeforeTheFuelRunsOut) {
   const Ride r = ride(level);
   const bool trace = std::getenv("KS_AUTOPILOT_TRACE") != nullptr;
   if (trace) std::cout << "level " << level << ": " << r.describe();
+  EXPECT_TRUE(r.starting_bike) << "level " << level << " was ridden on an upgraded bike";
   ASSERT_TRUE(r.won) << "level " << level << ": " << (trace ? std::string("see above") : r.describe());
   EXPECT_GT(r.fuel, 0.0f) << "level " << level << " was won on an empty tank";
   EXPECT_EQ(r.stars, 5) << "level " << level << ": a first-go win stores five stars";
