@@ -282,6 +282,11 @@ void GameManager2::ClaimReward() {
   }
   PanelAnimOut(doubleButton);
   isDoubleReward = false;
+  save_balance();
+}
+
+// The payout is in currencyValue: store it now, through the coin balance when there is one.
+void GameManager2::save_balance() {
   if (CurrencyManager* coins = CurrencyManager::Instance()) {
     coins->SaveCurrencyValues();
     coins->GetCurrencyValue();
@@ -356,12 +361,7 @@ void GameManager2::FailPanelClaimReward() {
   CurrencyManager::currencyValue = balance + c;
   PanelAnimOut(doubleButtonFail);
   isDoubleReward = false;
-  if (CurrencyManager* coins = CurrencyManager::Instance()) {
-    coins->SaveCurrencyValues();
-    coins->GetCurrencyValue();
-  } else {
-    ks::set(engine().store(), keys::Currency, CurrencyManager::currencyValue);
-  }
+  save_balance();
 }
 
 void GameManager2::DoubletheRewardFail() {

@@ -132,6 +132,7 @@ class GameManager2 : public ks::Component {
   void on_update() override;
 
  private:
+  void save_balance();
   enum class End { None, Won, Failed };
   ks::Routine CountingText();
   ks::Routine TimeLeft();
