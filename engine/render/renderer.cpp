@@ -162,6 +162,11 @@ void Renderer::run(float /*dt*/) {
   const auto t = SteadyTime::now();
   device_->present();
   stats_.present_ms = ms_since(t);
+  // Start-up is measured up to this line (the benchmarks read it from the trace).
+  if (have_frame_ && !first_frame_logged_) {
+    first_frame_logged_ = true;
+    engine_.log().info(fmt::format("renderer: first frame drawn ({})", description()));
+  }
   if (window_input_) window_input_->pump();
 }
 

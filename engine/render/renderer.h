@@ -132,6 +132,7 @@ class Renderer final : public FrameStage {
   RenderStats stats_;
   RenderStats building_;
   bool have_frame_ = false;
+  bool first_frame_logged_ = false;
   bool nesting_logged_ = false;
   int pass_depth_ = 0;
 };
