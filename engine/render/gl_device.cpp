@@ -49,13 +49,14 @@ GLuint compile(GLenum type, const std::string& source, std::string& error) {
   return s;
 }
 
-GLuint link(std::string_view vs, std::string_view fs, bool es, const char* name, std::string& error) {
-  const GLuint v = compile(GL_VERTEX_SHADER, glsl::with_header(vs, es), error);
+GLuint link(std::string_view vs, std::string_view fs, bool es, const char* name, std::string& error,
+            std::string_view defines = {}) {
+  const GLuint v = compile(GL_VERTEX_SHADER, glsl::with_header(vs, es, defines), error);
   if (!v) {
     error = fmt::format("{}: {}", name, error);
     return 0;
   }
-  const GLuint f = compile(GL_FRAGMENT_SHADER, glsl::with_header(fs, es), error);
+  const GLuint f = compile(GL_FRAGMENT_SHADER, glsl::with_header(fs, es, defines), error);
   if (!f) {
     glDeleteShader(v);
     error = fmt::format("{}: {}", name, error);
@@ -79,10 +80,14 @@ GLuint link(std::string_view vs, std::string_view fs, bool es, const char* name,
   return p;
 }
 
+// The shader's light arrays are this long.
+static_assert(kMaxLights == 4);
+
 struct SurfaceProgram {
   GLuint id = 0;
   GLint model, view_proj, normal_matrix, tex_st, color, main_tex, reflection_tex, mode, camera_pos,
-      light_count, light_dir, light_color, ambient, specular, rim, fog, fog_range, viewport;
+      light_count, pixel_light_count, light_dir, light_color, ambient, specular, rim, fog, fog_range,
+      viewport;
   void locate() {
     const auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
     model = u("u_model");
@@ -94,7 +99,8 @@ struct SurfaceProgram {
     reflection_tex = u("u_reflection_tex");
     mode = u("u_mode");
     camera_pos = u("u_camera_pos");
-    light_count = u("u_light_count");
+    light_count = u("u_light_count");  // -1 in the per-pixel variant: it has no per-vertex loop
+    pixel_light_count = u("u_pixel_light_count");
     light_dir = u("u_light_dir");
     light_color = u("u_light_color");
     ambient = u("u_ambient");
@@ -192,7 +198,10 @@ class GlDevice final : public RenderDevice {
   GlContext& context_;
   Log& log_;
   bool es_;
-  SurfaceProgram surface_;
+  // Every light per pixel, and the variant with the lights past the budget per vertex; begin_pass picks.
+  SurfaceProgram pixel_lit_;
+  SurfaceProgram vertex_lit_;
+  SurfaceProgram* surface_ = &pixel_lit_;
   SkyProgram sky_;
   ParticleProgram particle_;
   UiProgram ui_;
@@ -220,18 +229,23 @@ bool GlDevice::init(std::string& error) {
                         version % 10, es_ ? "ES 3.0" : "3.3");
     return false;
   }
-  surface_.id = link(glsl::kSurfaceVertex, glsl::kSurfaceFragment, es_, "surface", error);
-  sky_.id = surface_.id ? link(glsl::kSkyVertex, glsl::kSkyFragment, es_, "sky", error) : 0;
+  pixel_lit_.id = link(glsl::kSurfaceVertex, glsl::kSurfaceFragment, es_, "surface", error);
+  vertex_lit_.id = pixel_lit_.id ? link(glsl::kSurfaceVertex, glsl::kSurfaceFragment, es_,
+                                        "surface (vertex lights)", error, glsl::kVertexLightsDefine)
+                                 : 0;
+  sky_.id = vertex_lit_.id ? link(glsl::kSkyVertex, glsl::kSkyFragment, es_, "sky", error) : 0;
   particle_.id = sky_.id ? link(glsl::kParticleVertex, glsl::kParticleFragment, es_, "particles", error) : 0;
   ui_.id = particle_.id ? link(glsl::kUiVertex, glsl::kUiFragment, es_, "ui", error) : 0;
   if (!ui_.id) return false;
-  surface_.locate();
   sky_.locate();
   particle_.locate();
   ui_.locate();
-  use(surface_.id);
-  glUniform1i(surface_.main_tex, 0);
-  glUniform1i(surface_.reflection_tex, 1);
+  for (SurfaceProgram* p : {&pixel_lit_, &vertex_lit_}) {
+    p->locate();
+    use(p->id);
+    glUniform1i(p->main_tex, 0);
+    glUniform1i(p->reflection_tex, 1);
+  }
   use(particle_.id);
   glUniform1i(particle_.tex, 0);
   use(ui_.id);
@@ -275,7 +289,7 @@ GlDevice::~GlDevice() {
     glDeleteBuffers(1, &m.ibo);
   }
   for (auto& [id, t] : textures_) free(t);
-  const GLuint programs[] = {surface_.id, sky_.id, particle_.id, ui_.id};
+  const GLuint programs[] = {pixel_lit_.id, vertex_lit_.id, sky_.id, particle_.id, ui_.id};
   for (GLuint p : programs)
     if (p) glDeleteProgram(p);
   glDeleteTextures(1, &white_);
@@ -491,22 +505,26 @@ void GlDevice::begin_pass(const PassSetup& p) {
   glFrontFace(p.invert_culling ? GL_CCW : GL_CW);
   blend(false);
 
-  use(surface_.id);
-  glUniformMatrix4fv(surface_.view_proj, 1, GL_FALSE, glm::value_ptr(p.view_projection));
-  glUniform3fv(surface_.camera_pos, 1, glm::value_ptr(p.camera_position));
-  glUniform1i(surface_.light_count, p.light_count);
+  // Only a budget below the pass's lights needs the per-vertex work (and its interpolated terms).
+  surface_ = p.pixel_light_count < p.light_count ? &vertex_lit_ : &pixel_lit_;
+  const SurfaceProgram& s = *surface_;
+  use(s.id);
+  glUniformMatrix4fv(s.view_proj, 1, GL_FALSE, glm::value_ptr(p.view_projection));
+  glUniform3fv(s.camera_pos, 1, glm::value_ptr(p.camera_position));
+  glUniform1i(s.light_count, p.light_count);
+  glUniform1i(s.pixel_light_count, std::min(p.pixel_light_count, p.light_count));
   float dirs[12] = {}, colors[12] = {};
-  for (int i = 0; i < p.light_count && i < 4; ++i) {
+  for (int i = 0; i < p.light_count && i < kMaxLights; ++i) {
     const auto k = static_cast<std::size_t>(i);
     std::memcpy(&dirs[i * 3], glm::value_ptr(p.lights[k].to_light), sizeof(float) * 3);
     std::memcpy(&colors[i * 3], glm::value_ptr(p.lights[k].color), sizeof(float) * 3);
   }
-  glUniform3fv(surface_.light_dir, 4, dirs);
-  glUniform3fv(surface_.light_color, 4, colors);
-  glUniform3fv(surface_.ambient, 1, glm::value_ptr(p.ambient));
-  glUniform4f(surface_.fog, p.fog_color.r, p.fog_color.g, p.fog_color.b, p.fog ? 1.0f : 0.0f);
-  glUniform2f(surface_.fog_range, p.fog_start, p.fog_end);
-  glUniform4f(surface_.viewport, static_cast<float>(p.viewport.x), static_cast<float>(p.viewport.y),
+  glUniform3fv(s.light_dir, kMaxLights, dirs);
+  glUniform3fv(s.light_color, kMaxLights, colors);
+  glUniform3fv(s.ambient, 1, glm::value_ptr(p.ambient));
+  glUniform4f(s.fog, p.fog_color.r, p.fog_color.g, p.fog_color.b, p.fog ? 1.0f : 0.0f);
+  glUniform2f(s.fog_range, p.fog_start, p.fog_end);
+  glUniform4f(s.viewport, static_cast<float>(p.viewport.x), static_cast<float>(p.viewport.y),
               static_cast<float>(p.viewport.z), static_cast<float>(p.viewport.w));
   use(particle_.id);
   glUniformMatrix4fv(particle_.view_proj, 1, GL_FALSE, glm::value_ptr(p.view_projection));
@@ -586,7 +604,7 @@ void GlDevice::draw_mesh(const MeshDraw& d) {
   GpuMesh* g = upload(*d.mesh);
   if (!g || d.range.count == 0) return;
   const Material& m = *d.material;
-  use(surface_.id);
+  use(surface_->id);
   const bool transparent = m.blend == BlendMode::Transparent;
   blend(transparent);
   glDepthMask(transparent ? GL_FALSE : GL_TRUE);
@@ -595,15 +613,15 @@ void GlDevice::draw_mesh(const MeshDraw& d) {
   else
     glEnable(GL_CULL_FACE);
 
-  glUniformMatrix4fv(surface_.model, 1, GL_FALSE, glm::value_ptr(d.model));
+  glUniformMatrix4fv(surface_->model, 1, GL_FALSE, glm::value_ptr(d.model));
   const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(d.model)));
-  glUniformMatrix3fv(surface_.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal));
-  glUniform4f(surface_.tex_st, m.texture_scale.x, m.texture_scale.y, m.texture_offset.x, m.texture_offset.y);
-  glUniform4fv(surface_.color, 1, glm::value_ptr(m.color));
+  glUniformMatrix3fv(surface_->normal_matrix, 1, GL_FALSE, glm::value_ptr(normal));
+  glUniform4f(surface_->tex_st, m.texture_scale.x, m.texture_scale.y, m.texture_offset.x, m.texture_offset.y);
+  glUniform4fv(surface_->color, 1, glm::value_ptr(m.color));
   const int mode = m.shader == ShaderKind::Unlit ? 1 : (m.shader == ShaderKind::Mirror ? 2 : 0);
-  glUniform1i(surface_.mode, mode);
-  glUniform1f(surface_.specular, m.get_float("_Specular", 0.2f));
-  glUniform1f(surface_.rim, m.get_float("_Rim", 0.15f));
+  glUniform1i(surface_->mode, mode);
+  glUniform1f(surface_->specular, m.get_float("_Specular", 0.2f));
+  glUniform1f(surface_->rim, m.get_float("_Rim", 0.15f));
   bind(0, m.main_texture.get());
   bind(1, mode == 2 ? m.texture_ptr("_ReflectionTex") : nullptr);
 

@@ -2,14 +2,18 @@
 
 namespace ks::glsl {
 
-std::string with_header(std::string_view source, bool es) {
+std::string with_header(std::string_view source, bool es, std::string_view defines) {
+  // Both stages get the same default precisions: a uniform both declare must match in ES.
   std::string out =
       es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+  out += defines;
   out += source;
   return out;
 }
 
-// Lit, unlit and mirror surfaces share one program; u_mode picks the shading.
+// Lit, unlit and mirror surfaces share one program; u_mode picks the shading. It is built twice: without
+// VERTEX_LIGHTS every light is shaded per pixel; with it the lights past u_pixel_light_count are lit at
+// the vertices and interpolated, which spares the fragments their per-light work.
 const std::string_view kSurfaceVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -23,6 +27,20 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
+#ifdef VERTEX_LIGHTS
+uniform int u_mode;
+uniform vec3 u_camera_pos;
+uniform int u_light_count;
+uniform int u_pixel_light_count;
+uniform vec3 u_light_dir[4];
+uniform vec3 u_light_color[4];
+uniform float u_specular;
+// Both sides, as the fragment picks one only once it knows which side it shows (double-sided surfaces).
+out vec3 v_diffuse_front;
+out vec3 v_diffuse_back;
+out vec3 v_specular_front;
+out vec3 v_specular_back;
+#endif
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   v_world = world.xyz;
@@ -30,6 +48,31 @@ void main() {
   v_uv = a_uv * u_tex_st.xy + u_tex_st.zw;
   v_color = a_color;
   gl_Position = u_view_proj * world;
+#ifdef VERTEX_LIGHTS
+  v_diffuse_front = vec3(0.0);
+  v_diffuse_back = vec3(0.0);
+  v_specular_front = vec3(0.0);
+  v_specular_back = vec3(0.0);
+  if (u_mode == 0) {
+    vec3 n = normalize(v_normal);
+    vec3 v = normalize(u_camera_pos - v_world);
+    for (int i = 0; i < 4; ++i) {
+      if (i >= u_light_count) break;
+      if (i < u_pixel_light_count) continue;
+      // The same terms as the per-pixel loop, for the side the light falls on.
+      float ndl = dot(n, u_light_dir[i]);
+      if (ndl > 0.0) {
+        vec3 h = normalize(u_light_dir[i] + v);
+        v_diffuse_front += u_light_color[i] * ndl;
+        v_specular_front += u_light_color[i] * pow(max(dot(n, h), 0.0), 48.0) * u_specular;
+      } else if (ndl < 0.0) {
+        vec3 h = normalize(u_light_dir[i] + v);
+        v_diffuse_back -= u_light_color[i] * ndl;
+        v_specular_back += u_light_color[i] * pow(max(-dot(n, h), 0.0), 48.0) * u_specular;
+      }
+    }
+  }
+#endif
 }
 )";
 
@@ -38,12 +81,18 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
+#ifdef VERTEX_LIGHTS
+in vec3 v_diffuse_front;
+in vec3 v_diffuse_back;
+in vec3 v_specular_front;
+in vec3 v_specular_back;
+#endif
 uniform vec4 u_color;
 uniform sampler2D u_main_tex;
 uniform sampler2D u_reflection_tex;
 uniform int u_mode;
 uniform vec3 u_camera_pos;
-uniform int u_light_count;
+uniform int u_pixel_light_count;
 uniform vec3 u_light_dir[4];
 uniform vec3 u_light_color[4];
 uniform vec3 u_ambient;
@@ -62,8 +111,12 @@ void main() {
     vec3 v = normalize(u_camera_pos - v_world);
     vec3 light = u_ambient;
     vec3 highlight = vec3(0.0);
+#ifdef VERTEX_LIGHTS
+    light += gl_FrontFacing ? v_diffuse_front : v_diffuse_back;
+    highlight += gl_FrontFacing ? v_specular_front : v_specular_back;
+#endif
     for (int i = 0; i < 4; ++i) {
-      if (i >= u_light_count) break;
+      if (i >= u_pixel_light_count) break;
       float ndl = dot(n, u_light_dir[i]);
       light += u_light_color[i] * max(ndl, 0.0);
       if (ndl > 0.0) {

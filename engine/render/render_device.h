@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 
+#include "engine/render/light.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 
@@ -34,7 +35,9 @@ struct PassSetup {
   glm::mat4 view_projection{1.0f};
   glm::vec3 camera_position{0.0f};
   int light_count = 0;
-  std::array<DirectionalLightData, 4> lights{};
+  /// lights[0, pixel_light_count) are shaded per pixel, the rest up to light_count per vertex.
+  int pixel_light_count = 0;
+  std::array<DirectionalLightData, kMaxLights> lights{};  // brightest first
   glm::vec3 ambient{0.0f};
   bool fog = false;
   glm::vec3 fog_color{0.0f};

@@ -4,6 +4,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
@@ -30,7 +31,6 @@ namespace {
 
 // Reflection cameras render from will_render hooks; a mirror seen in a mirror stops here.
 constexpr int kMaxNesting = 4;
-constexpr int kMaxLights = 4;
 
 using SteadyTime = std::chrono::steady_clock;
 double ms_since(SteadyTime::time_point t) {
@@ -324,12 +324,31 @@ void Renderer::render_pass(Camera& cam) {
       break;
   }
   pass.color = cam.background_color;
+  // The brightest lights take the slots, brightest first, so the per-pixel budget goes to the lights that
+  // show most. Equal ones keep the order they came alive in, so the choice holds still from frame to frame.
+  std::array<const Light*, kMaxLights> ranked{};
+  std::array<float, kMaxLights> rank{};
+  int ranked_count = 0;
   for (const Light* l : Light::all()) {
-    if (pass.light_count >= kMaxLights) break;
-    auto& d = pass.lights[static_cast<std::size_t>(pass.light_count++)];
-    d.to_light = -glm::normalize(l->direction());
-    d.color = l->color * std::max(l->intensity, 0.0f);
+    const float b = l->brightness();
+    int at = ranked_count;
+    while (at > 0 && rank[static_cast<std::size_t>(at - 1)] < b) --at;
+    if (at >= kMaxLights) continue;
+    for (int i = std::min(ranked_count, kMaxLights - 1); i > at; --i) {
+      ranked[static_cast<std::size_t>(i)] = ranked[static_cast<std::size_t>(i - 1)];
+      rank[static_cast<std::size_t>(i)] = rank[static_cast<std::size_t>(i - 1)];
+    }
+    ranked[static_cast<std::size_t>(at)] = l;
+    rank[static_cast<std::size_t>(at)] = b;
+    ranked_count = std::min(ranked_count + 1, kMaxLights);
   }
+  for (int i = 0; i < ranked_count; ++i) {
+    const Light& l = *ranked[static_cast<std::size_t>(i)];
+    auto& d = pass.lights[static_cast<std::size_t>(pass.light_count++)];
+    d.to_light = -glm::normalize(l.direction());
+    d.color = l.color * std::max(l.intensity, 0.0f);
+  }
+  pass.pixel_light_count = std::min(pixel_light_count_, pass.light_count);
   pass.ambient = settings_.ambient_color;
   pass.fog = settings_.fog;
   pass.fog_color = settings_.fog_color;
@@ -429,6 +448,8 @@ Bitmap Renderer::render_to_image(int width, int height) {
 }
 
 void Renderer::finish() { device_->finish(); }
+
+void Renderer::set_pixel_light_count(int count) { pixel_light_count_ = std::clamp(count, 0, kMaxLights); }
 
 Texture* Renderer::sprite(std::string_view name) {
   if (name.empty() || options_.sprite_dir.empty()) return nullptr;

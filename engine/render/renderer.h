@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/render/light.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/texture.h"
 
@@ -89,6 +90,15 @@ class Renderer final : public FrameStage {
   [[nodiscard]] const RenderStats& stats() const { return stats_; }
   [[nodiscard]] RenderSettings& settings() { return settings_; }
 
+  /// The per-pixel light budget, a quality setting: of the lights a pass shades (the kMaxLights brightest,
+  /// brightest first), the first `count` are shaded per pixel and the rest per vertex (computed at the
+  /// vertices and interpolated: the same brightness on flat faces, cheaper, softer on curved ones). 0
+  /// shades every light per vertex. Clamped to 0..kMaxLights; kMaxLights by default. Read when each camera
+  /// pass starts, so it may be changed between passes (a reflection lowers it for its own pass). The null
+  /// back-end keeps the value and draws nothing.
+  void set_pixel_light_count(int count);
+  [[nodiscard]] int pixel_light_count() const { return pixel_light_count_; }
+
   /// Writes the last rendered frame as a PNG. False with `error` filled (and a log line) when there is
   /// none (the null back-end, no frame yet) or the file cannot be written.
   bool screenshot(const std::filesystem::path& file, std::string* error = nullptr);
@@ -135,6 +145,7 @@ class Renderer final : public FrameStage {
   bool first_frame_logged_ = false;
   bool nesting_logged_ = false;
   int pass_depth_ = 0;
+  int pixel_light_count_ = kMaxLights;
 };
 
 /// Adds RenderSettings and the Renderer to `engine` as services and makes it the render stage. The

@@ -4,6 +4,7 @@
 // GL context at all. KS_TEST_GLES=1 in the environment runs them on an OpenGL ES 3.0 context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <glm/gtc/type_precision.hpp>
@@ -38,6 +39,18 @@ inline ::testing::AssertionResult colour_near(glm::u8vec4 px, glm::vec3 want, in
              << ")";
   }
   return ::testing::AssertionSuccess();
+}
+
+/// The largest difference between `a` and `b` in `channel` (0 red, 1 green, 2 blue; -1 any of them) over
+/// the pixels from `from` to `to` (inclusive, clipped to the pictures).
+inline int max_difference(const Bitmap& a, const Bitmap& b, glm::ivec2 from, glm::ivec2 to,
+                          int channel = -1) {
+  int most = 0;
+  for (int y = std::max(from.y, 0); y <= std::min(to.y, std::min(a.height, b.height) - 1); ++y)
+    for (int x = std::max(from.x, 0); x <= std::min(to.x, std::min(a.width, b.width) - 1); ++x)
+      for (int c = channel < 0 ? 0 : channel; c <= (channel < 0 ? 2 : channel); ++c)
+        most = std::max(most, std::abs(static_cast<int>(a.at(x, y)[c]) - static_cast<int>(b.at(x, y)[c])));
+  return most;
 }
 
 class RenderTest : public EngineTest {

@@ -48,6 +48,58 @@ TEST_F(RenderTest, LitFacesFollowTheLight) {
   EXPECT_GT(static_cast<int>(left.r), 10) << "the ambient keeps the shadow side visible";
 }
 
+TEST_F(RenderTest, LightsPastThePixelBudgetAreShadedPerVertexTheBrightestKeepingThePixels) {
+  Camera& cam = camera({0, 0, 0}, kBlack);
+  auto matte = std::make_shared<Material>("Matte", ShaderKind::Lit);
+  matte->set_float("_Specular", 0.0f);
+  matte->set_float("_Rim", 0.0f);
+  // A coarse sphere, where lighting at the vertices and at the pixels part, and a flat card, where they
+  // must not.
+  constexpr glm::vec3 kBall{-1.6f, 0, 6}, kCard{1.8f, 0, 6};
+  shape(Mesh::sphere(1.3f, 8, 6), matte, kBall);
+  shape(Mesh::quad({2, 2}), matte, kCard);
+  engine().service<RenderSettings>()->ambient_color = {0.05f, 0.05f, 0.05f};
+  // A dim blue light alive first, a bright red one second: each channel shows one light's shading.
+  const auto sun = [&](glm::vec3 colour, float intensity, glm::vec3 euler) {
+    SceneObject& o = engine().create_object("Sun");
+    o.transform().set_euler_angles(euler);
+    Light& l = o.add_component<Light>();
+    l.color = colour;
+    l.intensity = intensity;
+  };
+  sun({0, 0, 1}, 0.6f, {-25, 40, 0});
+  sun({1, 0, 0}, 1.0f, {30, -35, 0});
+
+  const auto area = [&](glm::vec3 centre, float half) {
+    const glm::vec3 lo = cam.world_to_screen_point(centre + glm::vec3(-half, half, 0));
+    const glm::vec3 hi = cam.world_to_screen_point(centre + glm::vec3(half, -half, 0));
+    return std::pair{glm::ivec2(lo), glm::ivec2(hi)};
+  };
+  const auto [ball_from, ball_to] = area(kBall, 1.3f);
+  const auto [card_from, card_to] = area(kCard, 0.8f);
+
+  ASSERT_EQ(renderer().pixel_light_count(), 4) << "every light per pixel by default";
+  const Bitmap pixel = frame();
+  renderer().set_pixel_light_count(0);
+  const Bitmap vertex = frame();
+  renderer().set_pixel_light_count(1);
+  const Bitmap mixed = frame();
+
+  EXPECT_GT(max_difference(pixel, vertex, ball_from, ball_to, 0), 20) << "red: per vertex shows on the ball";
+  EXPECT_GT(max_difference(pixel, vertex, ball_from, ball_to, 2), 12) << "blue: per vertex shows on the ball";
+  EXPECT_LE(max_difference(pixel, vertex, card_from, card_to), 2) << "a flat face is as bright either way";
+  EXPECT_GT(static_cast<int>(vertex.at((card_from.x + card_to.x) / 2, (card_from.y + card_to.y) / 2).r), 100)
+      << "and lit";
+  // Budget 1 goes to the brighter light, though it came alive second.
+  EXPECT_LE(max_difference(mixed, pixel, ball_from, ball_to, 0), 1) << "red stays per pixel";
+  EXPECT_LE(max_difference(mixed, vertex, ball_from, ball_to, 2), 1) << "blue goes per vertex";
+
+  renderer().set_pixel_light_count(9);
+  EXPECT_EQ(renderer().pixel_light_count(), 4);
+  renderer().set_pixel_light_count(-1);
+  EXPECT_EQ(renderer().pixel_light_count(), 0);
+}
+
 struct WindingCase {
   const char* name;
   float yaw;      // the quad faces the camera at 0
