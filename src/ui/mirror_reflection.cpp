@@ -11,11 +11,31 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_texture.h"
+#include "engine/render/renderer.h"
 
 namespace {
 // A reflection is being rendered right now: one flag for every mirror, so a mirror seen in a reflection
 // keeps the texture it has instead of recursing.
 bool s_InsideRendering = false;
+
+// Sets the renderer's per-pixel light budget to 0 for as long as it lives and puts back what it was, on
+// whichever path the reflection's render is left.
+class PixelLightsOff {
+ public:
+  explicit PixelLightsOff(ks::Renderer* renderer)
+      : renderer_(renderer), saved_(renderer ? renderer->pixel_light_count() : 0) {
+    if (renderer_) renderer_->set_pixel_light_count(0);
+  }
+  ~PixelLightsOff() {
+    if (renderer_) renderer_->set_pixel_light_count(saved_);
+  }
+  PixelLightsOff(const PixelLightsOff&) = delete;
+  PixelLightsOff& operator=(const PixelLightsOff&) = delete;
+
+ private:
+  ks::Renderer* renderer_;
+  int saved_;
+};
 }  // namespace
 
 KS_STATIC_RESET({ s_InsideRendering = false; });
@@ -77,7 +97,7 @@ void MirrorReflection::on_will_render(ks::Camera& /*camera*/) {
   const ks::Transform& t = object().transform();
   const glm::vec3 pos = t.position();
   const glm::vec3 normal = t.up();
-  // (No separate per-pixel light budget exists to lower; see m_DisablePixelLights.)
+  const PixelLightsOff pixel_lights(m_DisablePixelLights ? engine().service<ks::Renderer>() : nullptr);
 
   UpdateCameraModes(*cam, reflection);
 

@@ -31,9 +31,9 @@ class MirrorReflection : public ks::Component {
   /// The layer a reflection never shows.
   static constexpr int kUnreflectedLayer = 4;
 
-  /// Per-pixel lights off while the reflection renders. Our renderer has a single lighting path (every
-  /// light is evaluated per pixel, up to four), so there is no cheaper budget to drop to; the flag is kept
-  /// for scenes that set it and changes nothing yet.
+  /// Per-pixel lights off while the reflection renders: the renderer's per-pixel light budget is 0 for the
+  /// reflection's pass (every light shaded per vertex, a cheaper pass) and back to what it was afterwards.
+  /// Nothing to do without a renderer.
   bool m_DisablePixelLights = true;
   /// Width and height of the square reflection texture in pixels; a change rebuilds it at the next render.
   int m_TextureSize = 256;

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "engine/render/camera.h"
+#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/renderer.h"
 #include "tests/engine/render/render_fixture.h"
@@ -279,6 +281,53 @@ TEST_F(MirrorPixelTest, TheFloorShowsWhatIsAboveItMirroredButNotLayerFourNorWhat
   EXPECT_TRUE(ks::test::colour_near(at({-1.5f, 0.8f, 1}), kBlue, 12)) << "the card seen from above: its back";
   EXPECT_TRUE(ks::test::colour_near(at({1.5f, -0.8f, 1}), kBlue, 12)) << "layer 4 is not reflected";
   EXPECT_TRUE(ks::test::colour_near(at({0, 1.2f, 1.5f}), kBlue, 12)) << "nothing below the floor shows";
+}
+
+TEST_F(MirrorPixelTest, TheReflectionIsRenderedWithoutPixelLightsAndTheBudgetComesBack) {
+  Camera& eye = camera({0, 4, -6}, {0, 0, 0});
+  eye.object().transform().set_euler_angles({35, 0, 0});
+  auto glass = std::make_shared<ks::Material>("Glass", ks::ShaderKind::Mirror);
+  MirrorReflection& mirror =
+      shape(ks::Mesh::plane({200, 200}), glass, {0, 0, 0}, 4).object().add_component<MirrorReflection>();
+  // A coarse lit ball above the floor, lit from the side so the shading runs across its facets.
+  auto matte = std::make_shared<ks::Material>("Matte", ks::ShaderKind::Lit);
+  matte->set_float("_Specular", 0.0f);
+  matte->set_float("_Rim", 0.0f);
+  constexpr glm::vec3 kBall{0, 1.2f, 1.5f}, kReflected{0, -1.2f, 1.5f};
+  constexpr float kRadius = 0.8f;
+  shape(ks::Mesh::sphere(kRadius, 8, 6), matte, kBall);
+  SceneObject& sun = engine().create_object("Sun");
+  sun.transform().set_euler_angles({20, -90, 0});
+  sun.add_component<ks::Light>().color = {1, 1, 1};
+  engine().service<ks::RenderSettings>()->ambient_color = {0.05f, 0.05f, 0.05f};
+
+  const auto area = [&](glm::vec3 centre) {
+    const glm::vec3 s = eye.world_to_screen_point(centre);
+    const glm::vec3 edge = eye.world_to_screen_point(centre + glm::vec3(kRadius, 0, 0));
+    const int half = static_cast<int>(0.6f * (edge.x - s.x));
+    return std::pair{glm::ivec2(s) - half, glm::ivec2(s) + half};
+  };
+  const auto [ball_from, ball_to] = area(kBall);
+  const auto [image_from, image_to] = area(kReflected);
+  ASSERT_GT(image_to.x - image_from.x, 10);
+
+  // A budget other than the default, so putting back "all" would show.
+  renderer().set_pixel_light_count(2);
+  const ks::Bitmap off = frame();
+  EXPECT_EQ(renderer().pixel_light_count(), 2) << "put back once the reflection is rendered";
+  mirror.m_DisablePixelLights = false;
+  const ks::Bitmap kept = frame();
+  EXPECT_EQ(renderer().pixel_light_count(), 2);
+  renderer().set_pixel_light_count(0);
+  const ks::Bitmap none = frame();
+
+  EXPECT_EQ(ks::test::max_difference(off, none, image_from, image_to), 0)
+      << "the reflection looks as it does with every light per vertex";
+  EXPECT_GT(ks::test::max_difference(off, kept, image_from, image_to), 20)
+      << "and not as with pixel lights kept on";
+  EXPECT_EQ(ks::test::max_difference(off, kept, ball_from, ball_to), 0)
+      << "the ball itself is drawn with the budget put back";
+  EXPECT_GT(ks::test::max_difference(off, none, ball_from, ball_to), 20);
 }
 
 }  // namespace
