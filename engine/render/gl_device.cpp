@@ -213,6 +213,7 @@ class GlDevice final : public RenderDevice {
   GLuint frame_fbo_ = 0, frame_color_ = 0, frame_depth_ = 0;
   int frame_w_ = 0, frame_h_ = 0;
   bool frame_drawn_ = false;
+  GLsync frame_fence_ = nullptr;
   const RenderTexture* pass_target_ = nullptr;
   PassSetup pass_;
   std::unordered_map<std::uint64_t, GpuMesh> meshes_;
@@ -283,6 +284,7 @@ bool GlDevice::init(std::string& error) {
 }
 
 GlDevice::~GlDevice() {
+  if (frame_fence_) glDeleteSync(frame_fence_);
   for (auto& [id, m] : meshes_) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
@@ -676,7 +678,17 @@ void GlDevice::draw_ui(std::span<const UiVertex> vertices, std::span<const UiBat
 }
 
 void GlDevice::present() {
-  if (!context_.visible() || !frame_fbo_) return;
+  if (!context_.visible() || !frame_fbo_) {
+    // Nothing swaps an off-screen frame, so nothing holds the game back: the software driver queues
+    // frame after frame (hundreds of megabytes). Like a swap chain, allow one frame in flight.
+    if (frame_fence_) {
+      glClientWaitSync(frame_fence_, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+      glDeleteSync(frame_fence_);
+    }
+    frame_fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    return;
+  }
   const glm::ivec2 size = context_.drawable_size();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
