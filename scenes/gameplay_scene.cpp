@@ -215,13 +215,13 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
       ks::Image& img = kit::image(pads, name, pad_colour, place);
       img.raycast_target = false;  // the pads read fingers themselves; buttons above them still take taps
       kit::text(img.object(), "Label", caption, kit::stretch(), 56);
+      img.object().set_active(ks::TouchControls::wanted);  // the controls show them once a screen is found
       return ks::Ref<ks::SceneObject>(&img.object());
     };
     touch.brake_pad = pad("BrakePad", "BRAKE", {{0, 1}, {0, 1}, {130, -130}, {220, 220}});
     touch.lean_back_pad = pad("LeanBackPad", "<", {{0, 1}, {0, 1}, {370, -130}, {220, 220}});
     touch.lean_forward_pad = pad("LeanForwardPad", ">", {{1, 1}, {1, 1}, {-370, -130}, {220, 220}});
     touch.throttle_pad = pad("ThrottlePad", "GAS", {{1, 1}, {1, 1}, {-130, -130}, {220, 220}});
-    pads.set_active(ks::TouchControls::wanted);
   }
   ks::Image& fuel_back =
       kit::image(play, "FuelBar", {0.1f, 0.1f, 0.1f, 0.8f}, top_left({300, 150}, {480, 44}));

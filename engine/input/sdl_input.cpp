@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/input/touch_controls.h"
 
 namespace ks {
 
@@ -51,6 +52,10 @@ SdlInput::SdlInput(Engine& engine, SDL_Window* window) : engine_(engine), window
       if (SDL_Sensor* s = SDL_SensorOpen(i)) sensors_.push_back({SDL_SensorGetInstanceID(s), s});
     }
   }
+  int screens = 0;
+  for (int i = 0; i < SDL_GetNumTouchDevices(); ++i)
+    if (surface_from_sdl(SDL_GetTouchDevice(i)) == TouchScreenSense::Surface::Screen) ++screens;
+  if (touch_screen_.devices_at_start(screens)) touch_screen_found();
 }
 
 SdlInput::~SdlInput() {
@@ -104,6 +109,28 @@ Key SdlInput::key_from_sdl(std::int32_t keycode) {
     default:
       return Key::Unknown;
   }
+}
+
+TouchScreenSense::Surface SdlInput::surface_from_sdl(std::int64_t touch_id) {
+  using Surface = TouchScreenSense::Surface;
+  // With the mouse-touch hint on, SDL makes finger events (and a device) out of the mouse.
+  if (touch_id == SDL_MOUSE_TOUCHID) return Surface::Mouse;
+  // Asking SDL about an id it does not list only sets an error (or worse, before video is up).
+  bool listed = false;
+  for (int i = 0; i < SDL_GetNumTouchDevices() && !listed; ++i) listed = SDL_GetTouchDevice(i) == touch_id;
+  if (!listed) return Surface::Screen;  // unplugged since its finger landed: that was a screen
+  switch (SDL_GetTouchDeviceType(touch_id)) {
+    case SDL_TOUCH_DEVICE_INDIRECT_ABSOLUTE:
+    case SDL_TOUCH_DEVICE_INDIRECT_RELATIVE:
+      return Surface::Touchpad;  // a laptop's touchpad moves a pointer; thumbs need no pads there
+    default:
+      return Surface::Screen;
+  }
+}
+
+void SdlInput::touch_screen_found() {
+  if (!TouchControls::wanted) engine_.log().info("input: touch screen found; showing the touch pads");
+  TouchControls::wanted = true;
 }
 
 void SdlInput::pump() {
@@ -211,6 +238,7 @@ void SdlInput::handle(const SDL_Event& e) {
       break;
     }
     case SDL_FINGERDOWN: {
+      if (touch_screen_.finger_down(surface_from_sdl(e.tfinger.touchId))) touch_screen_found();
       const int id = finger_id(e.tfinger.fingerId, true);
       in.feed_touch(id, normalized_to_pixels(e.tfinger.x, e.tfinger.y), TouchPhase::Began);
       break;

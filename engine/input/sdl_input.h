@@ -6,11 +6,14 @@
 // Gamepads drive the virtual axes through Input::feed_axis with the source "gamepad": the left stick
 // and the d-pad's left/right drive "Horizontal"; the triggers (right minus left), the right stick and the
 // d-pad's up/down drive "Vertical" (the strongest wins); A is "Fire1"; B is the back key.
+//
+// A touch screen (present at start, or first touched later) switches the on-screen pads on for the run.
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "engine/input/input.h"
+#include "engine/input/touch_controls.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -38,6 +41,8 @@ class SdlInput {
 
   /// The key an SDL keycode stands for; Key::Unknown for keys the game does not use.
   [[nodiscard]] static Key key_from_sdl(std::int32_t keycode);
+  /// What kind of surface SDL's touch device `touch_id` is.
+  [[nodiscard]] static TouchScreenSense::Surface surface_from_sdl(std::int64_t touch_id);
 
  private:
   struct Finger {
@@ -61,12 +66,14 @@ class SdlInput {
   void open_pad(int device_index);
   void close_pad(std::int32_t instance);
   void feed_pads();
+  void touch_screen_found();
 
   Engine& engine_;
   SDL_Window* window_;
   std::vector<Finger> fingers_;
   std::vector<Pad> pads_;
   std::vector<Sensor> sensors_;
+  TouchScreenSense touch_screen_;
   bool pads_fed_ = false;
   bool pad_back_held_ = false;
   bool swallowed_return_ = false;

@@ -1,7 +1,8 @@
 // The on-screen pads feed the axes while a finger is on them, and let go when the controls go.
+#include "engine/input/touch_controls.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/input/touch_controls.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_rect.h"
 #include "tests/support/engine_fixture.h"
@@ -12,6 +13,7 @@ namespace {
 class TouchControlsTest : public test::EngineTest {
  protected:
   TouchControlsTest() {
+    TouchControls::wanted = true;
     engine().app().set_screen_size(1000, 500);
     SceneObject& canvas = engine().create_object("Canvas");
     canvas.add_component<Canvas>().set_scale_factor(1.0f);
@@ -53,6 +55,24 @@ TEST_F(TouchControlsTest, FingersOnPadsDriveTheAxes) {
   controls->object().set_active(false);
   engine().frame();
   EXPECT_FLOAT_EQ(in.axis_raw("Vertical"), 0.0f) << "nothing stays held once the controls go";
+}
+
+TEST_F(TouchControlsTest, PadsShowOnlyWhileWantedAndAppearMidRun) {
+  TouchControls::wanted = false;
+  Input& in = engine().input();
+  in.feed_touch(1, {950, 450}, TouchPhase::Began);  // a thumb where the throttle pad would be
+  engine().frame();
+  engine().frame();
+  EXPECT_FALSE(controls->throttle_pad->active_self());
+  EXPECT_FLOAT_EQ(in.axis_raw("Vertical"), 0.0f) << "a hidden pad drives nothing";
+
+  TouchControls::wanted = true;  // a touch screen turned up
+  engine().frame();
+  engine().frame();
+  for (const Ref<SceneObject>& pad :
+       {controls->throttle_pad, controls->brake_pad, controls->lean_back_pad, controls->lean_forward_pad})
+    EXPECT_TRUE(pad->active_self()) << pad->name();
+  EXPECT_FLOAT_EQ(in.axis_raw("Vertical"), 1.0f);
 }
 
 }  // namespace
