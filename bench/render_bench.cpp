@@ -1,8 +1,10 @@
 // Rendered frames of a busy scene under whatever GL the machine has (Mesa's software renderer on a
 // machine without a GPU): 300 lit boxes on a ground with a sky, plus a full-screen UI, at 1280x720. Each
 // frame waits for the GPU to finish, so the time is the whole frame's. The null back-end runs the same
-// scene to show what the renderer's own CPU side costs. The summary sets the frame times against the
-// 16.7 ms a 60 Hz display gives a frame.
+// scene to show what the renderer's own CPU side costs. The GL world also runs with a per-pixel light
+// budget of 0 (every light per vertex, the low-quality setting), with its one sun and with four lights,
+// to show what that saves. The summary sets the frame times against the 16.7 ms a 60 Hz display gives a
+// frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -40,8 +42,8 @@ ks::SceneObject& rect(ks::Engine& e, ks::SceneObject& parent, const char* name, 
   return o;
 }
 
-// The 3D part: a ground, 300 boxes in rows running away from the camera, a sun.
-void build_world(ks::Engine& e) {
+// The 3D part: a ground, 300 boxes in rows running away from the camera, a sun and `fills` more lights.
+void build_world(ks::Engine& e, int fills = 0) {
   ks::SceneObject& cam = e.create_object("Main Camera");
   cam.set_tag("MainCamera");
   cam.transform().local_position = {0, 6, -12};
@@ -50,6 +52,14 @@ void build_world(ks::Engine& e) {
   ks::SceneObject& sun = e.create_object("Sun");
   sun.add_component<ks::Light>();
   sun.transform().set_euler_angles({50, -30, 0});
+  for (int i = 0; i < fills; ++i) {
+    ks::SceneObject& fill = e.create_object("Fill");
+    fill.transform().set_euler_angles(
+        {25.0f + 10.0f * static_cast<float>(i), 150.0f + 70.0f * static_cast<float>(i), 0});
+    ks::Light& l = fill.add_component<ks::Light>();
+    l.color = {0.55f, 0.65f, 0.9f};
+    l.intensity = 0.4f;
+  }
   auto ground = std::make_shared<ks::Material>("Ground");
   ground->color = {0.45f, 0.6f, 0.35f, 1.0f};
   e.create_object("Ground").add_component<ks::MeshRenderer>(ks::Mesh::plane({200, 200}), ground);
@@ -109,7 +119,8 @@ std::map<std::string, Figures>& figures() {
   return f;
 }
 
-void render_frame(benchmark::State& state, const char* name, bool gl, bool ui) {
+void render_frame(benchmark::State& state, const char* name, bool gl, bool ui,
+                  int pixel_lights = ks::kMaxLights, int lights = 1) {
   bench::BenchDir dir{"render_bench"};
   ks::StoreError err{};
   auto engine = ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
@@ -127,7 +138,8 @@ void render_frame(benchmark::State& state, const char* name, bool gl, bool ui) {
     state.SkipWithError("no off-screen OpenGL context on this machine");
     return;
   }
-  build_world(*engine);
+  r.set_pixel_light_count(pixel_lights);
+  build_world(*engine, lights - 1);
   if (ui) build_ui(*engine);
   for (int i = 0; i < 5; ++i) engine->frame();  // uploads, glyphs, shader warm-up
   r.finish();
@@ -161,9 +173,17 @@ void render_frame(benchmark::State& state, const char* name, bool gl, bool ui) {
 
 void gl_world_and_ui(benchmark::State& s) { render_frame(s, "gl_world_and_ui", true, true); }
 void gl_world_only(benchmark::State& s) { render_frame(s, "gl_world_only", true, false); }
+void gl_world_vertex_lit(benchmark::State& s) { render_frame(s, "gl_world_vertex_lit", true, false, 0); }
+void gl_world_4_lights(benchmark::State& s) { render_frame(s, "gl_world_4_lights", true, false, 4, 4); }
+void gl_world_4_lights_vertex_lit(benchmark::State& s) {
+  render_frame(s, "gl_world_4_lights_vertex_lit", true, false, 0, 4);
+}
 void null_world_and_ui(benchmark::State& s) { render_frame(s, "null_world_and_ui", false, true); }
 BENCHMARK(gl_world_and_ui)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(gl_world_only)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(gl_world_vertex_lit)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(gl_world_4_lights)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(gl_world_4_lights_vertex_lit)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(null_world_and_ui)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -172,10 +192,19 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     std::printf("\nFrame times at %dx%d against a 60 Hz frame (%.1f ms), one run:\n", kWidth, kHeight,
                 kFrameBudgetMs);
-    std::printf("  %-20s %8s %8s %8s %9s %7s\n", "", "p50 ms", "p90 ms", "p99 ms", "p50/16.7", "draws");
+    std::printf("  %-28s %8s %8s %8s %9s %7s\n", "", "p50 ms", "p90 ms", "p99 ms", "p50/16.7", "draws");
     for (const auto& [name, f] : figures())
-      std::printf("  %-20s %8.2f %8.2f %8.2f %9.3f %7d\n", name.c_str(), f.p50, f.p90, f.p99,
+      std::printf("  %-28s %8.2f %8.2f %8.2f %9.3f %7d\n", name.c_str(), f.p50, f.p90, f.p99,
                   f.p50 / kFrameBudgetMs, f.draw_calls);
+    const auto ratio = [](const char* what, const char* pixel, const char* vertex) {
+      const auto& all = figures();
+      const auto p = all.find(pixel), v = all.find(vertex);
+      if (p != all.end() && v != all.end() && p->second.p50 > 0)
+        std::printf("  every light per vertex / per pixel, %s, p50: %.3f\n", what,
+                    v->second.p50 / p->second.p50);
+    };
+    ratio("1 light", "gl_world_only", "gl_world_vertex_lit");
+    ratio("4 lights", "gl_world_4_lights", "gl_world_4_lights_vertex_lit");
   }
 };
 
