@@ -143,12 +143,15 @@ ks::SceneObject& bike(ks::SceneObject& parent, int number, PlayerController*& co
   ks::SceneObject& b = child(parent, "Bike" + std::to_string(number));
   b.set_active(false);
   const BikeModelInfo look = bike_model_info(number);
-  const ks::BikeRig rig = ks::build_bike_rig(b, {.wheelbase = look.wheelbase, .wheel_radius = look.wheel_radius});
+  const ks::BikeRig rig =
+      ks::build_bike_rig(b, {.wheelbase = look.wheelbase, .wheel_radius = look.wheel_radius});
   bike_look(b, rig, number);
   // Every part carries the player's tag: pickups test the part that touched them.
   for (ks::SceneObject* part : {&b, rig.frame.get(), rig.rear_wheel.get(), rig.front_wheel.get()})
     part->set_tag("Player");
-  rig.frame->add_component<Player_Colliders>();
+  // On the body, which hears the contacts of all its colliders (frame and wheels), each pair once: boards
+  // only the wheels touch count too.
+  b.add_component<Player_Colliders>();
   b.add_component<BikeStatus>().bikeNumber = number;
   // The controller comes before the collector: it counts a coin toward the target while the coin is still
   // there, then the collector takes it.

@@ -1,6 +1,7 @@
 #pragma once
-// On the bike's body: obstacles tagged "Fuck" turn red when hit, from level 7 on; a "Finish" trigger holds
-// the bike and is switched off.
+// On the bike's body (the object with its physics body, so it hears the frame's and the wheels' contacts,
+// each once): obstacles tagged "Fuck" turn red when hit, from level 7 on; a "Finish" trigger holds the bike
+// and is switched off.
 #include "engine/core/component.h"
 
 class Player_Colliders : public ks::Component {
