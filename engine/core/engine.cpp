@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "engine/core/stack_top.h"
 #include "engine/core/statics.h"
 
 namespace ks {
@@ -169,10 +170,10 @@ void Engine::dispatch(int list, Fn&& fn) {
 }
 
 void Engine::run_starts() {
+  // Start hooks may queue more starts; they go to the other buffer. Swapping keeps both buffers' room.
   while (!start_queue_.empty()) {
-    auto queue = std::move(start_queue_);
-    start_queue_.clear();
-    for (auto& ref : queue) {
+    starting_.swap(start_queue_);
+    for (auto& ref : starting_) {
       Component* c = ref.get();
       if (!c) continue;
       c->start_queued_ = false;
@@ -180,6 +181,7 @@ void Engine::run_starts() {
       c->started_ = true;
       c->on_start();
     }
+    starting_.clear();
   }
 }
 
@@ -204,22 +206,25 @@ void Engine::refresh_activation(SceneObject& o) {
   o.active_in_hierarchy_ = should;
   Ref<SceneObject> self(o);
 
-  std::vector<Ref<Component>> comps;
-  comps.reserve(o.components_.size());
-  for (auto& c : o.components_) comps.emplace_back(c.get());
-  for (auto& ref : comps) {
-    if (!self || o.active_in_hierarchy_ != should) return;  // a hook flipped it again; that call finished the job
-    if (Component* c = ref.get()) {
-      if (should) go_live(*c);
-      else go_dormant(*c, true);
+  // Hooks may add, remove or switch things, so the walk goes over Refs taken first. A hook's own switch
+  // nests a walk whose Refs stack above these, in buffers kept from frame to frame; read them by index.
+  const StackTop comps(activation_components_);
+  for (auto& c : o.components_) activation_components_.emplace_back(c.get());
+  for (std::size_t i = comps.base, n = activation_components_.size(); i < n; ++i) {
+    if (!self || o.active_in_hierarchy_ != should)
+      return;  // a hook flipped it again; that call finished the job
+    if (Component* c = activation_components_[i].get()) {
+      if (should)
+        go_live(*c);
+      else
+        go_dormant(*c, true);
     }
   }
   if (!self || o.active_in_hierarchy_ != should) return;
-  std::vector<Ref<SceneObject>> kids;
-  kids.reserve(o.children_.size());
-  for (auto& k : o.children_) kids.emplace_back(k.get());
-  for (auto& ref : kids)
-    if (SceneObject* k = ref.get(); k && k->parent_ == &o) refresh_activation(*k);
+  const StackTop kids(activation_objects_);
+  for (auto& k : o.children_) activation_objects_.emplace_back(k.get());
+  for (std::size_t i = kids.base, n = activation_objects_.size(); i < n; ++i)
+    if (SceneObject* k = activation_objects_[i].get(); k && k->parent_ == &o) refresh_activation(*k);
 }
 
 void Engine::go_live(Component& c) {
@@ -330,15 +335,16 @@ void Engine::destroy(Component& component) {
 }
 
 void Engine::flush_destroys() {
+  // Destroy hooks may destroy more; those go to the emptied queues. Swapping keeps both buffers' room.
   while (!destroy_objects_.empty() || !destroy_components_.empty()) {
-    auto objects = std::move(destroy_objects_);
-    destroy_objects_.clear();
-    for (auto& ref : objects)
+    destroying_objects_.swap(destroy_objects_);
+    for (auto& ref : destroying_objects_)
       if (SceneObject* o = ref.get()) destroy_now(*o);
-    auto comps = std::move(destroy_components_);
-    destroy_components_.clear();
-    for (auto& ref : comps)
+    destroying_objects_.clear();
+    destroying_components_.swap(destroy_components_);
+    for (auto& ref : destroying_components_)
       if (Component* c = ref.get()) destroy_component_now(*c);
+    destroying_components_.clear();
   }
 }
 

@@ -86,6 +86,9 @@ class Engine {
 
   void set_physics_stage(FrameStage* stage) { physics_ = stage; }
   void set_render_stage(FrameStage* stage) { render_ = stage; }
+  /// The stages plugged in (null when none), e.g. for a measurement to wrap one.
+  [[nodiscard]] FrameStage* physics_stage() const { return physics_; }
+  [[nodiscard]] FrameStage* render_stage() const { return render_; }
 
   /// Hands the engine a module it owns from now on (a physics world, a renderer, an audio device), found
   /// again with service<T>(). Services are destroyed after the scenes, in reverse order of adding. Adding
@@ -198,9 +201,13 @@ class Engine {
 
   std::vector<Component*> lists_[3];
   bool list_holes_[3] = {false, false, false};
-  std::vector<Ref<Component>> start_queue_;
-  std::vector<Ref<SceneObject>> destroy_objects_;
-  std::vector<Ref<Component>> destroy_components_;
+  // Queues, each with the buffer it is swapped into while being carried out, and the stacks of
+  // refresh_activation: kept as members so a running frame allocates nothing.
+  std::vector<Ref<Component>> start_queue_, starting_;
+  std::vector<Ref<SceneObject>> destroy_objects_, destroying_objects_;
+  std::vector<Ref<Component>> destroy_components_, destroying_components_;
+  std::vector<Ref<Component>> activation_components_;
+  std::vector<Ref<SceneObject>> activation_objects_;
   std::vector<Scene*> build_targets_;
   bool finished_ = false;
   bool quit_done_ = false;

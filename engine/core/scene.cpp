@@ -93,10 +93,10 @@ std::shared_ptr<AsyncLoad> SceneManager::load_async(std::string_view name) {
   return nullptr;
 }
 
-std::vector<Scene*> SceneManager::loaded() const {
-  std::vector<Scene*> out;
-  if (active_) out.push_back(active_.get());
-  if (survivors_) out.push_back(survivors_.get());
+SceneManager::Loaded SceneManager::loaded() const {
+  Loaded out;
+  if (active_) out.scenes[out.count++] = active_.get();
+  if (survivors_) out.scenes[out.count++] = survivors_.get();
   return out;
 }
 

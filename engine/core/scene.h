@@ -5,6 +5,7 @@
 // objects marked to survive loads stay, and the scene-loaded event fires after the new scene's awake and
 // enable hooks have run (its start hooks follow on the next frame).
 #include <coroutine>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -135,8 +136,15 @@ class SceneManager {
   [[nodiscard]] int active_build_index() const { return active_ ? active_->build_index() : -1; }
   /// The scene that holds objects surviving loads. Always live.
   [[nodiscard]] Scene& survivors() const { return *survivors_; }
-  /// The live scenes: the active one (if any), then the survivors.
-  [[nodiscard]] std::vector<Scene*> loaded() const;
+  /// The live scenes, held in place (no list is built): the active one (if any), then the survivors.
+  struct Loaded {
+    Scene* scenes[2] = {nullptr, nullptr};
+    std::size_t count = 0;
+    [[nodiscard]] Scene* const* begin() const { return scenes; }
+    [[nodiscard]] Scene* const* end() const { return scenes + count; }
+    [[nodiscard]] std::size_t size() const { return count; }
+  };
+  [[nodiscard]] Loaded loaded() const;
 
   /// Fires after a scene has been activated.
   Event<Scene&> scene_loaded;

@@ -2,6 +2,8 @@
 // A node of the scene graph: name, tag, layer, active flag, parent and children, a transform, and the
 // components it owns. Objects are created through the engine (Engine::create_object) or a scene builder and
 // destroyed through Engine::destroy, which takes effect at the end of the frame.
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,12 +75,49 @@ class SceneObject final : public Object {
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
     return nullptr;
   }
+  /// The components of type T on this object, walked in place (no list is built, so it is free in a
+  /// frame). Use it in a range-for and do not keep it past the statement: components added during the walk
+  /// are not visited, as with a list taken at the call.
   template <class T>
-  [[nodiscard]] std::vector<T*> get_components() const {
-    std::vector<T*> out;
-    for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
-    return out;
+  class Components {
+   public:
+    class iterator {
+     public:
+      T* operator*() const { return at_; }
+      iterator& operator++() {
+        ++i_;
+        seek();
+        return *this;
+      }
+      bool operator==(std::default_sentinel_t) const { return at_ == nullptr; }
+
+     private:
+      friend class Components;
+      iterator(const SceneObject& o, std::size_t end) : o_(&o), end_(end) { seek(); }
+      void seek() {
+        at_ = nullptr;
+        // Components only leave the list at the end of a frame, but never read past its end regardless.
+        for (const std::size_t n = std::min(end_, o_->components_.size()); i_ < n; ++i_)
+          if ((at_ = live_as<T>(*o_->components_[i_]))) return;
+      }
+      const SceneObject* o_;
+      std::size_t i_ = 0;
+      std::size_t end_;
+      T* at_ = nullptr;
+    };
+    [[nodiscard]] iterator begin() const { return iterator(*o_, end_); }
+    [[nodiscard]] std::default_sentinel_t end() const { return {}; }
+    [[nodiscard]] bool empty() const { return begin() == end(); }
+
+   private:
+    friend class SceneObject;
+    explicit Components(const SceneObject& o) : o_(&o), end_(o.components_.size()) {}
+    const SceneObject* o_;
+    std::size_t end_;
+  };
+  template <class T>
+  [[nodiscard]] Components<T> get_components() const {
+    return Components<T>(*this);
   }
   /// Searches this object, then its descendants depth first.
   template <class T>
@@ -107,6 +146,11 @@ class SceneObject final : public Object {
  private:
   friend class Engine;
   friend class Scene;
+  template <class T>
+  static T* live_as(Component& c) {
+    auto* t = dynamic_cast<T*>(&c);
+    return t && !c.destroyed_ ? t : nullptr;
+  }
   void attach(std::unique_ptr<Component> component);
   std::unique_ptr<SceneObject> detach_child(SceneObject& child);
 

@@ -10,6 +10,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/scene.h"
+#include "engine/core/stack_top.h"
 #include "engine/core/time.h"
 #include "engine/physics/world_impl.h"
 
@@ -183,7 +184,8 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, Engine& engine) : owner_(owner), engin
   contacts_.reserve(kReserve * 2);
   exits_.reserve(kReserve);
   events_.reserve(kReserve * 2);
-  scratch_.reserve(32);
+  receivers_.reserve(32);
+  ending_.reserve(8);
   breaks_.reserve(8);
   parts_.reserve(16);
 }
@@ -1181,30 +1183,32 @@ void WorldImpl::deliver() {
     if (!e.enter) {
       const PairRecord& p = exits_[e.index];
       for (int side = 0; side < 2; ++side)
-        if (p.entered[static_cast<std::size_t>(side)]) deliver_side(p, side, false, nullptr, scratch_);
+        if (p.entered[static_cast<std::size_t>(side)]) deliver_side(p, side, false, nullptr);
       continue;
     }
     for (int side = 0; side < 2; ++side) {
       PairRecord& p = pairs_[e.index];
       if (p.dead) break;
       p.entered[static_cast<std::size_t>(side)] = true;
-      deliver_side(p, side, true, &contacts_[e.contact], scratch_);
+      deliver_side(p, side, true, &contacts_[e.contact]);
     }
   }
 }
 
 void WorldImpl::end_pairs_of(std::uint32_t seq) {
-  std::vector<PairRecord> ending;
+  // An exit handler may remove more colliders, nesting this call: each call keeps its pairs on top of
+  // the shared stack and works on copies, as nested calls may move it.
+  const StackTop top(ending_);
   for (PairRecord& p : pairs_) {
     if (p.dead || ((p.key >> 32) != seq && (p.key & 0xffffffffu) != seq)) continue;
     p.dead = true;
-    if (p.entered[0] || p.entered[1]) ending.push_back(p);
+    if (p.entered[0] || p.entered[1]) ending_.push_back(p);
   }
-  if (ending.empty()) return;
-  std::vector<Ref<Component>> scratch;
-  for (const PairRecord& p : ending)
+  for (std::size_t i = top.base, n = ending_.size(); i < n; ++i) {
+    const PairRecord p = ending_[i];
     for (int side = 0; side < 2; ++side)
-      if (p.entered[static_cast<std::size_t>(side)]) deliver_side(p, side, false, nullptr, scratch);
+      if (p.entered[static_cast<std::size_t>(side)]) deliver_side(p, side, false, nullptr);
+  }
 }
 
 glm::vec3 WorldImpl::velocity_of(const Ref<Rigidbody>& body, bool before_step) const {
@@ -1213,8 +1217,7 @@ glm::vec3 WorldImpl::velocity_of(const Ref<Rigidbody>& body, bool before_step) c
   return before_step ? bodies_[rb->slot_].velocity_before : to_glm(rb->body_->getLinearVelocity());
 }
 
-void WorldImpl::deliver_side(const PairRecord& pair, int side, bool enter, const ContactRecord* contact,
-                             std::vector<Ref<Component>>& scratch) {
+void WorldImpl::deliver_side(const PairRecord& pair, int side, bool enter, const ContactRecord* contact) {
   const auto me = static_cast<std::size_t>(side), them = static_cast<std::size_t>(1 - side);
   Collider* self = pair.collider[me].get();
   if (!self) return;
@@ -1233,13 +1236,14 @@ void WorldImpl::deliver_side(const PairRecord& pair, int side, bool enter, const
     }
     collision.relative_velocity = velocity_of(pair.body[them], enter) - velocity_of(pair.body[me], enter);
   }
-  // Collect the receivers first: a handler may add components or objects.
+  // Collect the receivers first: a handler may add components or objects. A handler that removes a
+  // collider nests this call, whose receivers stack above these: read them by index.
   for (SceneObject* o : objects) {
     if (!o || !receives(*o)) continue;
-    scratch.clear();
-    for (std::size_t i = 0; i < o->component_count(); ++i) scratch.emplace_back(&o->component(i));
-    for (const Ref<Component>& ref : scratch) {
-      Component* c = ref.get();
+    const StackTop top(receivers_);
+    for (std::size_t i = 0; i < o->component_count(); ++i) receivers_.emplace_back(&o->component(i));
+    for (std::size_t k = top.base, n = receivers_.size(); k < n; ++k) {
+      Component* c = receivers_[k].get();
       if (!c || !c->enabled()) continue;
       Collider* other = pair.collider[them].get();
       if (!other) return;

@@ -225,8 +225,7 @@ class WorldImpl {
   void check_joint_breaks();
   void scan_contacts();
   void deliver();
-  void deliver_side(const PairRecord& pair, int side, bool enter, const ContactRecord* contact,
-                    std::vector<Ref<Component>>& scratch);
+  void deliver_side(const PairRecord& pair, int side, bool enter, const ContactRecord* contact);
   [[nodiscard]] glm::vec3 velocity_of(const Ref<Rigidbody>& body, bool before_step) const;
 
   std::vector<ColliderSlot> colliders_;
@@ -254,7 +253,9 @@ class WorldImpl {
   std::vector<ContactRecord> contacts_;
   std::vector<PairRecord> exits_;
   std::vector<PendingEvent> events_;
-  std::vector<Ref<Component>> scratch_;
+  // Stacks shared by nested event deliveries (a handler removing a collider sends its exits at once).
+  std::vector<Ref<Component>> receivers_;  // the components an event goes to
+  std::vector<PairRecord> ending_;         // pairs ended by a removed collider
   struct Break {
     Ref<Joint> joint;
     float force;

@@ -7,6 +7,11 @@
 #include "engine/core/engine.h"
 
 void PropAnimator::on_start() {
+  // The parameters the rules name get their entries now, so the contact that first sets one (mid-run)
+  // allocates nothing.
+  for (const Rule& r : rules)
+    if (std::none_of(bools_.begin(), bools_.end(), [&](const auto& b) { return b.first == r.parameter; }))
+      bools_.emplace_back(r.parameter, false);
   if (rest_taken_) return;
   rest_position_ = object().transform().local_position;
   rest_rotation_ = object().transform().local_rotation;
@@ -53,8 +58,8 @@ void PropAnimator::play(std::string_view name) {
     engine().log().error("PropAnimator: no clip '" + std::string(name) + "' on " + object().name());
     return;
   }
-  on_start();  // a clip played before the first frame still starts from the rest pose
-  current_ = std::string(name);
+  on_start();             // a clip played before the first frame still starts from the rest pose
+  current_.assign(name);  // reuses the room of the last clip's name
   time_ = 0.0f;
   playing_ = true;
 }
