@@ -1,6 +1,6 @@
 // What the frame loop itself costs: resuming a crowd of routines in one frame, and a whole frame of the
-// menu scene. Both are set against the 16.7 ms a 60 Hz display gives a frame; the summary prints the
-// ratios from this one run.
+// menu scene with the heap allocations it makes (allocs_render: the renderer's share). Both are set
+// against the 16.7 ms a 60 Hz display gives a frame; the summary prints the ratios from this one run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/allocation_count.h"
 #include "bench/bench_support.h"
 #include "engine/core/engine.h"
 #include "scenes/game.h"
@@ -49,7 +50,9 @@ void menu_frame(benchmark::State& state) {
   ks::set(engine->store(), keys::FirstReward, 1);
   engine->scenes().load_now(scenes::kMenu);
   for (int i = 0; i < 120; ++i) engine->frame();  // past the opening tweens
-  for (auto _ : state) engine->frame();
+  bench::FrameAllocations counted(*engine);
+  for (auto _ : state) counted.frame();
+  counted.report(state);
 }
 BENCHMARK(menu_frame)->Unit(benchmark::kMicrosecond);
 

@@ -1,17 +1,17 @@
 // A running level as the player meets it: a frame of the gameplay scene (logic, routines, physics, the
 // null renderer) with the autopilot riding, loading the gameplay scene with all its level roots, and the
-// heap allocations a running frame makes (the goal is none). Ratios against the 60 Hz frame are printed.
+// heap allocations a running frame makes (the goal is none; allocs_render is the renderer's share of them).
+// Ratios against the 60 Hz frame are printed.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 
+#include "bench/allocation_count.h"
 #include "bench/bench_support.h"
 #include "engine/core/engine.h"
 #include "scenes/game.h"
@@ -20,21 +20,6 @@
 #include "src/gameplay/save_keys.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/bike_controller.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Counting every allocation of the process: the replaced global operators pair malloc with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -72,15 +57,12 @@ struct Game {
 void gameplay_frame(benchmark::State& state) {
   Game game;
   game.ride();
-  long allocations = 0;
-  long frames = 0;
-  for (auto _ : state) {
-    const long before = g_allocations.load();
-    game.engine->frame();
-    allocations += g_allocations.load() - before;
-    ++frames;
-  }
-  state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+  bench::FrameAllocations counted(*game.engine);
+  for (auto _ : state) counted.frame();
+  counted.report(state);
+  // 1 when every measured frame was of the level still being ridden (not of its end panels).
+  GameManager2* gm = GameManager2::Instance();
+  state.counters["level_running"] = gm && !gm->run_ended() ? 1.0 : 0.0;
 }
 BENCHMARK(gameplay_frame)->Unit(benchmark::kMicrosecond);
 
