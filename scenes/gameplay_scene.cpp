@@ -21,6 +21,7 @@
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/ui_rect.h"
 #include "scenes/bike_model.h"
+#include "scenes/sound_events.h"
 #include "scenes/ui_kit.h"
 #include "src/gameplay/arrow.h"
 #include "src/gameplay/bike_status.h"
@@ -37,7 +38,9 @@
 #include "src/gameplay/player_colliders.h"
 #include "src/gameplay/player_controller.h"
 #include "src/gameplay/save_keys.h"
+#include "src/gameplay/sound_manger.h"
 #include "src/menus/currency_manager.h"
+#include "src/menus/game_audio_manager.h"
 #include "src/menus/material_slots.h"
 #include "vehicle/bike_controller.h"
 #include "vehicle/bike_rig.h"
@@ -74,6 +77,12 @@ ks::SceneObject& child(ks::SceneObject& parent, std::string name) {
 ks::AudioSource& sound(ks::SceneObject& o, ks::Engine& engine, const char* clip) {
   auto& source = o.add_component<ks::AudioSource>();
   if (auto* bank = engine.service<ks::SoundBank>()) source.set_clip(bank->get(clip));
+  return source;
+}
+
+// A sound of the run's verdict: heard over the end of a run, which silences the listener.
+ks::AudioSource& verdict(ks::AudioSource& source) {
+  source.set_ignore_listener_volume(true);
   return source;
 }
 
@@ -335,7 +344,8 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   shows.fireWorks = {firework(celebration, "Burst1", {-4.0f, 3.0f, 0.0f}, {1.0f, 0.3f, 0.2f, 1.0f}),
                      firework(celebration, "Burst2", {0.0f, 4.0f, 2.0f}, {1.0f, 0.85f, 0.2f, 1.0f}),
                      firework(celebration, "Burst3", {4.0f, 3.0f, 0.0f}, {0.3f, 0.6f, 1.0f, 1.0f})};
-  sound(celebration, engine, "win");
+  // The complete panel plays the victory tune as it comes in; the fireworks of a claim get the cheer.
+  verdict(sound(celebration, engine, "crowd"));
 
   ks::SceneObject& upper = kit::panel(canvas, "UpperBar", kit::kBar);
   kit::image(upper, "CoinIcon", kit::kCoinColour, top_right({-330, 60}, {80, 80}));
@@ -372,13 +382,38 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   for (int n = 0; n < 6; ++n)
     run.driverDeatils.push_back({"RiderHelmet" + std::to_string(n), "RiderBody" + std::to_string(n)});
 
+  // --- sounds: the music and the panels' effects, the run's effects ---
   ks::SceneObject& audio = scene.create_object("Audio");
-  auto& music = sound(child(audio, "BGMusic"), engine, "game_music");
-  music.set_loop(true);
-  music.set_play_on_awake(true);
-  music.set_volume(0.5f);
+  auto* bank = engine.service<ks::SoundBank>();
+  auto clip = [bank](const char* name) { return bank ? bank->get(name) : nullptr; };
+  auto& music = child(audio, "BGMusic").add_component<ks::AudioSource>();
   run.BGMusic = music;
+  auto& fx = verdict(child(audio, "FX").add_component<ks::AudioSource>());
+  fx.set_ignore_listener_pause(true);  // the pause panel's own clicks
+  auto& tunes = audio.add_component<Game_AudioManager>();
+  tunes.soundsAudio = music;
+  tunes.fxAudio = fx;
+  tunes.buttonClick = clip("click");
+  tunes.gameMusic = clip("game_music");
+  tunes.victorySound = clip("win");
+  tunes.failSound = clip("fail");
+  complete.add_component<WhenShown>().shown.add(
+      "Game_AudioManager.WinSoundEffects",
+      kit::bind(tunes, [](Game_AudioManager& t) { t.WinSoundEffects(); }));
+  fail.add_component<WhenShown>().shown.add(
+      "Game_AudioManager.FailSoundEffects",
+      kit::bind(tunes, [](Game_AudioManager& t) { t.FailSoundEffects(); }));
+
   run.coinAudio = sound(child(audio, "CoinAudio"), engine, "coin");
+  auto& effects = audio.add_component<SoundManger>();
+  effects.coinSound = run.coinAudio;
+  effects.crackSound = verdict(sound(child(audio, "CrackSound"), engine, "crash"));
+  effects.crowdSound = verdict(sound(child(audio, "CrowdSound"), engine, "crowd"));
+  effects.hitSound = verdict(sound(child(audio, "HitSound"), engine, "hit"));
+  effects.starsSound = verdict(sound(child(audio, "StarsSound"), engine, "star"));
+  effects.checkPointSound = sound(child(audio, "CheckPointSound"), engine, "checkpoint");
+  effects.tireLandSound = sound(child(audio, "TireLandSound"), engine, "landing");
+  rating.onStarFilled.add("SoundManger.StarSound", kit::bind(effects, [](SoundManger& s) { s.StarSound(); }));
 
   auto& gauge = scene.create_object("FuleDec").add_component<FuleDec>();
   gauge._Health_bar = fuel_fill;
@@ -425,6 +460,12 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   on_run(fail_double, "ShowRewarded(Double)", run, [](GameManager2& r) { r.ShowRewarded("Double"); });
   on_run(fail_double, "DoubletheRewardFail", run, [](GameManager2& r) { r.DoubletheRewardFail(); });
 
+  for (ks::Button* b : {&pause_button, &resume, &pause_restart, &pause_home, &pause_skip, &exit_yes, &exit_no,
+                        &help_start, &fail_claim, &fail_double, &fail_restart, &fail_home, &fail_skip, &claim,
+                        &doubled, &next, &done_restart, &done_home, &change_bike})
+    kit::on_click(*b, "Game_AudioManager.ButtonPressSoundEffects",
+                  kit::bind(tunes, [](Game_AudioManager& t) { t.ButtonPressSoundEffects(); }));
+
   // --- the bikes ---
   ks::SceneObject& roster = scene.create_object("Bikes");
   std::array<PlayerController*, kBikeCount> controllers{};
@@ -449,6 +490,20 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
     pc.onLevelReady.add("PlayerCheckPoints.ResetCheckPoints", [c = ks::Ref<PlayerCheckPoints>(checkpoints)] {
       if (c) c->ResetCheckPoints();
     });
+    // The ridden bike's engine is the one the crash and the stars stop.
+    auto* motor = b.get_component<ks::BikeController>();
+    pc.onLevelReady.add("SoundManger.engineSound",
+                        [s = ks::Ref<SoundManger>(&effects), motor = motor->engine_sound] {
+                          if (s) s->engineSound = motor;
+                        });
+    pc.onCrash.add("SoundManger.GameOverSound",
+                   kit::bind(effects, [](SoundManger& s) { s.GameOverSound(); }));
+    checkpoints->onCheckPoint.add("SoundManger.PlayCheckPointSound",
+                                  kit::bind(effects, [](SoundManger& s) { s.PlayCheckPointSound(); }));
+    auto& landing = b.add_component<TyreLanding>();
+    landing.bike = motor;
+    landing.landed.add("SoundManger.PlayTireLandSound",
+                       kit::bind(effects, [](SoundManger& s) { s.PlayTireLandSound(); }));
   }
 
   // --- the levels, one root at a time so a load reports real progress ---

@@ -71,7 +71,7 @@ VoiceId AudioDevice::play(AudioClipPtr clip, const VoiceParams& params, double o
   v.paused = false;
   v.held = listener_paused_ && !v.params.ignore_listener_pause;
   ++live_count_;
-  apply_params(slot, v.params);
+  push_params(slot);
   if (running(slot)) set_running(slot, true);
   return {slot, v.generation};
 }
@@ -116,7 +116,7 @@ void AudioDevice::set_params(VoiceId id, const VoiceParams& params) {
   if (!v) return;
   const bool was = running(id.index);
   v->params = params.clamped();
-  apply_params(id.index, v->params);
+  push_params(id.index);
   // Switching ignore_listener_pause while the listener is paused holds or frees the voice at once.
   v->held = listener_paused_ && !v->params.ignore_listener_pause;
   refresh_running(id.index, was);
@@ -139,7 +139,15 @@ double AudioDevice::time(VoiceId id) const { return find(id) ? voice_time(id.ind
 
 float AudioDevice::gain(VoiceId id) const {
   const Voice* v = find(id);
-  return v ? v->params.volume * master_volume_ : 0.0f;
+  if (!v) return 0.0f;
+  return v->params.ignore_listener_volume ? v->params.volume : v->params.volume * master_volume_;
+}
+
+void AudioDevice::push_params(std::uint32_t slot) {
+  // The listener's volume goes on each voice rather than on the whole output, so a voice can ignore it.
+  VoiceParams heard = voices_[slot].params;
+  if (!heard.ignore_listener_volume) heard.volume *= master_volume_;
+  apply_params(slot, heard);
 }
 
 VoiceParams AudioDevice::params(VoiceId id) const {
@@ -168,7 +176,8 @@ void AudioDevice::update(double real_now, const AudioListener& listener) {
 
   if (listener.volume() != master_volume_) {
     master_volume_ = listener.volume();
-    set_master_volume(master_volume_);
+    for (std::uint32_t slot = 0; slot < voices_.size(); ++slot)
+      if (voices_[slot].live && !voices_[slot].params.ignore_listener_volume) push_params(slot);
   }
   if (listener.paused() != listener_paused_) {
     listener_paused_ = listener.paused();

@@ -1,8 +1,9 @@
 #pragma once
 // The sound card as the game sees it: voices that play a clip with a volume, pitch, pan and loop flag, and
-// the global listener's pause and master volume applied on top. One device is installed per engine as a
-// service (see install_audio). Two back-ends share all the book-keeping here: OpenAlDevice plays through
-// OpenAL, NullDevice plays nothing but keeps the same state moving with real time, for headless runs.
+// the global listener's pause and master volume applied on top (per voice: a voice may ignore either). One
+// device is installed per engine as a service (see install_audio). Two back-ends share all the book-keeping
+// here: OpenAlDevice plays through OpenAL, NullDevice plays nothing but keeps the same state moving with real
+// time, for headless runs.
 //
 // Voices are reached by generation-checked ids: an id whose voice ended or was stopped reads as stopped,
 // so holding on to one is always safe.
@@ -34,6 +35,7 @@ struct VoiceParams {
   float pan = 0.0f;     ///< -1 left .. +1 right; mono clips only
   bool loop = false;
   bool ignore_listener_pause = false;
+  bool ignore_listener_volume = false;  ///< heard at its own volume whatever the listener's
 
   /// The same values brought into range; a NaN reads as the default.
   [[nodiscard]] VoiceParams clamped() const;
@@ -70,7 +72,7 @@ class AudioDevice {
   [[nodiscard]] VoiceState state(VoiceId id) const;
   /// Seconds into the clip; 0 when stopped.
   [[nodiscard]] double time(VoiceId id) const;
-  /// What the voice is heard at: its volume times the listener's; 0 when stopped.
+  /// What the voice is heard at: its volume times the listener's (unless it ignores it); 0 when stopped.
   [[nodiscard]] float gain(VoiceId id) const;
   /// The voice's parameters as clamped; defaults for a stale id.
   [[nodiscard]] VoiceParams params(VoiceId id) const;
@@ -96,12 +98,12 @@ class AudioDevice {
   virtual bool start_voice(std::uint32_t slot, const AudioClipPtr& clip, double offset) = 0;
   /// Makes the voice sound or go quiet, keeping its place.
   virtual void set_running(std::uint32_t slot, bool running) = 0;
+  /// `params.volume` is what the voice is heard at, the listener's volume already applied.
   virtual void apply_params(std::uint32_t slot, const VoiceParams& params) = 0;
   /// Frees what the slot holds; the voice is over.
   virtual void release_voice(std::uint32_t slot) = 0;
   [[nodiscard]] virtual double voice_time(std::uint32_t slot) const = 0;
   virtual void seek_voice(std::uint32_t slot, double seconds) = 0;
-  virtual void set_master_volume(float volume) = 0;
   /// `dt` real seconds went by: moves running voices on and appends the slots of those that reached the end
   /// of a clip they do not loop.
   virtual void advance(double dt, std::vector<std::uint32_t>& ended) = 0;
@@ -119,6 +121,7 @@ class AudioDevice {
   Voice* find(VoiceId id) { return const_cast<Voice*>(static_cast<const AudioDevice*>(this)->find(id)); }
   void end_voice(std::uint32_t slot);
   void refresh_running(std::uint32_t slot, bool was_running);
+  void push_params(std::uint32_t slot);
 
   Log& log_;
   AudioListener* followed_ = nullptr;

@@ -41,6 +41,7 @@ VoiceParams AudioSource::voice_params(float scale, bool loop) const {
   p.pan = pan_;
   p.loop = loop;
   p.ignore_listener_pause = ignore_listener_pause_;
+  p.ignore_listener_volume = ignore_listener_volume_;
   return p;
 }
 
@@ -103,6 +104,11 @@ void AudioSource::set_mute(bool mute) {
 
 void AudioSource::set_ignore_listener_pause(bool ignore) {
   ignore_listener_pause_ = ignore;
+  push_params();
+}
+
+void AudioSource::set_ignore_listener_volume(bool ignore) {
+  ignore_listener_volume_ = ignore;
   push_params();
 }
 

@@ -2,7 +2,7 @@
 // A sound on a scene object: one clip with its volume, pitch and loop flag, played, paused and stopped by
 // game code, plus any number of fire-and-forget one-shots. It plays through the engine's AudioDevice
 // service (install_audio) and follows the global listener: the listener's pause holds every voice of a
-// source that does not ignore it, and the listener's volume scales them all.
+// source that does not ignore it, and the listener's volume scales those that do not ignore that.
 //
 // A source sounds only while it is enabled on an active object: disabling it (or its object) and
 // destroying it stop it, and play_on_awake starts it each time it is enabled.
@@ -47,6 +47,10 @@ class AudioSource : public Component {
   /// Sounds that must go on under a paused game (the pause menu's own clicks) ignore the listener's pause.
   void set_ignore_listener_pause(bool ignore);
   [[nodiscard]] bool ignore_listener_pause() const { return ignore_listener_pause_; }
+  /// Sounds that must be heard over a silenced game (the verdict at the end of a run) ignore the
+  /// listener's volume.
+  void set_ignore_listener_volume(bool ignore);
+  [[nodiscard]] bool ignore_listener_volume() const { return ignore_listener_volume_; }
   /// 0 = 2D .. 1 = fully placed in the world (clamped).
   void set_spatial_blend(float blend);
   [[nodiscard]] float spatial_blend() const { return spatial_blend_; }
@@ -108,6 +112,7 @@ class AudioSource : public Component {
   bool mute_ = false;
   bool play_on_awake_ = false;
   bool ignore_listener_pause_ = false;
+  bool ignore_listener_volume_ = false;
   bool paused_ = false;
 
   // Where the source stands relative to the listener, refreshed each frame for 3D sources.

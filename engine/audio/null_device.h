@@ -22,7 +22,6 @@ class NullDevice final : public AudioDevice {
   void release_voice(std::uint32_t slot) override;
   [[nodiscard]] double voice_time(std::uint32_t slot) const override;
   void seek_voice(std::uint32_t slot, double seconds) override;
-  void set_master_volume(float /*volume*/) override {}
   void advance(double dt, std::vector<std::uint32_t>& ended) override;
 
  private:

@@ -221,11 +221,6 @@ void OpenAlDevice::seek_voice(std::uint32_t slot, double seconds) {
   check("seeking a voice");
 }
 
-void OpenAlDevice::set_master_volume(float volume) {
-  alListenerf(AL_GAIN, volume);
-  check("setting the master volume");
-}
-
 void OpenAlDevice::advance(double dt, std::vector<std::uint32_t>& ended) {
   Impl& im = *impl_;
   // Paused and held sources never read as stopped, so a stopped one has played to its end.

@@ -17,5 +17,7 @@ void PerformanceCalculator::on_enable() {
 ks::Routine PerformanceCalculator::performRoutine(ks::Ref<ks::Image> fillImage, float inititalWait,
                                                   float lerpTime) {
   co_await ks::wait_real(inititalWait);
-  if (fillImage) fillImage->set_fill_amount(std::clamp(lerpTime, 0.0f, 1.0f));
+  if (!fillImage) co_return;
+  fillImage->set_fill_amount(std::clamp(lerpTime, 0.0f, 1.0f));
+  onStarFilled.invoke();
 }

@@ -38,4 +38,5 @@ void PlayerCheckPoints::OnTriggerEnter(ks::SceneObject& other) {
   ++i;
   if (i < TotalCheckPoints && CheckPoints[static_cast<std::size_t>(i)])
     CheckPoints[static_cast<std::size_t>(i)]->set_active(true);
+  onCheckPoint.invoke();
 }

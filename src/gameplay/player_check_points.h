@@ -3,6 +3,7 @@
 // Touching the shown one (tagged "point") takes it and shows the next.
 #include <vector>
 
+#include "engine/core/action_list.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 
@@ -23,6 +24,8 @@ class PlayerCheckPoints : public ks::Component {
   ks::Ref<ks::SceneObject> CPs;  // the object named "CheckPoints"
   float counter = 0.0f;          // checkpoints taken
   std::vector<ks::Ref<ks::SceneObject>> CheckPoints;
+  /// Scene-bound: run each time a checkpoint is taken (its sound).
+  ks::ActionList onCheckPoint;
 
   /// Scene-bound, once the level is switched on: gathers the chain.
   void LevelOn();

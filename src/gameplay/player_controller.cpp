@@ -164,6 +164,7 @@ void PlayerController::stop_bike() {
 
 ks::Routine PlayerController::RotateCamera() {
   stop_bike();
+  onCrash.invoke();
   co_await ks::wait_seconds(0.1f);
   if (GameManager2* run = GameManager2::Instance()) run->LevelFail();
   engine().audio_listener().set_volume(0.0f);

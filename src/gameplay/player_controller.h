@@ -45,6 +45,8 @@ class PlayerController : public ks::Component {
   std::vector<CoinTarget> coinTargets;
   /// Run once the level is set up: scene-bound set-up of the level's pieces (the checkpoint chain).
   ks::ActionList onLevelReady;
+  /// Scene-bound: run when the bike crashes, as the crash routine starts (its sound).
+  ks::ActionList onCrash;
 
   // --- run state ---
   int CoinCounter = 0;                                 // coins collected toward the target

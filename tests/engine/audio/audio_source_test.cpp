@@ -164,6 +164,24 @@ TEST_F(AudioTest, ListenerVolumeScalesEverySourceAndMuteSilencesWithoutStopping)
   EXPECT_FLOAT_EQ(device_->gain(a.voice()), 0.4f);
 }
 
+TEST_F(AudioTest, ASourceThatIgnoresTheListenersVolumeIsHeardOverASilencedGame) {
+  AudioSource& level = source();
+  AudioSource& verdict = source();
+  verdict.set_volume(0.6f);
+  verdict.set_ignore_listener_volume(true);
+  level.play();
+  engine().audio_listener().set_volume(0.0f);
+  verdict.play();  // started after the silence, and before it
+  engine().frame();
+  EXPECT_FLOAT_EQ(device_->gain(level.voice()), 0.0f);
+  EXPECT_FLOAT_EQ(device_->gain(verdict.voice()), 0.6f);
+  engine().audio_listener().set_volume(0.5f);
+  EXPECT_FLOAT_EQ(device_->gain(level.voice()), 0.5f);
+  EXPECT_FLOAT_EQ(device_->gain(verdict.voice()), 0.6f);
+  verdict.set_ignore_listener_volume(false);
+  EXPECT_FLOAT_EQ(device_->gain(verdict.voice()), 0.3f) << "switched back while playing";
+}
+
 TEST_F(AudioTest, SourcesStopWhenDisabledDeactivatedOrDestroyedAndPlayOnAwakeStartsOnEnable) {
   SceneObject& parent = engine().create_object("Parent");
   auto& s = engine().create_object("Speaker", &parent).add_component<AudioSource>();

@@ -88,7 +88,8 @@ TEST_F(OpenAlTest, VoicesPlayPauseLoopAndEndOnTheDevice) {
   device_->update(now(), listener_);
   ALfloat gain = 0.0f;
   alGetListenerf(AL_GAIN, &gain);
-  EXPECT_FLOAT_EQ(gain, 0.25f);
+  EXPECT_FLOAT_EQ(gain, 1.0f) << "the listener's volume goes on each voice, so one may ignore it";
+  EXPECT_FLOAT_EQ(device_->gain(c), 0.25f);
   EXPECT_TRUE(device_->held(c));
   const double loop_at = device_->time(c);
   pause_for(0.05);
