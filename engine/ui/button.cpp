@@ -13,7 +13,7 @@ bool Button::can_click() const {
 
 bool Button::click() {
   if (!can_click()) return false;
-  on_click.invoke();  // on a copy: a handler that edits the list changes the next click, not this one
+  on_click.invoke();  // a handler that edits the list changes the next click, not this one
   return true;
 }
 
