@@ -7,6 +7,7 @@
 #include "scenes/gameplay_scene.h"
 #include "scenes/menu_scene.h"
 #include "scenes/start_scene.h"
+#include "scenes/ui_icons.h"
 
 void register_game_scenes(ks::Engine& engine) {
   auto& s = engine.scenes();
@@ -23,6 +24,6 @@ void install_game(ks::Engine& engine, const GameOptions& options) {
   render.offscreen = options.headless && options.offscreen;
   render.width = options.width;
   render.height = options.height;
-  ks::install_renderer(engine, render);
+  kit::install_icons(ks::install_renderer(engine, render));
   register_game_scenes(engine);
 }

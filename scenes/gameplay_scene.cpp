@@ -212,7 +212,7 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   ks::SceneObject& canvas = kit::canvas(scene, "GameCanvas");
 
   ks::SceneObject& play = kit::panel(canvas, "PlayPanel", kit::kClear);
-  kit::image(play, "CoinIcon", kit::kCoinColour, top_left({70, 60}, {70, 70}));
+  kit::image(play, "CoinIcon", kit::kCoinColour, top_left({70, 60}, {70, 70})).sprite = "Coin";
   ks::Text& coins_text = kit::text(play, "CoinsText", "0", top_left({210, 60}, {180, 80}), 56);
   kit::text(play, "LevelCaption", "LEVEL", top_right({-420, 40}, {200, 50}), 34);
   ks::Text& level_text = kit::text(play, "LevelText", "00", top_right({-420, 90}, {200, 70}), 56);
@@ -241,6 +241,7 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   fuel_fill.fill_method = ks::Image::FillMethod::Horizontal;
   fuel_fill.set_fill_amount(1.0f);
   kit::text(play, "FuelCaption", "FUEL", top_left({600, 150}, {120, 44}), 32);
+  kit::image(play, "FuelIcon", glm::vec4(1.0f), top_left({28, 150}, {50, 50})).sprite = "Fuel";
   ks::SceneObject& coin_target = child(play, "CoinTarget");
   coin_target.add_component<ks::UiRect>().set({0.5f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.5f}, {0, 160}, {700, 90});
   coin_target.add_component<ks::Image>().color = {0.0f, 0.0f, 0.0f, 0.45f};
@@ -305,11 +306,13 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   stars.add_component<ks::UiRect>().set({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -235}, {700, 100});
   std::array<ks::Image*, 5> star{};
   for (int k = 0; k < 5; ++k) {
-    kit::image(stars, "StarBack" + std::to_string(k + 1), {0.3f, 0.3f, 0.3f, 1.0f},
-               centered({-240.0f + 120.0f * static_cast<float>(k), 0}, {100, 100}));
+    kit::image(stars, "StarBack" + std::to_string(k + 1), {0.45f, 0.47f, 0.55f, 1.0f},
+               centered({-240.0f + 120.0f * static_cast<float>(k), 0}, {100, 100}))
+        .sprite = "StarOutline";
     star[static_cast<std::size_t>(k)] =
         &kit::image(stars, "Star" + std::to_string(k + 1), kit::kCoinColour,
                     centered({-240.0f + 120.0f * static_cast<float>(k), 0}, {100, 100}));
+    star[static_cast<std::size_t>(k)]->sprite = "Star";
     star[static_cast<std::size_t>(k)]->fill_method = ks::Image::FillMethod::Radial360;
     star[static_cast<std::size_t>(k)]->set_fill_amount(0.0f);
   }
@@ -348,7 +351,7 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   verdict(sound(celebration, engine, "crowd"));
 
   ks::SceneObject& upper = kit::panel(canvas, "UpperBar", kit::kBar);
-  kit::image(upper, "CoinIcon", kit::kCoinColour, top_right({-330, 60}, {80, 80}));
+  kit::image(upper, "CoinIcon", kit::kCoinColour, top_right({-330, 60}, {80, 80})).sprite = "Coin";
   ks::Text& balance = kit::text(upper, "CoinsText", "0", top_right({-150, 60}, {260, 90}), 60);
 
   // --- the run manager, the fuel gauge and the celebration ---

@@ -99,7 +99,9 @@ void level_button(ks::SceneObject& page, int level, glm::vec2 at) {
   ks::Text& caption = kit::text(o, "LevelName", "", centered({0, -70}, {280, 70}), 48);
   ks::SceneObject& circle =
       kit::panel(o, "Circle", kit::kBadge, centered({0, 10}, {130, 130}), {0.2f, 0.2f, 0.25f, 1.0f});
-  ks::SceneObject& lock = kit::panel(o, "LockIcon", kit::kBadge, centered({0, 10}, {70, 80}), kLockColour);
+  kit::show_icon(circle, "Circle");
+  ks::SceneObject& lock = kit::panel(o, "LockIcon", kit::kBadge, centered({0, 10}, {80, 80}), kLockColour);
+  kit::show_icon(lock, "Lock");
 
   auto& status = o.add_component<LevelStatus>();
   status.levelButton = button;
@@ -114,13 +116,15 @@ void level_button(ks::SceneObject& page, int level, glm::vec2 at) {
   for (int s = 0; s < 5; ++s) {
     const glm::vec2 p{-100.0f + 50.0f * static_cast<float>(s), 95.0f};
     ks::SceneObject& outline = kit::panel(o, "StarOutline" + std::to_string(s + 1), kit::kBadge,
-                                          centered(p, {44, 44}), kStarOutline);
+                                          centered(p, {48, 48}), kStarOutline);
+    kit::show_icon(outline, "StarOutline");
     status.inActiveStars.emplace_back(outline.get_component<ks::PanelTween>());
   }
   for (int s = 0; s < 5; ++s) {
     const glm::vec2 p{-100.0f + 50.0f * static_cast<float>(s), 95.0f};
     ks::SceneObject& star =
-        kit::panel(o, "Star" + std::to_string(s + 1), kit::kBadge, centered(p, {40, 40}), kStarGold);
+        kit::panel(o, "Star" + std::to_string(s + 1), kit::kBadge, centered(p, {48, 48}), kStarGold);
+    kit::show_icon(star, "Star");
     status.activeStars.emplace_back(star.get_component<ks::PanelTween>());
   }
 }
@@ -190,7 +194,9 @@ void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& pu
   // The lock display sits on the turntable below the bike.
   ks::SceneObject& circle =
       kit::image(garage, "Circle", {0.1f, 0.1f, 0.14f, 0.85f}, centered({0, 262}, {110, 110})).object();
-  ks::SceneObject& lock = kit::image(garage, "LockIcon", kLockColour, centered({0, 262}, {52, 62})).object();
+  kit::show_icon(circle, "Circle");
+  ks::SceneObject& lock = kit::image(garage, "LockIcon", kLockColour, centered({0, 262}, {62, 62})).object();
+  kit::show_icon(lock, "Lock");
   // Browsing sits under the turntable, either side of the ride button, so the bike stays in view.
   ks::Button& previous = kit::button(garage, "PreviousBikeButton", "<", centered({-330, 380}, {120, 120}));
   ks::Button& next = kit::button(garage, "NextBikeButton", ">", centered({330, 380}, {120, 120}));
@@ -243,8 +249,9 @@ void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& pu
     const glm::vec2 at{-820.0f + 120.0f * static_cast<float>(i % 3), i < 3 ? -190.0f : -100.0f};
     ks::Button& b = kit::button(garage, paints[i].button, "", centered(at, {80, 80}));
     b.object().get_component<ks::Image>()->color = glm::vec4(paints[i].colour) / 255.0f;
-    ks::Image& badge = kit::image(b.object(), "LockBadge", kLockColour, centered({26, -26}, {30, 34}));
+    ks::Image& badge = kit::image(b.object(), "LockBadge", kLockColour, centered({26, -26}, {34, 34}));
     badge.raycast_target = false;
+    badge.sprite = "Lock";
     kit::on_click(b, "UIManager.ApplyColor(" + b.object().name() + ")",
                   kit::bind(ui, [colour = Obj(b.object())](UIManager& u) { u.ApplyColor(colour); }));
     ui.colorButtons.emplace_back(b);
@@ -267,8 +274,9 @@ void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& pu
     const float light = 0.3f * suit.r + 0.59f * suit.g + 0.11f * suit.b;
     b.object().find_child("Label")->get_component<ks::Text>()->color =
         light > 0.6f ? glm::vec4(0.08f, 0.08f, 0.1f, 1.0f) : glm::vec4(1.0f);
-    ks::Image& badge = kit::image(b.object(), "LockBadge", kLockColour, centered({26, -26}, {30, 34}));
+    ks::Image& badge = kit::image(b.object(), "LockBadge", kLockColour, centered({26, -26}, {34, 34}));
     badge.raycast_target = false;
+    badge.sprite = "Lock";
     kit::on_click(b, "UIManager.DriverColorChanger(" + std::to_string(n) + ")",
                   kit::bind(ui, [n](UIManager& u) { u.DriverColorChanger(n); }));
     auto& lock_manager = b.object().add_component<DriverColorLockManager>();
@@ -325,7 +333,7 @@ ks::SceneObject& bike_purchase_dialog(UIManager& ui, ks::SceneObject& canvas) {
   auto badge = [&](const char* name) -> ks::SceneObject& {
     ks::SceneObject& b =
         kit::image(dialog, name, {0.1f, 0.1f, 0.14f, 1.0f}, centered({0, -40}, {420, 110})).object();
-    kit::image(b, "CoinIcon", kit::kCoinColour, centered({-140, 0}, {70, 70}));
+    kit::image(b, "CoinIcon", kit::kCoinColour, centered({-140, 0}, {70, 70})).sprite = "Coin";
     kit::text(b, "Price", std::to_string(PlayerScroller::kBikePrice), centered({40, 0}, {260, 90}), 64);
     return b;
   };
@@ -596,7 +604,9 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   kit::text(reward, "Title", "Welcome, rider!", centered({0, -220}, {1000, 120}), 80);
   kit::text(reward, "RewardText", "Here are 2000 coins to start your career.", centered({0, -60}, {1100, 90}),
             48);
-  kit::image(reward, "CoinIcon", kit::kCoinColour, centered({-150, 60}, {90, 90})).raycast_target = false;
+  ks::Image& reward_coin = kit::image(reward, "CoinIcon", kit::kCoinColour, centered({-150, 60}, {90, 90}));
+  reward_coin.raycast_target = false;
+  reward_coin.sprite = "Coin";
   kit::text(reward, "Amount", "2000", centered({40, 60}, {300, 110}), 90).color = kit::kCoinColour;
   ks::Button& claim = kit::button(reward, "ClaimButton", "Claim", centered({0, 220}, {420, 120}));
 
@@ -634,7 +644,7 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
 
   // The coin balance along the top.
   ks::SceneObject& upper = kit::panel(canvas, "UpperBar", kit::kBar);
-  kit::image(upper, "CoinIcon", kit::kCoinColour, kit::top_right({-330, 60}, {80, 80}));
+  kit::image(upper, "CoinIcon", kit::kCoinColour, kit::top_right({-330, 60}, {80, 80})).sprite = "Coin";
   ks::Text& balance = kit::text(upper, "CurrencyText", "0", kit::top_right({-150, 60}, {260, 90}), 60);
   balance.object().set_tag("CurrencyIndicator");
   upper.set_active(true);  // on from the start, so the balance text can be found by its tag

@@ -180,6 +180,10 @@ std::shared_ptr<ks::Texture> stripes(glm::u8vec4 a, glm::u8vec4 b) {
   return t;
 }
 
+void show_icon(ks::SceneObject& object, std::string sprite) {
+  if (auto* image = object.get_component<ks::Image>()) image->sprite = std::move(sprite);
+}
+
 void on_click(ks::Button& button, std::string label, std::function<void()> action) {
   button.on_click.add(std::move(label), std::move(action));
 }

@@ -70,6 +70,9 @@ ks::Slider& slider(ks::SceneObject& parent, std::string name, Place place, bool 
 /// A caption with a soft dark copy behind it, so it reads over the sky and the garage.
 ks::Text& title(ks::SceneObject& parent, std::string name, std::string content, Place place, float font_size);
 
+/// Shows the named sprite (see ui_icons.h) in the object's image, tinted by the image's colour.
+void show_icon(ks::SceneObject& object, std::string sprite);
+
 /// Adds a click action with a label the dump shows.
 void on_click(ks::Button& button, std::string label, std::function<void()> action);
 

@@ -451,10 +451,19 @@ void Renderer::finish() { device_->finish(); }
 
 void Renderer::set_pixel_light_count(int count) { pixel_light_count_ = std::clamp(count, 0, kMaxLights); }
 
+void Renderer::add_sprite(std::string name, std::shared_ptr<Texture> texture) {
+  if (!texture) {
+    sprites_.erase(name);
+    return;
+  }
+  sprites_.insert_or_assign(std::move(name), std::move(texture));
+}
+
 Texture* Renderer::sprite(std::string_view name) {
-  if (name.empty() || options_.sprite_dir.empty()) return nullptr;
+  if (name.empty()) return nullptr;
   auto it = sprites_.find(name);
   if (it != sprites_.end()) return it->second.get();
+  if (options_.sprite_dir.empty()) return nullptr;
   std::shared_ptr<Texture> found;
   std::error_code ec;
   for (const std::filesystem::path& p :

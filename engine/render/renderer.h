@@ -111,7 +111,10 @@ class Renderer final : public FrameStage {
   /// Waits for the GPU to finish the frame (benchmarks).
   void finish();
 
-  /// The sprite texture called `name` (loaded once from the sprite folder), or null.
+  /// Makes `texture` the sprite called `name`, in place of any file of that name (art the game draws in
+  /// code). A null texture forgets the name, so the sprite folder is asked again.
+  void add_sprite(std::string name, std::shared_ptr<Texture> texture);
+  /// The sprite texture called `name` (added, or loaded once from the sprite folder), or null.
   [[nodiscard]] Texture* sprite(std::string_view name);
 
  private:

@@ -240,6 +240,21 @@ TEST_F(SpriteTest, ImagesDrawTheirSpriteTintedAndMissingOnesAsPlainRects) {
   EXPECT_EQ(lines, 1) << "logged once, not every frame";
 }
 
+TEST_F(SpriteTest, AddedSpritesTakeThePlaceOfFilesUntilForgotten) {
+  SceneObject& ui = canvas();
+  Image& coin = widget(ui, "Coin", {20, 20}, {100, 50}).add_component<Image>();
+  coin.sprite = "coin";
+  Bitmap green(1, 1, {0, 255, 0, 255});
+  renderer().add_sprite("coin", std::make_shared<Texture>(std::move(green)));
+  Bitmap b = frame();
+  EXPECT_TRUE(colour_near(b.at(30, 45), {0, 1, 0}));
+  EXPECT_TRUE(colour_near(b.at(110, 45), {0, 1, 0}));
+  renderer().add_sprite("coin", nullptr);
+  b = frame();
+  EXPECT_TRUE(colour_near(b.at(30, 45), {1, 1, 1})) << "the file's sprite is back";
+  EXPECT_TRUE(colour_near(b.at(110, 45), {0, 0, 0}));
+}
+
 class MissingFontTest : public RenderTest {
  protected:
   void SetUp() override { install(false, "/nonexistent/font.ttf"); }
