@@ -501,7 +501,8 @@ void build_arena(ks::Scene& scene, ks::SceneObject& garage_bike) {
   top.set_shared_materials({glass, mirror_pass(0.62f)});
   top.object().set_layer(kMirrorLayer);
   auto& top_mirror = top.object().add_component<MirrorReflection>();
-  top_mirror.m_TextureSize = 1024;
+  // Sharp enough for the podium, half the cost of 1024 under a software renderer.
+  top_mirror.m_TextureSize = 512;
   top_mirror.m_ClipPlaneOffset = 0.003f;
 
   // In the garage the podium becomes a turntable: a warm ring lights up round the bike.
