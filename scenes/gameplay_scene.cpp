@@ -44,6 +44,7 @@
 #include "src/menus/material_slots.h"
 #include "vehicle/bike_controller.h"
 #include "vehicle/bike_rig.h"
+#include "vehicle/wheel_spray.h"
 #include "vehicle/follow_camera.h"
 
 namespace {
@@ -144,6 +145,9 @@ void bike_look(ks::SceneObject& bike, const ks::BikeRig& rig, int number) {
   rig.controller->engine_sound = ks::Ref<ks::AudioSource>(&motor);
   rig.controller->rear_wheel_model = model.rear_wheel;
   rig.controller->front_wheel_model = model.front_wheel;
+  if (ks::SceneObject* rear = rig.rear_wheel.get())
+    ks::add_wheel_spray(bike, *rig.controller, rear->transform().local_position,
+                        bike_model_info(number).wheel_radius);
 }
 
 // One bike of the roster: the vehicle's rig (body, colliders, wheels, controller), its upgrades and the
