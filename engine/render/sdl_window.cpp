@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "engine/core/log.h"
 
@@ -55,13 +56,27 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& o, Log& log) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  bool paced = false;
   if (!o.vsync) {
     SDL_GL_SetSwapInterval(0);
   } else if (SDL_GL_SetSwapInterval(-1) != 0 && SDL_GL_SetSwapInterval(1) != 0) {
     // Adaptive vsync first (a late frame tears instead of waiting a whole refresh), else plain vsync.
-    log.info(fmt::format("renderer: vsync is not available ({})", SDL_GetError()));
+    log.info(fmt::format("renderer: vsync is not available ({}); frames are paced to the display instead",
+                         SDL_GetError()));
+    paced = !o.hidden;
   }
-  return std::unique_ptr<SdlWindow>(new SdlWindow(window, context, o.gles, o.hidden, log));
+  auto w = std::unique_ptr<SdlWindow>(new SdlWindow(window, context, o.gles, o.hidden, log));
+  if (paced) {
+    // Without vsync the loop would spin as fast as it can, a core flat out for frames nobody sees.
+    SDL_DisplayMode mode{};
+    const int hz =
+        SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate >= 30 ? mode.refresh_rate : 60;
+    w->paced_ = true;
+    w->period_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / hz));
+    w->next_ = std::chrono::steady_clock::now();
+  }
+  return w;
 }
 
 SdlWindow::~SdlWindow() {
@@ -77,7 +92,20 @@ glm::ivec2 SdlWindow::drawable_size() const {
   return {w, h};
 }
 
-void SdlWindow::swap() { SDL_GL_SwapWindow(window_); }
+void SdlWindow::swap() {
+  SDL_GL_SwapWindow(window_);
+  if (paced_) pace();
+}
+
+void SdlWindow::pace() {
+  const auto now = std::chrono::steady_clock::now();
+  next_ += period_;
+  if (next_ > now) {
+    std::this_thread::sleep_until(next_);
+  } else if (now - next_ > period_) {
+    next_ = now;  // a long frame: start counting again rather than rushing to catch up
+  }
+}
 
 bool SdlWindow::fullscreen() const {
   return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The game's window: an SDL2 window with an OpenGL 3.3 core (or ES 3.0) context, resizable, with vsync
 // and a desktop fullscreen toggle. Internal to the render module; the renderer owns it.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -43,11 +44,16 @@ class SdlWindow final : public GlContext {
  private:
   SdlWindow(SDL_Window* window, void* context, bool gles, bool hidden, Log& log)
       : window_(window), context_(context), gles_(gles), hidden_(hidden), log_(log) {}
+  // Sleeps out the rest of a refresh when vsync was asked for but the driver gives none.
+  void pace();
   SDL_Window* window_;
   void* context_;  // SDL_GLContext
   bool gles_;
   bool hidden_;
   Log& log_;
+  bool paced_ = false;
+  std::chrono::steady_clock::duration period_{};
+  std::chrono::steady_clock::time_point next_{};
 };
 
 }  // namespace ks
