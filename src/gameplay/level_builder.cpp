@@ -2,13 +2,16 @@
 
 #include <cmath>
 #include <cstdint>
-#include <string>
-#include <vector>
-
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/rigidbody.h"
@@ -21,11 +24,13 @@
 #include "src/gameplay/container_rotate_up.h"
 #include "src/gameplay/dropable_plank.h"
 #include "src/gameplay/fuel_collect.h"
+#include "src/gameplay/level_scenery.h"
 #include "src/gameplay/parking_detector.h"
 #include "src/gameplay/parking_zone.h"
 #include "src/gameplay/prop_animator.h"
 #include "src/gameplay/ramp_down_animator_control.h"
 #include "src/gameplay/ramp_rotate_reset.h"
+#include "src/gameplay/scenery_geometry.h"
 
 namespace {
 
@@ -43,26 +48,44 @@ ks::SceneObject& child(ks::SceneObject& parent, std::string name) {
   return parent.scene().create_object(std::move(name), &parent);
 }
 
-// What the player sees of an object: a mesh in one colour ("Piece (Instance)" once a renderer owns it).
-void look(ks::SceneObject& o, std::shared_ptr<ks::Mesh> mesh, glm::vec4 colour) {
-  auto material = std::make_shared<ks::Material>("Piece");
+// What the player sees of an object: a mesh in one colour ("Piece (Instance)" once a renderer owns it),
+// wearing `pattern` when there is one; glowing ones are drawn unlit.
+void look(ks::SceneObject& o, std::shared_ptr<ks::Mesh> mesh, glm::vec4 colour, std::string_view pattern = {},
+          bool glow = false) {
+  auto material = std::make_shared<ks::Material>("Piece", glow ? ks::ShaderKind::Unlit : ks::ShaderKind::Lit);
   material->color = colour;
+  material->main_texture = pattern_texture(pattern);
   if (colour.a < 1.0f) material->blend = ks::BlendMode::Transparent;
   o.add_component<ks::MeshRenderer>(std::move(mesh), std::move(material));
 }
 
+// A track piece's mesh in its own frame, shaded darker down its sides; its pattern is measured where the
+// piece stands, so neighbouring blocks carry it on without a seam.
 std::shared_ptr<ks::Mesh> mesh_of(const LevelPiece& p) {
-  switch (p.shape) {
-    case PieceShape::Box:
-      return ks::Mesh::box(p.size);
-    case PieceShape::Wedge:
-      return ks::Mesh::wedge(p.size);
-    case PieceShape::Cylinder:
-      return ks::Mesh::cylinder(p.size.x * 0.5f, p.size.y);
-    case PieceShape::Sphere:
-      return ks::Mesh::sphere(p.size.x * 0.5f);
+  glm::vec3 size = p.size;
+  // Round pieces are as wide as their colliders: x across.
+  if (p.shape == PieceShape::Cylinder) size.z = size.x;
+  if (p.shape == PieceShape::Sphere) size = glm::vec3(size.x);
+  const glm::mat4 world =
+      glm::translate(glm::mat4(1.0f), p.position) * glm::mat4_cast(ks::Transform::euler_to_quat(p.rotation));
+  SceneryGeometry g;
+  g.add_shape(p.shape, size, glm::mat4(1.0f), glm::vec4(1.0f), p.texture, SceneryGeometry::Shading::Track, 0,
+              &world);
+  return g.take();
+}
+
+// The level's scenery: one object holding the plan and one renderer per batch, meshes made when shown.
+void add_scenery(ks::SceneObject& root, const LevelData& data) {
+  std::shared_ptr<SceneryPlan> plan = plan_scenery(data);
+  if (!plan) return;
+  ks::SceneObject& holder = child(root, "Scenery");
+  auto& scenery = holder.add_component<LevelScenery>();
+  for (std::size_t k = 0; k < plan->batches.size(); ++k) {
+    ks::SceneObject& o = child(holder, "Batch" + std::to_string(k + 1));
+    scenery.renderers.emplace_back(
+        o.add_component<ks::MeshRenderer>(nullptr, scenery_material(plan->batches[k])));
   }
-  return ks::Mesh::box(p.size);
+  scenery.plan = std::move(plan);
 }
 
 // A ramp rising along +Z, the same shape the renderer's wedge mesh has: the slope runs from the bottom
@@ -99,6 +122,9 @@ void cylinder(const glm::vec3& s, std::vector<glm::vec3>& v, std::vector<std::ui
 void add_shape(ks::SceneObject& o, const LevelPiece& p) {
   ks::Collider* collider = nullptr;
   switch (p.shape) {
+    case PieceShape::Cone:
+    case PieceShape::Rock:
+      return;  // decor shapes: the loader lets no track piece have them
     case PieceShape::Box: {
       auto& box = o.add_component<ks::BoxCollider>();
       box.set_size(p.size);
@@ -137,7 +163,7 @@ ks::SceneObject& add_piece(ks::SceneObject& root, const LevelPiece& p) {
   if (!p.tag.empty()) o.set_tag(p.tag);
   add_shape(o, p);
   // Volumes the bike passes through stay unseen unless the level colours them (a finish line, spikes).
-  if (!p.trigger || p.has_color) look(o, mesh_of(p), p.color);
+  if (!p.trigger || p.has_color) look(o, mesh_of(p), p.color, p.texture, p.glow);
   if (p.plank) {
     // Held in the air until touched; the plank's own component lets it fall.
     auto& body = o.add_component<ks::Rigidbody>();
@@ -226,7 +252,9 @@ ks::SceneObject& trigger_sphere(ks::SceneObject& parent, std::string name, const
 
 void build_level(ks::SceneObject& root, const LevelData& data, const LevelLinks& links) {
   std::vector<std::pair<const LevelPiece*, ks::SceneObject*>> pieces;
-  for (const LevelPiece& p : data.pieces) pieces.emplace_back(&p, &add_piece(root, p));
+  for (const LevelPiece& p : data.pieces)
+    if (!p.decor) pieces.emplace_back(&p, &add_piece(root, p));
+  add_scenery(root, data);
   for (const auto& [p, o] : pieces) {
     ks::SceneObject* target = nullptr;
     for (const auto& [q, other] : pieces)

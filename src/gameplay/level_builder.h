@@ -1,6 +1,7 @@
 #pragma once
 // Makes a level's scene objects from its data: the pieces with their colliders, coins, fuel cans, the
-// checkpoint chain and parking zones, all under the level's root.
+// checkpoint chain and parking zones, all under the level's root; its decor and terrain as merged meshes
+// without colliders, and its atmosphere, under the root's "Scenery" (see level_scenery.h).
 #include "engine/core/handle.h"
 #include "src/gameplay/level_loader.h"
 

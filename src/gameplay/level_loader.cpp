@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <string_view>
+#include <type_traits>
 
 #include "engine/core/log.h"
+#include "src/gameplay/scenery_geometry.h"
 
 namespace {
 
@@ -15,6 +17,9 @@ using nlohmann::json;
 
 // Coin rows longer than this are a typing mistake, not a level.
 constexpr int kMaxRowCoins = 500;
+// Height fields past these sizes are a mistake too (a level's land is a few thousand samples).
+constexpr std::size_t kMaxTerrainColumns = 4096;
+constexpr std::size_t kMaxTerrainRows = 64;
 
 struct Reader {
   std::vector<std::string>& problems;
@@ -179,8 +184,9 @@ struct Reader {
     return true;
   }
 
-  void piece(const json& p, std::size_t index, std::vector<LevelPiece>& out) {
-    const std::string where = "pieces[" + std::to_string(index) + "]";
+  // A piece of the level, or (`part`) of a model, which is decor by nature and places no other model.
+  void piece(const json& p, const std::string& where, std::size_t index, std::vector<LevelPiece>& out,
+             const LevelData& level, bool part) {
     if (!p.is_object()) {
       problem(where, "expected an object");
       return;
@@ -196,9 +202,33 @@ struct Reader {
       piece.shape = PieceShape::Cylinder;
     else if (shape == "sphere")
       piece.shape = PieceShape::Sphere;
+    else if (shape == "cone")
+      piece.shape = PieceShape::Cone;
+    else if (shape == "rock")
+      piece.shape = PieceShape::Rock;
     else {
       problem(where + ".shape", "unknown shape '" + shape + "'");
       return;
+    }
+    piece.decor = part;
+    if (p.contains("decor") && !flag(p["decor"], where + ".decor", piece.decor)) return;
+    if (p.contains("model")) {
+      if (part) {
+        problem(where + ".model", "a model's part cannot place another model");
+        return;
+      }
+      if (!text(p["model"], where + ".model", piece.model)) return;
+      if (!level.models.contains(piece.model)) {
+        problem(where + ".model", "no model called '" + piece.model + "'");
+        return;
+      }
+      piece.decor = true;
+    }
+    if (p.contains("glow") && !flag(p["glow"], where + ".glow", piece.glow)) return;
+    if (p.contains("texture") && text(p["texture"], where + ".texture", piece.texture) &&
+        !is_pattern(piece.texture)) {
+      problem(where + ".texture", "no pattern called '" + piece.texture + "'");
+      piece.texture.clear();
     }
     if (!p.contains("position")) {
       problem(where, "has no position");
@@ -218,8 +248,157 @@ struct Reader {
       problem(where, "a plank cannot be a trigger");
       return;
     }
+    if (piece.decor && (!piece.tag.empty() || piece.trigger || piece.plank ||
+                        piece.animation.kind != PieceAnimation::Kind::None)) {
+      problem(where, "decor is only drawn: it takes no tag, trigger, plank or animation");
+      return;
+    }
+    if (!piece.decor && (piece.shape == PieceShape::Cone || piece.shape == PieceShape::Rock)) {
+      problem(where + ".shape", "only decor can be a " + shape);
+      return;
+    }
     if (piece.name.empty()) piece.name = shape + std::to_string(index);
     out.push_back(std::move(piece));
+  }
+
+  void models(const json& doc, LevelData& level) {
+    if (!doc.contains("models")) return;
+    const json& all = doc["models"];
+    if (!all.is_object()) {
+      problem("models", "expected {\"name\": [part, ...]}");
+      return;
+    }
+    for (const auto& [name, parts] : all.items()) {
+      const std::string where = "models." + name;
+      if (!parts.is_array() || parts.empty()) {
+        problem(where, "expected a list of parts");
+        continue;
+      }
+      std::vector<LevelPiece> out;
+      for (std::size_t i = 0; i < parts.size(); ++i)
+        piece(parts[i], where + "[" + std::to_string(i) + "]", i, out, level, true);
+      if (!out.empty()) level.models.emplace(name, std::move(out));
+    }
+  }
+
+  bool rgb(const json& v, const std::string& where, glm::vec3& out) {
+    glm::vec4 c;
+    if (!colour(v, where, c)) return false;
+    out = glm::vec3(c);
+    return true;
+  }
+
+  bool patch(const json& t, const std::string& where, TerrainPatch& out) {
+    if (!t.is_object() || !t.contains("x") || !t.contains("z") || !t.contains("heights")) {
+      problem(where, "expected {\"x\": [x0, step], \"z\": [...], \"heights\": [[...], ...]}");
+      return false;
+    }
+    TerrainPatch patch;
+    const json& x = t["x"];
+    if (!x.is_array() || x.size() != 2 || !number(x[0], where + ".x[0]", patch.x0) ||
+        !number(x[1], where + ".x[1]", patch.step) || patch.step <= 0.0f) {
+      problem(where + ".x", "expected [first x, step above 0]");
+      return false;
+    }
+    const json& z = t["z"];
+    const json& rows = t["heights"];
+    if (!z.is_array() || z.size() < 2 || z.size() > kMaxTerrainRows) {
+      problem(where + ".z", "expected 2 to " + std::to_string(kMaxTerrainRows) + " rows");
+      return false;
+    }
+    if (!rows.is_array() || rows.size() != z.size()) {
+      problem(where + ".heights", "expected one row of heights per z");
+      return false;
+    }
+    for (std::size_t r = 0; r < z.size(); ++r) {
+      float zr = 0.0f;
+      if (!number(z[r], where + ".z[" + std::to_string(r) + "]", zr)) return false;
+      if (!patch.z.empty() && zr <= patch.z.back()) {
+        problem(where + ".z", "rows must go up in z");
+        return false;
+      }
+      patch.z.push_back(zr);
+      const json& row = rows[r];
+      const std::string at = where + ".heights[" + std::to_string(r) + "]";
+      if (!row.is_array() || row.size() < 2 || row.size() > kMaxTerrainColumns ||
+          (r > 0 && row.size() != rows[0].size())) {
+        problem(at, "expected 2 to " + std::to_string(kMaxTerrainColumns) + " heights, as many as each row");
+        return false;
+      }
+      std::vector<float>& heights = patch.heights.emplace_back(row.size());
+      for (std::size_t c = 0; c < row.size(); ++c)
+        if (!number(row[c], at + "[" + std::to_string(c) + "]", heights[c])) return false;
+    }
+    for (const char* key : {"color", "color_alt", "cliff", "peak"}) {
+      glm::vec4* slot = key == std::string_view("color")       ? &patch.color
+                        : key == std::string_view("color_alt") ? &patch.color_alt
+                        : key == std::string_view("cliff")     ? &patch.cliff
+                                                               : &patch.peak;
+      if (t.contains(key) && !colour(t[key], where + "." + key, *slot)) return false;
+    }
+    if (!t.contains("color_alt")) patch.color_alt = patch.color;
+    if (t.contains("peak_above") && !number(t["peak_above"], where + ".peak_above", patch.peak_above))
+      return false;
+    if (t.contains("glow") && !flag(t["glow"], where + ".glow", patch.glow)) return false;
+    if (t.contains("texture") && text(t["texture"], where + ".texture", patch.texture) &&
+        !is_pattern(patch.texture)) {
+      problem(where + ".texture", "no pattern called '" + patch.texture + "'");
+      patch.texture.clear();
+    }
+    out = std::move(patch);
+    return true;
+  }
+
+  void atmosphere(const json& a, std::optional<Atmosphere>& out) {
+    if (!a.is_object()) {
+      problem("atmosphere", "expected {\"sky\", \"ambient\", \"fog\", \"sun\"}");
+      return;
+    }
+    // Each part that reads well is kept; a bad one leaves its defaults.
+    Atmosphere at;
+    auto part = [&](const char* key) -> const json* {
+      if (!a.contains(key)) return nullptr;
+      if (!a[key].is_object()) {
+        problem(std::string("atmosphere.") + key, "expected an object");
+        return nullptr;
+      }
+      return &a[key];
+    };
+    auto field = [&](const json& o, const std::string& where, const char* key, auto& slot) {
+      if (!o.contains(key)) return;
+      const std::string w = where + "." + key;
+      if constexpr (std::is_same_v<std::decay_t<decltype(slot)>, glm::vec3>)
+        rgb(o[key], w, slot);
+      else
+        number(o[key], w, slot);
+    };
+    if (const json* sky = part("sky")) {
+      field(*sky, "atmosphere.sky", "top", at.sky_top);
+      field(*sky, "atmosphere.sky", "horizon", at.sky_horizon);
+      field(*sky, "atmosphere.sky", "ground", at.sky_ground);
+      field(*sky, "atmosphere.sky", "clouds", at.clouds);
+      field(*sky, "atmosphere.sky", "exposure", at.exposure);
+      at.clouds = std::clamp(at.clouds, 0.0f, 1.0f);
+      at.exposure = std::clamp(at.exposure, 0.0f, 8.0f);
+    }
+    if (a.contains("ambient")) rgb(a["ambient"], "atmosphere.ambient", at.ambient);
+    if (const json* fog = part("fog")) {
+      at.fog = true;
+      field(*fog, "atmosphere.fog", "color", at.fog_color);
+      field(*fog, "atmosphere.fog", "start", at.fog_start);
+      field(*fog, "atmosphere.fog", "end", at.fog_end);
+      if (at.fog_end <= at.fog_start) {
+        problem("atmosphere.fog", "ends before it starts");
+        at.fog = false;
+      }
+    }
+    if (const json* sun = part("sun")) {
+      field(*sun, "atmosphere.sun", "color", at.sun_color);
+      field(*sun, "atmosphere.sun", "intensity", at.sun_intensity);
+      if (sun->contains("rotation")) vec3((*sun)["rotation"], "atmosphere.sun.rotation", at.sun_rotation);
+      at.sun_intensity = std::clamp(at.sun_intensity, 0.0f, 8.0f);
+    }
+    out = at;
   }
 };
 
@@ -261,17 +440,19 @@ LevelData parse_level(const json& doc, std::vector<std::string>& problems) {
       level.target_win = t["win"].get<int>();
     }
   }
+  r.models(doc, level);
   if (doc.contains("pieces")) {
     if (!doc["pieces"].is_array())
       r.problem("pieces", "expected a list");
     else
-      for (std::size_t i = 0; i < doc["pieces"].size(); ++i) r.piece(doc["pieces"][i], i, level.pieces);
+      for (std::size_t i = 0; i < doc["pieces"].size(); ++i)
+        r.piece(doc["pieces"][i], "pieces[" + std::to_string(i) + "]", i, level.pieces, level, false);
   }
   // Animation targets name other pieces of the same level.
   for (LevelPiece& p : level.pieces) {
     if (p.animation.target.empty()) continue;
     const bool found = std::any_of(level.pieces.begin(), level.pieces.end(), [&](const LevelPiece& q) {
-      return &q != &p && q.name == p.animation.target;
+      return &q != &p && !q.decor && q.name == p.animation.target;
     });
     if (!found) {
       r.problem("pieces." + p.name + ".animation.target", "no piece called '" + p.animation.target + "'");
@@ -298,6 +479,19 @@ LevelData parse_level(const json& doc, std::vector<std::string>& problems) {
         if (z.contains("size") && !r.size(z["size"], where + ".size", zone.size)) continue;
         if (z.contains("wins") && !r.flag(z["wins"], where + ".wins", zone.wins)) continue;
         level.parking.push_back(zone);
+      }
+    }
+  }
+  if (doc.contains("atmosphere")) r.atmosphere(doc["atmosphere"], level.atmosphere);
+  if (doc.contains("terrain")) {
+    const json& list = doc["terrain"];
+    if (!list.is_array()) {
+      r.problem("terrain", "expected a list");
+    } else {
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        TerrainPatch patch;
+        if (r.patch(list[i], "terrain[" + std::to_string(i) + "]", patch))
+          level.terrain.push_back(std::move(patch));
       }
     }
   }

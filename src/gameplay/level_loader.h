@@ -30,24 +30,44 @@
 //     "checkpoints": [[x, y, z]],                   the checkpoint chain, in order
 //     "parking": [{"position": [x, y, z], "size": [x, y, z], "wins": true}]
 //                                                   parking zones; "wins": a full bar wins the level
+//     "atmosphere": {                               optional; the sky and light while the level is shown
+//       "sky": {"top": [r, g, b], "horizon": [r, g, b], "ground": [r, g, b], "clouds": 0.5, "exposure": 1},
+//       "ambient": [r, g, b],
+//       "fog": {"color": [r, g, b], "start": 40, "end": 250},       no "fog": none
+//       "sun": {"color": [r, g, b], "intensity": 1, "rotation": [x, y, z]}},
+//     "models": {"pine": [part, ...]},              optional; scenery made of decor pieces in their own
+//                                                   frame, placed by pieces that name the model
+//     "terrain": [{"x": [x0, step], "z": [z0, z1, ...], "heights": [[y, ...] per z], "color": [r, g, b],
+//                  "color_alt": [r, g, b], "cliff": [r, g, b], "peak": [r, g, b], "peak_above": y,
+//                  "texture": "grain", "glow": false}]
+//                                                   optional; height fields of land around the track,
+//                                                   drawn only: rows along X at each z, coloured by a
+//                                                   blend of color/color_alt, cliff on steep ground and
+//                                                   peak above peak_above
 //   }
+//
+// Scenery pieces (drawn only, never touched: no collider) say "decor": true, or "model": "pine" (an
+// instance of that model: "size" scales it and "color" tints it). Only decor may be a "cone" (a point at
+// the top) or a "rock" (a rough lump); decor takes no tag, trigger, plank or animation. Any drawn piece may
+// say "glow": true (drawn at its own colour, unlit) and "texture": a pattern (see scenery_geometry.h).
 //
 // Anything wrong in a file (bad JSON, a missing or mistyped field, a non-finite number, a negative size,
 // an unknown shape) is reported as a problem with its place and skipped; the rest of the level still loads.
+// An unknown texture on a track piece only loses the texture, so a typo never changes how a level plays.
 #include <filesystem>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
-#include <nlohmann/json_fwd.hpp>
 
 namespace ks {
 class Log;
 }
 
-enum class PieceShape { Box, Wedge, Cylinder, Sphere };
+enum class PieceShape { Box, Wedge, Cylinder, Sphere, Cone, Rock };
 
 /// How a piece moves when the bike reaches it. The move (metres) and turn (degrees) are what the animated
 /// piece does over `seconds`: it goes there and stays, except a swinging ramp, which comes back.
@@ -78,6 +98,45 @@ struct LevelPiece {
   glm::vec4 color{0.55f, 0.55f, 0.55f, 1.0f};
   bool has_color = false;  // the file gave one
   PieceAnimation animation;
+  bool decor = false;   // drawn only: no collider, merged with the level's other scenery
+  bool glow = false;    // drawn unlit, at its own colour
+  std::string texture;  // a pattern's name; empty: plain
+  std::string model;    // decor only: the model this piece places (its shape is then unused)
+};
+
+/// A height field of land, drawn only. heights[row][column] is the height at x0 + column * step, z[row].
+struct TerrainPatch {
+  float x0 = 0.0f;
+  float step = 1.0f;
+  std::vector<float> z;                     // rising
+  std::vector<std::vector<float>> heights;  // one row per z, all the same length (at least 2)
+  glm::vec4 color{0.4f, 0.55f, 0.3f, 1.0f};
+  glm::vec4 color_alt{0.4f, 0.55f, 0.3f, 1.0f};
+  glm::vec4 cliff{0.45f, 0.4f, 0.35f, 1.0f};
+  glm::vec4 peak{0.95f, 0.95f, 1.0f, 1.0f};
+  float peak_above = 1.0e6f;
+  std::string texture;
+  bool glow = false;
+
+  [[nodiscard]] int columns() const { return heights.empty() ? 0 : static_cast<int>(heights[0].size()); }
+  [[nodiscard]] float x_at(int column) const { return x0 + step * static_cast<float>(column); }
+};
+
+/// The sky, fog and light a level is shown in.
+struct Atmosphere {
+  glm::vec3 sky_top{0.24f, 0.47f, 0.85f};
+  glm::vec3 sky_horizon{0.78f, 0.87f, 0.96f};
+  glm::vec3 sky_ground{0.36f, 0.33f, 0.3f};
+  float clouds = 0.5f;
+  float exposure = 1.0f;
+  glm::vec3 ambient{0.42f, 0.45f, 0.52f};
+  bool fog = false;
+  glm::vec3 fog_color{0.7f, 0.78f, 0.88f};
+  float fog_start = 40.0f;
+  float fog_end = 250.0f;
+  glm::vec3 sun_color{1.0f, 0.97f, 0.92f};
+  float sun_intensity = 1.0f;
+  glm::vec3 sun_rotation{50.0f, 30.0f, 0.0f};
 };
 
 struct ParkingZoneData {
@@ -99,6 +158,9 @@ struct LevelData {
   std::vector<glm::vec3> fuel;
   std::vector<glm::vec3> checkpoints;
   std::vector<ParkingZoneData> parking;
+  std::optional<Atmosphere> atmosphere;
+  std::map<std::string, std::vector<LevelPiece>, std::less<>> models;  // parts in the model's frame
+  std::vector<TerrainPatch> terrain;
 };
 
 /// Reads a level from its JSON. Problems are appended to `problems` (one line each, naming the field);

@@ -2,11 +2,11 @@
 // builds its 32 level roots one per frame of an asynchronous load.
 #include "src/gameplay/level_loader.h"
 
-#include <fstream>
-#include <set>
-
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/core/log.h"
 #include "scenes/gameplay_scene.h"
@@ -83,6 +83,18 @@ TEST(LevelLoaderTest, DamagedEntriesAreReportedAndSkipped) {
        "pieces.box0.animation.target"},
       {"one bad piece of two", R"({"pieces": [{"position": [0, 0, 0]}, {"position": [0]}]})", 1, 0,
        "pieces[1]"},
+      {"decor with a tag", R"({"pieces": [{"decor": true, "position": [0, 0, 0], "tag": "Floor"}]})", 0, 0,
+       "pieces[0]"},
+      {"a cone on the track", R"({"pieces": [{"shape": "cone", "position": [0, 0, 0]}]})", 0, 0,
+       "pieces[0].shape"},
+      {"an unknown model", R"({"pieces": [{"model": "yeti", "position": [0, 0, 0]}]})", 0, 0,
+       "pieces[0].model"},
+      {"an unknown pattern only loses the pattern",
+       R"({"pieces": [{"position": [0, 0, 0], "texture": "plaid"}]})", 1, 0, "pieces[0].texture"},
+      {"an animation cannot move decor",
+       R"({"pieces": [{"name": "Tree", "decor": true, "position": [0, 0, 0]},
+                      {"position": [0, 0, 0], "animation": {"kind": "ramp_down", "target": "Tree"}}]})",
+       2, 0, "pieces.box1.animation.target"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,6 +109,63 @@ TEST(LevelLoaderTest, DamagedEntriesAreReportedAndSkipped) {
       EXPECT_TRUE(problems.empty()) << problems.front();
     }
   }
+}
+
+// Scenery: models and their instances, height fields and the atmosphere; what is wrong is left out.
+TEST(LevelLoaderTest, SceneryIsReadAndItsMistakesLeftOut) {
+  const char* doc = R"({
+    "models": {
+      "pine": [{"shape": "cone", "position": [0, 2, 0], "size": [2, 3, 2], "color": [0.1, 0.4, 0.2]},
+               {"shape": "cylinder", "position": [0, 0.5, 0], "size": [0.3, 1, 0.3], "glow": true}],
+      "nest": [{"model": "pine", "position": [0, 0, 0]}]},
+    "pieces": [{"model": "pine", "position": [5, 0, 8], "size": [1.5, 2, 1.5], "color": [0.8, 0.8, 0.8]},
+               {"model": "nest", "position": [9, 0, 8]}],
+    "terrain": [
+      {"x": [-10, 2.5], "z": [-8, 3, 30], "heights": [[0, 0.5, 1], [0, 0, 0], [4, 6, 9]],
+       "color": [0.3, 0.5, 0.2], "peak": [1, 1, 1], "peak_above": 7, "texture": "grain"},
+      {"x": [0, 1], "z": [0, 1], "heights": [[0, 0], [0, 0, 0]]},
+      {"x": [0, 1], "z": [1, 0], "heights": [[0, 0], [0, 0]]},
+      {"x": [0, -1], "z": [0, 1], "heights": [[0, 0], [0, 0]]}],
+    "atmosphere": {"sky": {"horizon": [1, 0.6, 0.3], "clouds": 3}, "ambient": [0.2, 0.2, 0.3],
+                   "fog": {"start": 90, "end": 20}, "sun": {"intensity": 0.5, "rotation": [20, 180, 0]}}
+  })";
+  std::vector<std::string> problems;
+  const LevelData data = parse_level(nlohmann::json::parse(doc), problems);
+  const std::vector<std::string> expected = {"models.nest[0].model",  "pieces[1].model", "atmosphere.fog",
+                                             "terrain[1].heights[1]", "terrain[2].z",    "terrain[3].x"};
+  ASSERT_EQ(problems.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(problems[i].rfind(expected[i], 0), 0u) << problems[i];
+
+  ASSERT_EQ(data.models.size(), 1u);
+  const auto& pine = data.models.at("pine");
+  ASSERT_EQ(pine.size(), 2u);
+  EXPECT_TRUE(pine[0].decor) << "a model's parts are decor";
+  EXPECT_EQ(pine[0].shape, PieceShape::Cone);
+  EXPECT_TRUE(pine[1].glow);
+  ASSERT_EQ(data.pieces.size(), 1u);
+  EXPECT_TRUE(data.pieces[0].decor) << "placing a model makes decor";
+  EXPECT_EQ(data.pieces[0].model, "pine");
+  EXPECT_EQ(data.pieces[0].size, glm::vec3(1.5f, 2.0f, 1.5f));
+
+  ASSERT_EQ(data.terrain.size(), 1u);
+  const TerrainPatch& land = data.terrain[0];
+  EXPECT_EQ(land.columns(), 3);
+  EXPECT_FLOAT_EQ(land.x_at(2), -5.0f);
+  EXPECT_EQ(land.z, (std::vector<float>{-8, 3, 30}));
+  EXPECT_FLOAT_EQ(land.heights[2][2], 9.0f);
+  EXPECT_EQ(land.color_alt, land.color) << "one colour unless told two";
+  EXPECT_FLOAT_EQ(land.peak_above, 7.0f);
+  EXPECT_EQ(land.texture, "grain");
+
+  ASSERT_TRUE(data.atmosphere.has_value());
+  const Atmosphere& a = *data.atmosphere;
+  EXPECT_EQ(a.sky_horizon, glm::vec3(1.0f, 0.6f, 0.3f));
+  EXPECT_FLOAT_EQ(a.clouds, 1.0f) << "cloud cover is a share";
+  EXPECT_EQ(a.sky_top, Atmosphere{}.sky_top) << "what is not given keeps its default";
+  EXPECT_FALSE(a.fog) << "a fog that ends before it starts is no fog";
+  EXPECT_FLOAT_EQ(a.sun_intensity, 0.5f);
+  EXPECT_EQ(a.sun_rotation, glm::vec3(20.0f, 180.0f, 0.0f));
 }
 
 TEST(LevelLoaderTest, MissingOrBrokenFilesGiveNoLevel) {

@@ -1,0 +1,188 @@
+#include "src/gameplay/level_scenery.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <tuple>
+
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+#include "src/gameplay/scenery_geometry.h"
+
+namespace {
+
+// Terrain coarser than this is far land: cut into longer stretches, it stays a handful of meshes.
+constexpr float kFarStep = 6.0f;
+constexpr float kFarChunk = 3.0f * kSceneryChunk;
+
+int chunk_of(float x) { return static_cast<int>(std::floor(x / kSceneryChunk)); }
+
+glm::mat4 frame_of(const LevelPiece& p) {
+  return glm::translate(glm::mat4(1.0f), p.position) *
+         glm::mat4_cast(ks::Transform::euler_to_quat(p.rotation));
+}
+
+// The piece's own seed, so a rock keeps its lumps wherever the file lists it.
+std::uint32_t seed_of(const LevelPiece& p, int part) {
+  const glm::vec3 q = glm::round(p.position * 10.0f);
+  return static_cast<std::uint32_t>(static_cast<int>(q.x) * 73856093 ^ static_cast<int>(q.y) * 19349663 ^
+                                    static_cast<int>(q.z) * 83492791 ^ (part + 1) * 2654435761u);
+}
+
+}  // namespace
+
+std::shared_ptr<SceneryPlan> plan_scenery(const LevelData& data) {
+  auto plan = std::make_shared<SceneryPlan>();
+  for (const LevelPiece& p : data.pieces)
+    if (p.decor) plan->pieces.push_back(p);
+  plan->terrain = data.terrain;
+  plan->atmosphere = data.atmosphere;
+  if (plan->pieces.empty() && plan->terrain.empty() && !plan->atmosphere) return nullptr;
+  plan->models = data.models;
+
+  auto batch = [&](const std::string& texture, bool glow, bool transparent, int chunk) -> SceneryBatch& {
+    for (SceneryBatch& b : plan->batches)
+      if (b.texture == texture && b.glow == glow && b.transparent == transparent && b.chunk == chunk)
+        return b;
+    SceneryBatch& b = plan->batches.emplace_back();
+    b.texture = texture;
+    b.glow = glow;
+    b.transparent = transparent;
+    b.chunk = chunk;
+    return b;
+  };
+  for (std::size_t k = 0; k < plan->pieces.size(); ++k) {
+    const LevelPiece& p = plan->pieces[k];
+    const int chunk = chunk_of(p.position.x);
+    if (p.model.empty()) {
+      batch(p.texture, p.glow, p.color.a < 1.0f, chunk).parts.push_back({k, -1});
+      continue;
+    }
+    const auto model = plan->models.find(p.model);
+    if (model == plan->models.end()) continue;  // the loader keeps only instances of known models
+    for (std::size_t i = 0; i < model->second.size(); ++i) {
+      const LevelPiece& part = model->second[i];
+      batch(part.texture, part.glow || p.glow, part.color.a * p.color.a < 1.0f, chunk)
+          .parts.push_back({k, static_cast<int>(i)});
+    }
+  }
+  for (std::size_t k = 0; k < plan->terrain.size(); ++k) {
+    const TerrainPatch& t = plan->terrain[k];
+    const int cols = t.columns();
+    const float stretch = t.step >= kFarStep ? kFarChunk : kSceneryChunk;
+    const int per = std::max(2, static_cast<int>(stretch / t.step));
+    const bool transparent = t.color.a < 1.0f;
+    for (int first = 0; first < cols - 1; first += per) {
+      const int last = std::min(first + per, cols - 1);
+      batch(t.texture, t.glow, transparent, chunk_of(t.x_at(first))).terrain.push_back({k, first, last});
+    }
+  }
+  return plan;
+}
+
+std::shared_ptr<ks::Material> scenery_material(const SceneryBatch& b) {
+  auto m = std::make_shared<ks::Material>("Scenery", b.glow ? ks::ShaderKind::Unlit : ks::ShaderKind::Lit);
+  m->main_texture = pattern_texture(b.texture);
+  if (b.transparent) m->blend = ks::BlendMode::Transparent;
+  // Land and leaves are matte; water shines.
+  m->set_float("_Specular", b.transparent ? 0.6f : 0.04f);
+  m->set_float("_Rim", 0.06f);
+  return m;
+}
+
+std::shared_ptr<ks::Mesh> build_scenery_mesh(const SceneryPlan& plan, std::size_t index) {
+  SceneryGeometry g;
+  if (index >= plan.batches.size()) return g.take();
+  const SceneryBatch& b = plan.batches[index];
+  for (const SceneryBatch::Part& part : b.parts) {
+    const LevelPiece& p = plan.pieces[part.piece];
+    const glm::mat4 frame = frame_of(p);
+    if (part.part < 0) {
+      g.add_shape(p.shape, p.size, frame, p.color, p.texture, SceneryGeometry::Shading::Decor,
+                  seed_of(p, -1));
+      continue;
+    }
+    const LevelPiece& q = plan.models.find(p.model)->second[static_cast<std::size_t>(part.part)];
+    const glm::mat4 m = glm::scale(frame, p.size) * frame_of(q);
+    g.add_shape(q.shape, q.size, m, q.color * p.color, q.texture, SceneryGeometry::Shading::Decor,
+                seed_of(p, part.part));
+  }
+  for (const SceneryBatch::Columns& c : b.terrain) g.add_terrain(plan.terrain[c.patch], c.first, c.last);
+  return g.take();
+}
+
+void LevelScenery::on_enable() {
+  if (!plan) return;
+  if (!built_) {
+    built_ = true;
+    for (std::size_t k = 0; k < renderers.size() && k < plan->batches.size(); ++k)
+      if (ks::MeshRenderer* r = renderers[k].get()) r->mesh = build_scenery_mesh(*plan, k);
+  }
+  if (!plan->atmosphere) return;
+  const Atmosphere& a = *plan->atmosphere;
+  Saved saved;
+  if (auto* settings = engine().service<ks::RenderSettings>()) {
+    saved.had_settings = true;
+    saved.ambient = settings->ambient_color;
+    saved.skybox = settings->skybox;
+    saved.fog = settings->fog;
+    saved.fog_color = settings->fog_color;
+    saved.fog_start = settings->fog_start;
+    saved.fog_end = settings->fog_end;
+    auto sky = ks::Material::default_sky();
+    sky->set_color("_SkyTint", glm::vec4(a.sky_top, 1.0f));
+    sky->set_color("_HorizonColor", glm::vec4(a.sky_horizon, 1.0f));
+    sky->set_color("_GroundColor", glm::vec4(a.sky_ground, 1.0f));
+    sky->set_float("_CloudCover", a.clouds);
+    sky->set_float("_Exposure", a.exposure);
+    settings->skybox = std::move(sky);
+    settings->ambient_color = a.ambient;
+    settings->fog = a.fog;
+    settings->fog_color = a.fog_color;
+    settings->fog_start = a.fog_start;
+    settings->fog_end = a.fog_end;
+  }
+  // The sun is the scene's first directional light: the one the sky draws its disc toward.
+  for (ks::Light* light : ks::Light::all()) {
+    if (light->type != ks::Light::Type::Directional || &light->object().scene() != &object().scene())
+      continue;
+    saved.sun = ks::Ref<ks::Light>(light);
+    saved.sun_color = light->color;
+    saved.sun_intensity = light->intensity;
+    saved.sun_rotation = light->object().transform().local_rotation;
+    light->color = a.sun_color;
+    light->intensity = a.sun_intensity;
+    light->object().transform().set_local_euler_angles(a.sun_rotation);
+    break;
+  }
+  saved_ = std::move(saved);
+}
+
+void LevelScenery::on_disable() {
+  if (!saved_) return;
+  const Saved& s = *saved_;
+  if (auto* settings = engine().service<ks::RenderSettings>(); settings && s.had_settings) {
+    settings->ambient_color = s.ambient;
+    settings->skybox = s.skybox;
+    settings->fog = s.fog;
+    settings->fog_color = s.fog_color;
+    settings->fog_start = s.fog_start;
+    settings->fog_end = s.fog_end;
+  }
+  if (ks::Light* light = s.sun.get()) {
+    light->color = s.sun_color;
+    light->intensity = s.sun_intensity;
+    light->object().transform().local_rotation = s.sun_rotation;
+  }
+  saved_.reset();
+}

@@ -1,0 +1,95 @@
+#pragma once
+// A level's scenery: its decor pieces, model instances and terrain merged into a few meshes (one per
+// material and stretch of track, so cameras still leave out what they do not see), and the sky, fog and
+// light the level is shown in. Nothing here has a collider: scenery is only seen.
+//
+// The level builder plans the batches and makes their renderers when the scene is built; the meshes are
+// made the first time the level is shown, so the 31 levels not played cost no geometry.
+#include <cstddef>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "src/gameplay/level_loader.h"
+
+namespace ks {
+class Light;
+class Material;
+class Mesh;
+class MeshRenderer;
+}  // namespace ks
+
+/// What one merged mesh holds: decor drawn with one material, within one stretch of the track.
+struct SceneryBatch {
+  std::string texture;  // the pattern; empty: plain
+  bool glow = false;
+  bool transparent = false;
+  int chunk = 0;  // which stretch of the track (kSceneryChunk metres long)
+  struct Part {
+    std::size_t piece;  // into SceneryPlan::pieces
+    int part;           // into the piece's model's parts; -1 for the piece itself
+  };
+  std::vector<Part> parts;
+  struct Columns {
+    std::size_t patch;  // into SceneryPlan::terrain
+    int first, last;
+  };
+  std::vector<Columns> terrain;
+};
+
+/// Length of the stretches scenery is cut into along the track, in metres.
+inline constexpr float kSceneryChunk = 64.0f;
+
+struct SceneryPlan {
+  std::vector<LevelPiece> pieces;  // the decor pieces of the level
+  std::map<std::string, std::vector<LevelPiece>, std::less<>> models;
+  std::vector<TerrainPatch> terrain;
+  std::optional<Atmosphere> atmosphere;
+  std::vector<SceneryBatch> batches;
+};
+
+/// Sorts `data`'s decor and terrain into batches. Null when the level has neither nor an atmosphere.
+[[nodiscard]] std::shared_ptr<SceneryPlan> plan_scenery(const LevelData& data);
+/// The material batch `b` is drawn with (one per batch, named "Scenery").
+[[nodiscard]] std::shared_ptr<ks::Material> scenery_material(const SceneryBatch& b);
+/// The merged mesh of batch `index` of `plan`, in the level's frame.
+[[nodiscard]] std::shared_ptr<ks::Mesh> build_scenery_mesh(const SceneryPlan& plan, std::size_t index);
+
+/// Shows a level's scenery: makes the batches' meshes when first enabled and, while enabled, puts the
+/// level's atmosphere on the scene (the render settings' sky, ambient and fog; the scene's first
+/// directional light as the sun). What was there before comes back when it is disabled. Without render
+/// settings (no renderer) or a light, that part is left alone.
+class LevelScenery final : public ks::Component {
+ public:
+  KS_COMPONENT(LevelScenery)
+
+  std::shared_ptr<const SceneryPlan> plan;
+  /// One per plan batch, in order; each gets its mesh at the first enable.
+  std::vector<ks::Ref<ks::MeshRenderer>> renderers;
+
+ protected:
+  void on_enable() override;
+  void on_disable() override;
+
+ private:
+  struct Saved {
+    bool had_settings = false;
+    glm::vec3 ambient{0.0f};
+    std::shared_ptr<ks::Material> skybox;
+    bool fog = false;
+    glm::vec3 fog_color{0.0f};
+    float fog_start = 0.0f, fog_end = 0.0f;
+    ks::Ref<ks::Light> sun;
+    glm::vec3 sun_color{0.0f};
+    float sun_intensity = 0.0f;
+    glm::quat sun_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  bool built_ = false;
+  std::optional<Saved> saved_;
+};
