@@ -12,6 +12,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/stack_top.h"
 #include "engine/core/time.h"
+#include "engine/physics/bullet_memory.h"
 #include "engine/physics/world_impl.h"
 
 namespace ks {
@@ -154,6 +155,7 @@ btTransform collider_world_transform(const Collider& c) {
 // ------------------------------------------------------------------------------------------- set-up
 
 WorldImpl::WorldImpl(PhysicsWorld& owner, Engine& engine) : owner_(owner), engine_(engine) {
+  recycle_bullet_memory();  // before Bullet's first block
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
