@@ -18,7 +18,12 @@ VoiceParams VoiceParams::clamped() const {
   return p;
 }
 
-AudioDevice::AudioDevice(Log& log) : log_(log) { ended_.reserve(kMaxVoices); }
+AudioDevice::AudioDevice(Log& log) : log_(log) {
+  // All the room the voice tables can take, so a sound starting mid-run allocates nothing.
+  voices_.reserve(kMaxVoices);
+  free_.reserve(kMaxVoices);
+  ended_.reserve(kMaxVoices);
+}
 
 AudioDevice::~AudioDevice() {
   if (followed_) followed_->set_observer(nullptr);

@@ -12,7 +12,7 @@ namespace ks {
 
 class NullDevice final : public AudioDevice {
  public:
-  explicit NullDevice(Log& log) : AudioDevice(log) {}
+  explicit NullDevice(Log& log) : AudioDevice(log) { tracks_.reserve(kMaxVoices); }
   [[nodiscard]] std::string_view name() const override { return "null"; }
 
  protected:

@@ -68,6 +68,9 @@ Engine::Engine(const EngineConfig& config, std::unique_ptr<Log> log)
     clock_ = std::make_unique<SteadyClock>();
   }
   last_clock_ = clock_->now();
+  // Room for a busy frame's starts and destroys up front, so a running level does not grow them.
+  for (auto* q : {&start_queue_, &starting_, &destroy_components_, &destroying_components_}) q->reserve(32);
+  for (auto* q : {&destroy_objects_, &destroying_objects_}) q->reserve(32);
   KS_ASSERT(current_ == nullptr, "one engine at a time");
   current_ = this;
   trace_.bind_clock(&time_);
