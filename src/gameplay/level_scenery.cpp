@@ -35,8 +35,10 @@ glm::mat4 frame_of(const LevelPiece& p) {
 // The piece's own seed, so a rock keeps its lumps wherever the file lists it.
 std::uint32_t seed_of(const LevelPiece& p, int part) {
   const glm::vec3 q = glm::round(p.position * 10.0f);
-  return static_cast<std::uint32_t>(static_cast<int>(q.x) * 73856093 ^ static_cast<int>(q.y) * 19349663 ^
-                                    static_cast<int>(q.z) * 83492791 ^ (part + 1) * 2654435761u);
+  // Unsigned arithmetic: the products wrap by design (a signed overflow would be undefined).
+  const auto u = [](float v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v)); };
+  return u(q.x) * 73856093u ^ u(q.y) * 19349663u ^ u(q.z) * 83492791u ^
+         static_cast<std::uint32_t>(part + 1) * 2654435761u;
 }
 
 }  // namespace
