@@ -72,6 +72,7 @@ struct PassScratch {
     const ParticleSystem* particles = nullptr;
     glm::mat4 model{1.0f};
     float depth = 0.0f;
+    std::uint32_t order = 0;  // when it was gathered: ties keep it (std::stable_sort would allocate)
   };
   std::vector<Ref<MeshRenderer>> visible;
   std::vector<Ref<Component>> hooks;
@@ -189,15 +190,19 @@ void Renderer::render_frame() {
   font_->begin_frame();
 
   // Cameras drawing into textures go first, so the screen's cameras can show what they drew.
-  cameras_.assign(Camera::all().begin(), Camera::all().end());
-  std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) {
-    const bool ta = a->target_texture != nullptr, tb = b->target_texture != nullptr;
+  // Equal cameras keep the order they came alive in; sorted by index, not std::stable_sort, which
+  // allocates a buffer every frame.
+  cameras_.clear();
+  for (Camera* c : Camera::all()) cameras_.emplace_back(c, cameras_.size());
+  std::sort(cameras_.begin(), cameras_.end(), [](const auto& a, const auto& b) {
+    const bool ta = a.first->target_texture != nullptr, tb = b.first->target_texture != nullptr;
     if (ta != tb) return ta;
-    return a->depth < b->depth;
+    if (a.first->depth != b.first->depth) return a.first->depth < b.first->depth;
+    return a.second < b.second;
   });
   std::vector<Ref<Camera>>& order = camera_refs_;
   order.clear();
-  for (Camera* c : cameras_) order.emplace_back(c);
+  for (const auto& entry : cameras_) order.emplace_back(entry.first);
   for (const Ref<Camera>& ref : order)
     if (Camera* c = ref.get(); c && c->is_active_and_enabled()) render_pass(*c);
   const auto scene_done = SteadyTime::now();
@@ -276,8 +281,9 @@ void Renderer::render_pass(Camera& cam) {
     for (std::size_t i = 0; i < r->materials_.size(); ++i) {
       const Material* m = r->materials_[i].get();
       if (!m || m->shader == ShaderKind::Sky) continue;
-      PassScratch::Item item{r->mesh.get(), r->mesh->submesh(i), m, nullptr, model, depth};
-      (m->blend == BlendMode::Transparent ? s.transparent : s.opaque).push_back(item);
+      auto& list = m->blend == BlendMode::Transparent ? s.transparent : s.opaque;
+      list.push_back({r->mesh.get(), r->mesh->submesh(i), m, nullptr, model, depth,
+                      static_cast<std::uint32_t>(list.size())});
       drawn = true;
     }
     if (drawn) {
@@ -291,11 +297,13 @@ void Renderer::render_pass(Camera& cam) {
     PassScratch::Item item;
     item.particles = p;
     item.depth = -(view * glm::vec4(at, 1.0f)).z;
+    item.order = static_cast<std::uint32_t>(s.transparent.size());
     s.transparent.push_back(item);
   }
   std::sort(s.opaque.begin(), s.opaque.end(), [](const auto& a, const auto& b) { return a.depth < b.depth; });
-  std::stable_sort(s.transparent.begin(), s.transparent.end(),
-                   [](const auto& a, const auto& b) { return a.depth > b.depth; });
+  std::sort(s.transparent.begin(), s.transparent.end(), [](const auto& a, const auto& b) {
+    return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+  });
 
   PassSetup pass;
   pass.target = cam.target_texture.get();

@@ -135,7 +135,7 @@ class Renderer final : public FrameStage {
   std::unique_ptr<Font> font_;
   std::unique_ptr<UiPainter> painter_;
   std::vector<std::unique_ptr<PassScratch>> scratch_;
-  std::vector<Camera*> cameras_;
+  std::vector<std::pair<Camera*, std::size_t>> cameras_;  // with the order they came alive in
   std::vector<Ref<Camera>> camera_refs_;
   struct NameHash {
     using is_transparent = void;

@@ -68,8 +68,11 @@ void UiPainter::build(Engine& engine, int width, int height) {
     for (std::size_t i = 0; i < s->root_count(); ++i) collect(s->root(i));
   }
   // Lower sort orders first so higher ones draw over them; equal orders keep scene order.
-  std::stable_sort(canvases_.begin(), canvases_.end(),
-                   [](const auto& a, const auto& b) { return a.first->sort_order < b.first->sort_order; });
+  // By index on ties, not std::stable_sort, which allocates a buffer every frame.
+  std::sort(canvases_.begin(), canvases_.end(), [](const auto& a, const auto& b) {
+    return a.first->sort_order != b.first->sort_order ? a.first->sort_order < b.first->sort_order
+                                                      : a.second < b.second;
+  });
   for (const auto& entry : canvases_) {
     Canvas* c = entry.first;
     paint(c->object(), LayoutFrame{c->rect()}, c->scale_factor(), true);
