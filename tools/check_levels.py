@@ -5,10 +5,13 @@
 
 The loader's rules: a JSON object; "level" matching the file; pieces with a known shape, a position, sizes
 above 0, finite numbers, known animation kinds with their targets naming other pieces; coin rows of 1 to
-500 coins; parking zones with a position. The game's rules: coin levels (and only they) have their own start
-and a coin target, and place at least as many coins as the target shows; other levels have a finish
-("levelComplete") or a parking zone that wins; every level has a crash floor ("Floor") under it; the start
-point (x 0) stands on ground; names are unique. Prints one line per problem and exits 1 if there were any.
+500 coins; parking zones with a position; decor (drawn only) with no tag, trigger, plank or animation, cones
+and rocks only as decor, models that exist, known patterns; height fields with a row of heights per rising
+z. The game's rules: coin levels (and only they) have their own start and a coin target, and place at least
+as many coins as the target shows; other levels have a finish ("levelComplete") or a parking zone that wins;
+every level has a crash floor ("Floor") under it; the start point (x 0) stands on ground; names are unique.
+The scenery's rule: nothing of it comes within 4 m of the road (|z| < 4) above the road's ground, so no
+rider ever meets it. Prints one line per problem and exits 1 if there were any.
 """
 from __future__ import annotations
 
@@ -20,14 +23,20 @@ from pathlib import Path
 
 COIN_LEVELS = {3: ("25", 25), 6: ("30", 30), 7: ("45", 45), 8: ("25", 25), 11: ("75", 50), 12: ("45", 45),
                13: ("35", 35), 14: ("90", 90), 15: ("60", 60), 17: ("20", 20)}
-SHAPES = {"box", "wedge", "cylinder", "sphere"}
+SHAPES = {"box", "wedge", "cylinder", "sphere", "cone", "rock"}
+DECOR_SHAPES = {"cone", "rock"}
+PATTERNS = {"grain", "strata", "planks", "bricks", "windows", "lit_windows", "lane", "ribs", "stripes", "waves",
+            "snow"}
+CLEAR = 4.0
 KINDS = {"container_down", "container_rotate", "container_up", "ramp_reset", "ramp_down"}
 NEEDS_TARGET = {"container_up", "ramp_reset", "ramp_down"}
 TAGS = {"levelFail", "Floor", "FuelPickUp", "coin", "levelComplete", "FallOut", "FallIn", "Fuck", "Finish",
         "point", "Grass"}
 PIECE_KEYS = {"shape", "name", "position", "rotation", "size", "tag", "trigger", "plank", "color",
-              "animation"}
-TOP_KEYS = {"level", "objective", "start", "coin_target", "pieces", "coins", "fuel", "checkpoints", "parking"}
+              "animation", "decor", "glow", "texture", "model"}
+TOP_KEYS = {"level", "objective", "start", "coin_target", "pieces", "coins", "fuel", "checkpoints", "parking",
+            "atmosphere", "models", "terrain"}
+TERRAIN_KEYS = {"x", "z", "heights", "color", "color_alt", "cliff", "peak", "peak_above", "texture", "glow"}
 
 
 class Check:
@@ -84,15 +93,168 @@ def coin_positions(doc, chk: Check) -> list:
     return out
 
 
+def is_decor(p) -> bool:
+    return bool(p.get("decor")) or "model" in p
+
+
 def ground_under(pieces, x: float, y: float) -> bool:
     """Whether an unturned solid box's top lies just under (x, y) in the bike's plane."""
     for p in pieces:
-        if p.get("trigger") or p.get("shape", "box") != "box" or any(p.get("rotation", [0, 0, 0])):
+        if (p.get("trigger") or is_decor(p) or p.get("shape", "box") != "box"
+                or any(p.get("rotation", [0, 0, 0]))):
             continue
         (px, py, pz), (sx, sy, sz) = p["position"], p.get("size", [1, 1, 1])
         if abs(pz) <= sz / 2 and abs(x - px) <= sx / 2 and 0 <= y - (py + sy / 2) <= 0.6:
             return True
     return False
+
+
+def road_ground(pieces):
+    """The road's ground: for x, the lowest top of the unturned solid blocks across z = 0 there (what any
+    rider is on or above), or None where there is none."""
+    blocks = []
+    for p in pieces:
+        if (p.get("trigger") or is_decor(p) or p.get("plank") or "animation" in p
+                or p.get("shape", "box") != "box" or any(p.get("rotation", [0, 0, 0]))):
+            continue
+        (px, py, pz), (sx, sy, sz) = p["position"], p.get("size", [1, 1, 1])
+        if abs(pz) <= sz / 2:
+            blocks.append((px - sx / 2, px + sx / 2, py + sy / 2))
+    lowest = min((b[2] for b in blocks), default=0.0)
+    start = min((b[0] for b in blocks), default=0.0)
+    end = max((b[1] for b in blocks), default=0.0)
+
+    def under(x0: float, x1: float) -> float:
+        """The lowest ground over x0..x1; a stretch without ground counts as the lowest ground of all.
+        Past the ends of the road there is none to keep clear: no limit."""
+        x0, x1 = max(x0, start), min(x1, end)
+        if x0 > x1:
+            return math.inf
+        tops = []
+        x = x0
+        while True:
+            here = [b[2] for b in blocks if b[0] - 1e-6 <= x <= b[1] + 1e-6]
+            tops.append(min(here) if here else lowest)
+            if x >= x1:
+                break
+            x = min(x + 0.5, x1)
+        return min(tops)
+    return under
+
+
+def turned(v, yaw: float):
+    a = math.radians(yaw)
+    return v[0] * math.cos(a) + v[2] * math.sin(a), -v[0] * math.sin(a) + v[2] * math.cos(a)
+
+
+def decor_boxes(p, models) -> list:
+    """Boxes (x0, x1, y0, y1, z0, z1) around a decor piece's parts in the level, generous for turned ones."""
+    def around(pos, size, rot):
+        half = [c / 2 for c in size]
+        if rot and any(rot):
+            reach = math.sqrt(sum(h * h for h in half))
+            half = [reach] * 3
+        return [pos[i] - half[i] for i in range(3)], [pos[i] + half[i] for i in range(3)]
+    if "model" not in p:
+        lo, hi = around(p["position"], p.get("size", [1, 1, 1]), p.get("rotation"))
+        return [(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2])]
+    out = []
+    scale = p.get("size", [1, 1, 1])
+    yaw = p.get("rotation", [0, 0, 0])[1]
+    (px, py, pz) = p["position"]
+    for q in models.get(p["model"], []):
+        pos = [q["position"][i] * scale[i] for i in range(3)]
+        size = [q.get("size", [1, 1, 1])[i] * scale[i] for i in range(3)]
+        lo, hi = around(pos, size, q.get("rotation"))
+        if not yaw:
+            out.append((px + lo[0], px + hi[0], py + lo[1], py + hi[1], pz + lo[2], pz + hi[2]))
+            continue
+        # Turned about Y, a part sweeps no further than the circle round its middle.
+        cx, cz = turned(((lo[0] + hi[0]) / 2, 0, (lo[2] + hi[2]) / 2), yaw)
+        # (A turned part's box is already the cube round its bounding sphere.)
+        reach = (hi[0] - lo[0]) / 2 if q.get("rotation") else math.hypot(hi[0] - lo[0], hi[2] - lo[2]) / 2
+        out.append((px + cx - reach, px + cx + reach, py + lo[1], py + hi[1], pz + cz - reach, pz + cz + reach))
+    return out
+
+
+def check_scenery(doc, good, chk: Check):
+    models = doc.get("models", {})
+    if not isinstance(models, dict):
+        chk.bad("models", 'expected {"name": [part, ...]}')
+        models = {}
+    for name, parts in models.items():
+        if not isinstance(parts, list) or not parts:
+            chk.bad(f"models.{name}", "expected a list of parts")
+            continue
+        for i, q in enumerate(parts):
+            where = f"models.{name}[{i}]"
+            if not isinstance(q, dict) or "position" not in q or not chk.vec3(q["position"], where + ".position"):
+                chk.bad(where, "expected a part with a position")
+            elif "model" in q:
+                chk.bad(where, "a model's part cannot place another model")
+            elif q.get("shape", "box") not in SHAPES:
+                chk.bad(where + ".shape", f"unknown shape {q.get('shape')!r}")
+            elif "size" in q:
+                chk.size(q["size"], where + ".size")
+            if isinstance(q, dict) and q.get("texture", "grain") not in PATTERNS:
+                chk.bad(where + ".texture", f"no pattern {q['texture']!r}")
+    for i, t in enumerate(doc.get("terrain", [])):
+        where = f"terrain[{i}]"
+        if not isinstance(t, dict):
+            chk.bad(where, "expected an object")
+            continue
+        for k in t.keys() - TERRAIN_KEYS:
+            chk.bad(where + "." + k, "not a field of a height field")
+        x, z, heights = t.get("x"), t.get("z"), t.get("heights")
+        if not (isinstance(x, list) and len(x) == 2 and all(chk.number(v, where + ".x") for v in x) and x[1] > 0):
+            chk.bad(where + ".x", "expected [first x, step above 0]")
+            continue
+        if not (isinstance(z, list) and 2 <= len(z) <= 64 and all(chk.number(v, where + ".z") for v in z)
+                and all(a < b for a, b in zip(z, z[1:]))):
+            chk.bad(where + ".z", "expected 2 to 64 rising rows")
+            continue
+        if not (isinstance(heights, list) and len(heights) == len(z) and all(
+                isinstance(row, list) and len(row) == len(heights[0]) and 2 <= len(row) <= 4096 for row in heights)):
+            chk.bad(where + ".heights", "expected one row of 2 to 4096 heights per z, all as long")
+            continue
+        if t.get("texture", "grain") not in PATTERNS:
+            chk.bad(where + ".texture", f"no pattern {t['texture']!r}")
+
+    under = road_ground(good)
+    for i, p in enumerate(doc.get("pieces", [])):
+        if not isinstance(p, dict) or not is_decor(p):
+            continue
+        where = f"pieces[{i}]"
+        for k in ("tag", "trigger", "plank", "animation"):
+            if k in p:
+                chk.bad(where, f"decor is only drawn: it takes no {k}")
+        if "model" in p and p["model"] not in models:
+            chk.bad(where + ".model", f"no model called {p['model']!r}")
+            continue
+        if p.get("texture", "grain") not in PATTERNS:
+            chk.bad(where + ".texture", f"no pattern {p['texture']!r}")
+        if not chk.vec3(p.get("position"), where + ".position"):
+            continue
+        for x0, x1, y0, y1, z0, z1 in decor_boxes(p, models):
+            if z1 > -CLEAR and z0 < CLEAR and y1 > under(x0, x1) - 0.02:
+                chk.bad(where, f"reaches within {CLEAR:g} m of the road above its ground "
+                               f"(x {x0:.1f}..{x1:.1f}, y up to {y1:.2f}, z {z0:.1f}..{z1:.1f})")
+                break
+    for i, t in enumerate(doc.get("terrain", [])):
+        try:
+            x0, step = t["x"]
+            for zr, row in zip(t["z"], t["heights"]):
+                if abs(zr) >= CLEAR:
+                    continue
+                # The land between two columns is the straight line between them.
+                bad = next(((x0 + (c + k / 4) * step, a + (b - a) * k / 4)
+                            for c, (a, b) in enumerate(zip(row, row[1:])) for k in range(5)
+                            if a + (b - a) * k / 4 > under(x0 + (c + k / 4) * step, x0 + (c + k / 4) * step) - 0.05),
+                           None)
+                if bad:
+                    chk.bad(f"terrain[{i}]", f"rises over the road's ground at x {bad[0]:g}, z {zr:g} ({bad[1]:.2f})")
+        except (KeyError, TypeError, ValueError):
+            continue  # reported above
 
 
 def check(file: Path) -> list[str]:
@@ -133,6 +295,8 @@ def check(file: Path) -> list[str]:
         if "position" not in p:
             chk.bad(where, "has no position")
             continue
+        if is_decor(p):
+            continue  # checked with the scenery
         ok = chk.vec3(p["position"], where + ".position")
         ok &= "rotation" not in p or chk.vec3(p["rotation"], where + ".rotation")
         ok &= "size" not in p or chk.size(p["size"], where + ".size")
@@ -144,6 +308,10 @@ def check(file: Path) -> list[str]:
                 chk.bad(where + "." + flag, "expected true or false")
         if p.get("plank") and p.get("trigger"):
             chk.bad(where, "a plank cannot be a trigger")
+        if p.get("shape", "box") in DECOR_SHAPES and not is_decor(p):
+            chk.bad(where + ".shape", f"only decor can be a {p['shape']}")
+        if "texture" in p and p["texture"] not in PATTERNS:
+            chk.bad(where + ".texture", f"no pattern {p['texture']!r}")
         if "tag" in p and p["tag"] not in TAGS:
             chk.bad(where + ".tag", f"no part of the game reacts to {p['tag']!r}")
         name = p.get("name", f"{p.get('shape', 'box')}{i}")
@@ -203,6 +371,7 @@ def check(file: Path) -> list[str]:
         chk.bad("pieces", 'no crash floor ("Floor" trigger) under the level')
     if not ground_under(good, 0.0, 0.0):
         chk.bad("pieces", "no ground under the start point (x 0, y 0)")
+    check_scenery(doc, good, chk)
     outs = sum(p.get("tag") == "FallOut" for p in good)
     ins = sum(p.get("tag") == "FallIn" for p in good)
     if outs and not ins:

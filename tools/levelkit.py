@@ -2,11 +2,11 @@
 
 A Track keeps a cursor: the x where the track ends so far and the height of its surface there. Each segment
 method adds the pieces for the next stretch (the ground under it, ramps, gaps with their "FallOut"/"FallIn"
-pair, hazards, moving parts, scenery behind the track) and moves the cursor on. to_json() gives the level
-file's object and dump() its text.
+pair, hazards, moving parts) and moves the cursor on. to_json() gives the level file's object and dump()
+its text; tools/scenery.py dresses it with land, decor and sky.
 
 Units are metres and degrees. The bike rides the plane z = 0 toward +X; the road is 4 m across and the
-camera looks from -Z, so scenery stands behind the track at z > 3. What a starting bike (30 km/h, about
+camera looks from -Z, so scenery stands behind the track at z > 4 (and only low things in front). What a starting bike (30 km/h, about
 8.3 m/s on the flat) does, as measured by riding it (the autopilot scenario test):
   - off a kicker 5 long and 1 high it flies about 5 m before landing at the approach height; 4.5 m gaps
     are safe down to 28 km/h, 5 m wants a 1.2 m kicker. Down a 3-4 m hill first it reaches 35-39 km/h
@@ -62,9 +62,9 @@ class Theme:
     road_alt: tuple  # every other ground block, so long stretches read as segments
     ramp: tuple
     earth: tuple  # walls
-    prop: tuple  # scenery
+    prop: tuple  # containers and gates
     prop_alt: tuple
-    scenery: str  # trees, palms, pines, cacti, rocks, towers, containers, pylons
+    scenery: str  # what tools/scenery.py stands around the track (see its LOOKS)
     hazard: tuple = (0.85, 0.1, 0.1, 1)
     plank: tuple = (0.55, 0.36, 0.2, 1)
     crate: tuple = (0.62, 0.45, 0.25, 1)
@@ -116,12 +116,10 @@ class Track:
     fuel: list = field(default_factory=list)
     checkpoints: list = field(default_factory=list)
     parking: list = field(default_factory=list)
-    decor_every: float = 13.0
     _count: dict = field(default_factory=dict)
     _block: int = 0
     _after_gap: bool = False
     _lowest: float = 0.0
-    _next_decor: float = 0.0
 
     # ------------------------------------------------------------------ pieces
     def name(self, base: str) -> str:
@@ -206,7 +204,6 @@ class Track:
         # Nothing behind the start point: the bike never goes there.
         self.coin_row(max(x0 + 1.5, 2.0), x0 + length - 1.5, coins)
         self.x += length
-        self.decorate(x0, self.x)
 
     def slope(self, length: float, rise: float, coins: int = 0):
         """A straight ramp up or down by `rise`, on ground at its lower end."""
@@ -218,7 +215,6 @@ class Track:
             self.coin_row(x0 + 1.0, x0 + length - 1.0, coins, self.y + 0.9 + m, self.y + rise + 0.9 - m)
         self.y += rise
         self.x += length
-        self.decorate(x0, self.x)
 
     def hill(self, up: float, top: float, down: float, height: float, coins: int = 0):
         """Up a ramp, along a flat top (with `coins` on it), down again."""
@@ -298,7 +294,6 @@ class Track:
             if coins:
                 self.coins.append(vec(self.x + tread / 2, self.y + 0.9, 0))
             self.x += tread
-        self.decorate(self.x - count * tread, self.x)
 
     def bumps(self, count: int, length: float = 3.0, height: float = 0.4, coins: bool = False):
         """Whoops: a row of small humps."""
@@ -357,7 +352,6 @@ class Track:
             self.add("box", "GatePost", (x0 + lead, self.y + height / 2 + 0.5, z), (0.6, height + 1, 0.6),
                      color=self.theme.earth)
         self.x += lead + 4
-        self.decorate(x0, self.x)
 
     def drawbridge(self, width: float = 6.0, lead: float = 10.0, seconds: float = 0.7):
         """A gap with a bridge standing at its far side; a switch `lead` metres before the gap lowers it."""
@@ -442,7 +436,6 @@ class Track:
             self.add("box", "Board", (x0 + spacing * (k + 0.5), self.y + 0.04, 0),
                      (0.4, 0.08, ROAD_WIDTH - 0.4), color=self.theme.crate, tag=tag)
         self.x += count * spacing
-        self.decorate(x0, self.x)
 
     def spikes(self, length: float, dx: float = 0.0):
         """A strip of spikes on the road `dx` past the cursor: touching it crashes. Leaves the cursor."""
@@ -496,44 +489,6 @@ class Track:
     def end_wall(self, **extra):
         self.add("box", "EndWall", (self.x + 0.5, self.y + 2.0, 0), (1, 5, ROAD_WIDTH),
                  color=self.theme.earth, **extra)
-
-    # ------------------------------------------------------------------ scenery
-    def decorate(self, x0: float, x1: float):
-        x = max(x0, self._next_decor)
-        while x < x1:
-            self.prop(x, self.y)
-            x += self.decor_every
-        self._next_decor = x
-
-    def prop(self, x: float, y: float):
-        t = self.theme
-        z = 4.5 + spread((self.level, round(x)), 5)
-        kind = t.scenery
-        if kind in ("trees", "palms"):
-            trunk = 2.4 if kind == "trees" else 3.6
-            self.add("cylinder", "Trunk", (x, y + trunk / 2, z), (0.4, trunk, 0.4), color=t.prop_alt)
-            crown = 2.2 if kind == "trees" else 2.6
-            self.add("sphere", "Crown", (x, y + trunk + 0.5, z), (crown, crown, crown), color=t.prop)
-        elif kind == "pines":
-            self.add("cylinder", "Trunk", (x, y + 0.8, z), (0.35, 1.6, 0.35), color=(0.35, 0.22, 0.12, 1))
-            self.add("cylinder", "Pine", (x, y + 2.6, z), (1.8, 2.6, 1.8), color=t.prop)
-        elif kind == "cacti":
-            self.add("cylinder", "Cactus", (x, y + 1.3, z), (0.5, 2.6, 0.5), color=t.prop)
-            self.add("cylinder", "CactusArm", (x + 0.5, y + 1.7, z), (0.3, 1.0, 0.3), color=t.prop)
-        elif kind == "rocks":
-            s = 1.4 + spread((self.level, round(x), "r"), 3) * 0.6
-            self.add("sphere", "Rock", (x, y + s * 0.3, z), (s, s, s),
-                     color=t.prop if round(x) % 2 else t.prop_alt)
-        elif kind == "towers":
-            h = 6 + spread((self.level, round(x), "h"), 9)
-            self.add("box", "Tower", (x, min(y, 0) + h / 2 - 2, z + 4), (4, h, 3),
-                     color=t.prop if round(x) % 2 else t.prop_alt)
-        elif kind == "containers":
-            self.add("box", "Stack", (x, y + 1.3, z), (6, 2.6, 2.4),
-                     color=t.prop if round(x) % 2 else t.prop_alt)
-        elif kind == "pylons":
-            self.add("box", "Pylon", (x, y + 2.5, z), (0.5, 5, 0.5), color=t.prop)
-            self.add("box", "PylonArm", (x, y + 4.8, z), (2.5, 0.3, 0.3), color=t.prop_alt)
 
     # ------------------------------------------------------------------ output
     def to_json(self) -> dict:
@@ -593,20 +548,65 @@ def item(obj, indent: int) -> list[str]:
     return lines
 
 
+def numbers(values: list, indent: int) -> list[str]:
+    """A list of numbers as JSON, wrapped at the page width."""
+    lines, line = [], " " * indent + "["
+    for i, v in enumerate(values):
+        t = json.dumps(v) + (", " if i + 1 < len(values) else "]")
+        if len(line) + len(t.rstrip()) > WIDTH and line.strip() != "[":
+            lines.append(line.rstrip())
+            line = " " * (indent + 1)
+        line += t
+    lines.append(line)
+    return lines
+
+
+def patch_lines(patch: dict, indent: int) -> list[str]:
+    """A height field: its fields on a line, then one row of heights after another."""
+    head = {k: v for k, v in patch.items() if k != "heights"}
+    lines = item(head, indent)
+    lines[-1] = lines[-1][:-1] + ', "heights": ['
+    rows = patch["heights"]
+    for j, row in enumerate(rows):
+        text = numbers(row, indent + 2)
+        text[-1] += "," if j + 1 < len(rows) else "]}"
+        lines.extend(text)
+    return lines
+
+
 def dump(doc: dict) -> str:
-    """The level as JSON text: one piece, coin row or point an entry, wrapped at the page width."""
+    """The level as JSON text: one piece, coin row, point, model part or row of heights an entry, wrapped
+    at the page width."""
     lines = ["{"]
     keys = list(doc.keys())
     for i, k in enumerate(keys):
         comma = "," if i + 1 < len(keys) else ""
         v = doc[k]
-        if isinstance(v, list) and v and k in ("pieces", "coins", "fuel", "checkpoints", "parking"):
+        if isinstance(v, list) and v and k in ("pieces", "coins", "fuel", "checkpoints", "parking", "terrain"):
             lines.append(f'  "{k}": [')
             for j, entry in enumerate(v):
-                text = item(entry, 4)
+                text = patch_lines(entry, 4) if k == "terrain" else item(entry, 4)
                 text[-1] += "," if j + 1 < len(v) else ""
                 lines.extend(text)
             lines.append("  ]" + comma)
+        elif k == "models" and isinstance(v, dict) and v:
+            lines.append('  "models": {')
+            names = list(v)
+            for j, name in enumerate(names):
+                lines.append(f"    {json.dumps(name)}: [")
+                for n, entry in enumerate(v[name]):
+                    text = item(entry, 6)
+                    text[-1] += "," if n + 1 < len(v[name]) else ""
+                    lines.extend(text)
+                lines.append("    ]" + ("," if j + 1 < len(names) else ""))
+            lines.append("  }" + comma)
+        elif k == "atmosphere" and isinstance(v, dict):
+            lines.append('  "atmosphere": {')
+            parts = list(v.items())
+            for j, (name, value) in enumerate(parts):
+                lines.append(f"    {json.dumps(name)}: " + json.dumps(value, separators=(", ", ": "))
+                             + ("," if j + 1 < len(parts) else ""))
+            lines.append("  }" + comma)
         else:
             lines.append(f'  "{k}": ' + json.dumps(v, separators=(", ", ": ")) + comma)
     lines.append("}")

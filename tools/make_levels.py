@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Writes assets/levels/level<N>.json for the levels laid out here (4 to 32, except 11).
+"""Writes assets/levels/level<N>.json for the levels laid out here (4 to 32, except 11), and dresses all 32
+with their look's scenery (tools/scenery.py): the hand-made levels 1, 2, 3 and 11 keep their track as it is
+in their files and get new land, decor, sky and colours.
 
     tools/make_levels.py [N ...]      (default: all of them)
 
@@ -13,9 +15,14 @@ from __future__ import annotations
 import sys
 from pathlib import Path
 
+import json
+
 from levelkit import THEMES, Track, dump
+from scenery import dress
 
 LEVELS = {}
+# The levels whose track was laid out by hand in their files, and the look each is dressed in.
+HAND_MADE = {1: "meadow", 2: "forest", 3: "autumn", 11: "factory"}
 
 
 def level(n):
@@ -830,17 +837,29 @@ def grand_finale():
     return t
 
 
+def look_of(t: Track) -> str:
+    return next(name for name, theme in THEMES.items() if theme is t.theme)
+
+
 def main(argv: list[str]) -> int:
     out = Path(__file__).resolve().parent.parent / "assets" / "levels"
-    wanted = [int(a) for a in argv] or sorted(LEVELS)
+    wanted = [int(a) for a in argv] or sorted(set(LEVELS) | set(HAND_MADE))
     for n in wanted:
+        path = out / f"level{n}.json"
+        if n in HAND_MADE:
+            doc = dress(json.loads(path.read_text()), HAND_MADE[n], n, restyle=True)
+            path.write_text(dump(doc))
+            print(f"level{n}.json: dressed as {HAND_MADE[n]}, {len(doc['pieces'])} pieces")
+            continue
         if n not in LEVELS:
             print(f"level {n} is not laid out here", file=sys.stderr)
             return 1
         t = LEVELS[n]()
-        (out / f"level{n}.json").write_text(dump(t.to_json()))
+        doc = dress(t.to_json(), look_of(t), n)
+        path.write_text(dump(doc))
         coins = sum(c["count"] if isinstance(c, dict) else 1 for c in t.coins)
-        print(f"level{n}.json: {t.x:.0f} m, {len(t.pieces)} pieces, {coins} coins, {len(t.fuel)} fuel cans")
+        print(f"level{n}.json: {t.x:.0f} m, {len(t.pieces)} pieces, {coins} coins, {len(t.fuel)} fuel cans, "
+              f"{look_of(t)}, {len(doc['pieces']) - len(t.pieces) - 1} decor")
     return 0
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws a level file from the side, as the camera sees it, into a PNG: the track in its colours, the
-scenery behind it paler, coins, fuel cans, checkpoints, triggers as outlines (crash ones red, the finish
-white). Long levels wrap into rows. For reviewing a layout without running the game.
+scenery behind it paler (models drawn part by part), the land's edge beside the road as a line, coins,
+fuel cans, checkpoints, triggers as outlines (crash ones red, the finish white). Long levels wrap into
+rows. For reviewing a layout without running the game.
 
     tools/plot_level.py assets/levels/level12.json [out.png] [--row 120] [--scale 12]
     tools/plot_level.py level12.json out.png --path ride.txt     (x y per line: a ride to draw over it)
@@ -94,6 +95,29 @@ def outline(p) -> list | None:
             for x, y in ((-hx, -hy), (hx, -hy), (hx, hy), (-hx, hy))]
 
 
+def placed(doc) -> list:
+    """The pieces with each model instance replaced by its parts, where they stand in the level."""
+    models = doc.get("models", {})
+    out = []
+    for p in doc["pieces"]:
+        if "model" not in p:
+            out.append(p)
+            continue
+        (px, py, pz), scale = p["position"], p.get("size", [1, 1, 1])
+        yaw = math.radians(p.get("rotation", [0, 0, 0])[1])
+        for q in models.get(p["model"], []):
+            x, y, z = (q["position"][i] * scale[i] for i in range(3))
+            part = dict(q)
+            part["position"] = [px + x * math.cos(yaw) + z * math.sin(yaw), py + y,
+                                pz - x * math.sin(yaw) + z * math.cos(yaw)]
+            part["size"] = [q.get("size", [1, 1, 1])[i] * scale[i] for i in range(3)]
+            part["decor"] = True
+            if p.get("color"):
+                part["color"] = [a * b for a, b in zip(q.get("color", [1, 1, 1]), p["color"])]
+            out.append(part)
+    return out
+
+
 def coin_points(doc):
     for c in doc.get("coins", []):
         if isinstance(c, list):
@@ -105,6 +129,10 @@ def coin_points(doc):
                 yield [a + (b - a) * t for a, b in zip(c["from"], c["to"])]
 
 
+def x0_of(p) -> float:
+    return p["position"][0]
+
+
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("level")
@@ -114,9 +142,11 @@ def main() -> int:
     ap.add_argument("--path", help="a ride to draw over the level: 'x y' per line")
     a = ap.parse_args()
     doc = json.loads(Path(a.level).read_text())
-    pieces = [p for p in doc["pieces"] if p.get("tag") != "Floor" or p.get("color")]
-    xs = [p["position"][0] for p in pieces]
-    ys = [p["position"][1] for p in pieces if abs(p["position"][2]) < 3]
+    pieces = [p for p in placed(doc) if p.get("tag") != "Floor" or p.get("color")]
+    track = [p for p in pieces if not p.get("decor")]
+    xs = [p["position"][0] for p in track]
+    ys = [p["position"][1] for p in track if abs(p["position"][2]) < 3]
+    pieces = [p for p in pieces if x0_of(p) > min(xs) - 20 and x0_of(p) < max(xs) + 20]
     x0, x1 = min(xs) - 5, max(xs) + 5
     y0, y1 = min(ys) - 4, max(ys) + 8
     rows = max(1, math.ceil((x1 - x0) / a.row))
@@ -158,6 +188,21 @@ def main() -> int:
             draw(circle, shape[1], shape[1], shape[2], shape[3], colour)
         else:
             draw(poly, p["position"][0], shape, colour, trigger and not p.get("color"))
+    for t in doc.get("terrain", []):
+        # The land's edge just in front of the road, where the camera sees it meet the blocks.
+        zs = t["z"]
+        near = min(range(len(zs)), key=lambda k: abs(zs[k] + 3.3))
+        if abs(zs[near] + 3.3) > 1.0:
+            continue
+        tx0, step = t["x"]
+        row = t["heights"][near]
+        for c in range(len(row) - 1):
+            xa, xb = tx0 + c * step, tx0 + (c + 1) * step
+            if x0 - 5 < xa < x1 + 5:
+                draw(lambda rr, a_, b_: cv.line(
+                    (10 + (a_[0] - x0 - rr * a.row) * s, rr * row_h + (y1 - a_[1]) * s),
+                    (10 + (b_[0] - x0 - rr * a.row) * s, rr * row_h + (y1 - b_[1]) * s), rgb(t.get("color"))),
+                     xa, (xa, row[c]), (xb, row[c + 1]))
     for c in coin_points(doc):
         draw(circle, c[0], c[0], c[1], 0.35, (245, 190, 30))
     for f in doc.get("fuel", []):

@@ -16,6 +16,7 @@
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
+#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -84,6 +85,14 @@ void add_scenery(ks::SceneObject& root, const LevelData& data) {
     ks::SceneObject& o = child(holder, "Batch" + std::to_string(k + 1));
     scenery.renderers.emplace_back(
         o.add_component<ks::MeshRenderer>(nullptr, scenery_material(plan->batches[k])));
+  }
+  // The fill light lives with the level, so it shines only while the level is shown.
+  if (plan->atmosphere && plan->atmosphere->fill) {
+    ks::SceneObject& fill = child(holder, "FillLight");
+    fill.transform().set_local_euler_angles(plan->atmosphere->fill_rotation);
+    auto& light = fill.add_component<ks::Light>();
+    light.color = plan->atmosphere->fill_color;
+    light.intensity = plan->atmosphere->fill_intensity;
   }
   scenery.plan = std::move(plan);
 }

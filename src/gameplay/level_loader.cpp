@@ -398,6 +398,13 @@ struct Reader {
       if (sun->contains("rotation")) vec3((*sun)["rotation"], "atmosphere.sun.rotation", at.sun_rotation);
       at.sun_intensity = std::clamp(at.sun_intensity, 0.0f, 8.0f);
     }
+    if (const json* fill = part("fill")) {
+      at.fill = true;
+      field(*fill, "atmosphere.fill", "color", at.fill_color);
+      field(*fill, "atmosphere.fill", "intensity", at.fill_intensity);
+      if (fill->contains("rotation")) vec3((*fill)["rotation"], "atmosphere.fill.rotation", at.fill_rotation);
+      at.fill_intensity = std::clamp(at.fill_intensity, 0.0f, 8.0f);
+    }
     out = at;
   }
 };

@@ -34,7 +34,8 @@
 //       "sky": {"top": [r, g, b], "horizon": [r, g, b], "ground": [r, g, b], "clouds": 0.5, "exposure": 1},
 //       "ambient": [r, g, b],
 //       "fog": {"color": [r, g, b], "start": 40, "end": 250},       no "fog": none
-//       "sun": {"color": [r, g, b], "intensity": 1, "rotation": [x, y, z]}},
+//       "sun": {"color": [r, g, b], "intensity": 1, "rotation": [x, y, z]},
+//       "fill": {"color": [r, g, b], "intensity": 0.3, "rotation": [x, y, z]}},   a second light, dimmer
 //     "models": {"pine": [part, ...]},              optional; scenery made of decor pieces in their own
 //                                                   frame, placed by pieces that name the model
 //     "terrain": [{"x": [x0, step], "z": [z0, z1, ...], "heights": [[y, ...] per z], "color": [r, g, b],
@@ -137,6 +138,10 @@ struct Atmosphere {
   glm::vec3 sun_color{1.0f, 0.97f, 0.92f};
   float sun_intensity = 1.0f;
   glm::vec3 sun_rotation{50.0f, 30.0f, 0.0f};
+  bool fill = false;  // a second, dimmer light: lights what the sun leaves in shade
+  glm::vec3 fill_color{0.5f, 0.55f, 0.7f};
+  float fill_intensity = 0.3f;
+  glm::vec3 fill_rotation{30.0f, -30.0f, 0.0f};
 };
 
 struct ParkingZoneData {

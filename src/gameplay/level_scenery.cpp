@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <tuple>
@@ -27,6 +28,8 @@ constexpr float kFarChunk = 3.0f * kSceneryChunk;
 
 int chunk_of(float x) { return static_cast<int>(std::floor(x / kSceneryChunk)); }
 
+constexpr float kBakeScale = 0.5f;
+
 glm::mat4 frame_of(const LevelPiece& p) {
   return glm::translate(glm::mat4(1.0f), p.position) *
          glm::mat4_cast(ks::Transform::euler_to_quat(p.rotation));
@@ -39,6 +42,26 @@ std::uint32_t seed_of(const LevelPiece& p, int part) {
   const auto u = [](float v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v)); };
   return u(q.x) * 73856093u ^ u(q.y) * 19349663u ^ u(q.z) * 83492791u ^
          static_cast<std::uint32_t>(part + 1) * 2654435761u;
+}
+
+// Where a light at these angles comes from (lights shine along their object's forward, +Z).
+glm::vec3 toward(const glm::vec3& rotation) {
+  return -(ks::Transform::euler_to_quat(rotation) * glm::vec3(0.0f, 0.0f, 1.0f));
+}
+
+// The lit shader's diffuse terms, worked out per vertex once: ambient plus each light on the normal.
+void bake(ks::Mesh& mesh, const Atmosphere& a) {
+  const glm::vec3 sun = toward(a.sun_rotation), fill = toward(a.fill_rotation);
+  const glm::vec3 sun_light = a.sun_color * a.sun_intensity;
+  const glm::vec3 fill_light = a.fill ? a.fill_color * a.fill_intensity : glm::vec3(0.0f);
+  for (std::size_t i = 0; i < mesh.colors.size(); ++i) {
+    const glm::vec3 n = mesh.normals[i];
+    const glm::vec3 light = a.ambient + sun_light * std::max(glm::dot(n, sun), 0.0f) +
+                            fill_light * std::max(glm::dot(n, fill), 0.0f);
+    const glm::vec3 c = glm::vec3(mesh.colors[i]) * light * kBakeScale;
+    mesh.colors[i] = glm::vec4(glm::min(c, glm::vec3(1.0f)), mesh.colors[i].a);
+  }
+  mesh.changed();
 }
 
 }  // namespace
@@ -89,12 +112,17 @@ std::shared_ptr<SceneryPlan> plan_scenery(const LevelData& data) {
       batch(t.texture, t.glow, transparent, chunk_of(t.x_at(first))).terrain.push_back({k, first, last});
     }
   }
+  // Water keeps the lit shader for the sun's glint on it.
+  for (SceneryBatch& b : plan->batches) b.baked = plan->atmosphere && !b.glow && !b.transparent;
   return plan;
 }
 
 std::shared_ptr<ks::Material> scenery_material(const SceneryBatch& b) {
-  auto m = std::make_shared<ks::Material>("Scenery", b.glow ? ks::ShaderKind::Unlit : ks::ShaderKind::Lit);
+  auto m = std::make_shared<ks::Material>("Scenery",
+                                          b.glow || b.baked ? ks::ShaderKind::Unlit : ks::ShaderKind::Lit);
   m->main_texture = pattern_texture(b.texture);
+  // Baked colours are stored at half strength, so sunlit ones brighter than their paint still fit a vertex.
+  if (b.baked) m->color = glm::vec4(glm::vec3(1.0f / kBakeScale), 1.0f);
   if (b.transparent) m->blend = ks::BlendMode::Transparent;
   // Land and leaves are matte; water shines.
   m->set_float("_Specular", b.transparent ? 0.6f : 0.04f);
@@ -120,7 +148,15 @@ std::shared_ptr<ks::Mesh> build_scenery_mesh(const SceneryPlan& plan, std::size_
                 seed_of(p, part.part));
   }
   for (const SceneryBatch::Columns& c : b.terrain) g.add_terrain(plan.terrain[c.patch], c.first, c.last);
-  return g.take();
+  std::shared_ptr<ks::Mesh> mesh = g.take();
+  if (b.baked) bake(*mesh, *plan.atmosphere);
+  return mesh;
+}
+
+bool LevelScenery::ours(const ks::SceneObject& o) const {
+  for (const ks::SceneObject* p = &o; p; p = p->parent())
+    if (p == &object()) return true;
+  return false;
 }
 
 void LevelScenery::on_enable() {
@@ -156,7 +192,8 @@ void LevelScenery::on_enable() {
   }
   // The sun is the scene's first directional light: the one the sky draws its disc toward.
   for (ks::Light* light : ks::Light::all()) {
-    if (light->type != ks::Light::Type::Directional || &light->object().scene() != &object().scene())
+    if (light->type != ks::Light::Type::Directional || &light->object().scene() != &object().scene() ||
+        ours(light->object()))
       continue;
     saved.sun = ks::Ref<ks::Light>(light);
     saved.sun_color = light->color;

@@ -20,6 +20,7 @@
 
 namespace ks {
 class Light;
+class SceneObject;
 class Material;
 class Mesh;
 class MeshRenderer;
@@ -30,6 +31,9 @@ struct SceneryBatch {
   std::string texture;  // the pattern; empty: plain
   bool glow = false;
   bool transparent = false;
+  // Lit once, when its mesh is made, by the level's own unchanging sun, fill and ambient, and drawn unlit:
+  // land and decor cover most of the screen, and a software renderer pays for every lit pixel.
+  bool baked = false;
   int chunk = 0;  // which stretch of the track (kSceneryChunk metres long)
   struct Part {
     std::size_t piece;  // into SceneryPlan::pieces
@@ -63,8 +67,8 @@ struct SceneryPlan {
 
 /// Shows a level's scenery: makes the batches' meshes when first enabled and, while enabled, puts the
 /// level's atmosphere on the scene (the render settings' sky, ambient and fog; the scene's first
-/// directional light as the sun). What was there before comes back when it is disabled. Without render
-/// settings (no renderer) or a light, that part is left alone.
+/// directional light, not counting the level's own fill light, as the sun). What was there before comes
+/// back when it is disabled. Without render settings (no renderer) or a light, that part is left alone.
 class LevelScenery final : public ks::Component {
  public:
   KS_COMPONENT(LevelScenery)
@@ -78,6 +82,8 @@ class LevelScenery final : public ks::Component {
   void on_disable() override;
 
  private:
+  // Whether `o` is this scenery's own (its fill light is no sun).
+  [[nodiscard]] bool ours(const ks::SceneObject& o) const;
   struct Saved {
     bool had_settings = false;
     glm::vec3 ambient{0.0f};

@@ -40,13 +40,14 @@ json small_level() {
       {"name": "Road", "position": [0, -1, 0], "size": [200, 2, 4], "texture": "grain"},
       {"name": "Finish", "position": [90, 1.5, 0], "size": [1, 3, 4], "tag": "levelComplete", "trigger": true},
       {"decor": true, "shape": "rock", "position": [10, 0.3, -5], "size": [1, 0.6, 1.2]},
-      {"decor": true, "position": [30, 5, 15], "size": [8, 10, 6], "texture": "windows"},
+      {"decor": true, "position": [30, 5, 15], "size": [8, 10, 6], "texture": "windows", "color": [1, 1, 1]},
       {"decor": true, "shape": "sphere", "position": [40, 4, 6], "size": [0.4, 0.4, 0.4], "glow": true}],
     "terrain": [{"x": [-100, 2], "z": [-12, -2.5, 2.5, 20], "texture": "grain",
                  "color": [0.3, 0.5, 0.2], "cliff": [0.5, 0.4, 0.3]}],
     "atmosphere": {"sky": {"top": [0.1, 0.1, 0.3], "horizon": [0.9, 0.5, 0.3], "clouds": 0.2},
                    "ambient": [0.3, 0.25, 0.3], "fog": {"color": [0.8, 0.5, 0.4], "start": 30, "end": 200},
-                   "sun": {"color": [1, 0.6, 0.4], "intensity": 0.8, "rotation": [10, -40, 0]}}
+                   "sun": {"color": [1, 0.6, 0.4], "intensity": 0.8, "rotation": [10, -40, 0]},
+                   "fill": {"color": [0.3, 0.3, 0.6], "intensity": 0.4, "rotation": [30, 20, 0]}}
   })");
   for (int k = 0; k < 40; ++k)
     doc["pieces"].push_back({{"model", "tree"},
@@ -105,18 +106,31 @@ TEST_F(LevelSceneryTest, DecorIsMergedWithoutCollidersAndMadeWhenFirstShown) {
   root->set_active(true);
   engine().frame(1.0 / 60.0);
   ks::Bounds all{glm::vec3(1e9f), glm::vec3(-1e9f)};
-  bool glowing = false, windows = false;
+  int glowing = 0;
+  const ks::MeshRenderer* building = nullptr;
   for (const ks::MeshRenderer* r : renderers) {
     ASSERT_NE(r->mesh, nullptr);
     EXPECT_GT(r->mesh->triangle_count(), 0u);
     EXPECT_EQ(r->mesh->submesh_count(), 1u);
     all.min = glm::min(all.min, r->mesh->bounds().min);
     all.max = glm::max(all.max, r->mesh->bounds().max);
-    glowing |= r->shared_material()->shader == ks::ShaderKind::Unlit;
-    windows |= r->shared_material()->main_texture == pattern_texture("windows");
+    // Everything is drawn unlit: the lamp at its own colour, the rest with the level's light baked in.
+    EXPECT_EQ(r->shared_material()->shader, ks::ShaderKind::Unlit);
+    glowing += r->shared_material()->color == glm::vec4(1.0f);
+    if (r->shared_material()->main_texture == pattern_texture("windows")) building = r;
   }
-  EXPECT_TRUE(glowing);
-  EXPECT_TRUE(windows);
+  EXPECT_EQ(glowing, 1) << "the lamp";
+  ASSERT_NE(building, nullptr);
+  // The building's face toward the sun (low in the south-west, behind the camera) is lit brighter than the
+  // one facing away, which has the ambient light only.
+  const ks::Mesh& walls = *building->mesh;
+  float toward_sun = 0.0f, away = 0.0f;  // at the top of each face, above the darkened foot
+  for (std::size_t i = 0; i < walls.normals.size(); ++i) {
+    if (walls.normals[i].z < -0.99f) toward_sun = std::max(toward_sun, walls.colors[i].r);
+    if (walls.normals[i].z > 0.99f) away = std::max(away, walls.colors[i].r);
+  }
+  EXPECT_GT(toward_sun, away * 1.5f);
+  EXPECT_NEAR(away, 1.0f * 0.3f * 0.5f, 0.02f) << "white walls in a 0.3 ambient, stored at half strength";
   EXPECT_NEAR(all.min.x, -100.0f, 0.01f) << "the land's first column";
   EXPECT_NEAR(all.max.x, 100.0f, 0.01f);
   EXPECT_NEAR(all.min.z, -12.0f, 0.01f);
@@ -146,8 +160,13 @@ TEST_F(LevelSceneryTest, TheAtmosphereHoldsWhileTheLevelIsShown) {
   EXPECT_EQ(sun->color, glm::vec3(1.0f, 0.6f, 0.4f));
   EXPECT_FLOAT_EQ(sun->intensity, 0.8f);
   EXPECT_NEAR(sun->object().transform().local_euler_angles().y, 320.0f, 0.01f);
+  ASSERT_EQ(ks::Light::all().size(), 2u) << "the sun and the level's fill light";
+  const ks::Light* fill = ks::Light::all()[1];
+  EXPECT_EQ(fill->color, glm::vec3(0.3f, 0.3f, 0.6f));
+  EXPECT_FLOAT_EQ(fill->intensity, 0.4f);
 
   root->set_active(false);
+  EXPECT_EQ(ks::Light::all().size(), 1u) << "the fill light goes with the level";
   EXPECT_EQ(settings().skybox, before_sky);
   EXPECT_EQ(settings().ambient_color, before_ambient);
   EXPECT_FALSE(settings().fog);
