@@ -211,7 +211,7 @@ LOOKS = {
                               "clouds": 0.45},
                    (0.44, 0.48, 0.54), {"color": [0.74, 0.84, 0.94], "start": 70, "end": 420},
                    sun(42, 32, (1.0, 0.96, 0.87), 1.05),
-                   (0.33, 0.56, 0.22), (0.42, 0.62, 0.25), (0.5, 0.42, 0.3), far=(0.42, 0.55, 0.5),
+                   (0.3, 0.53, 0.2), (0.46, 0.64, 0.24), (0.5, 0.42, 0.3), far=(0.42, 0.55, 0.5),
                    far_alt=(0.36, 0.5, 0.42), mountain_height=26, hills=5.0),
     "desert": Look("desert", {"top": [0.3, 0.55, 0.9], "horizon": [0.95, 0.88, 0.75], "ground": [0.8, 0.66, 0.45],
                               "clouds": 0.15},
@@ -253,7 +253,7 @@ LOOKS = {
                               "clouds": 0.5},
                    (0.38, 0.44, 0.44), {"color": [0.62, 0.72, 0.74], "start": 40, "end": 300},
                    sun(50, 40, (1.0, 0.94, 0.82), 1.0),
-                   (0.26, 0.4, 0.17), (0.33, 0.45, 0.2), (0.38, 0.3, 0.2), far=(0.25, 0.38, 0.32),
+                   (0.24, 0.38, 0.16), (0.36, 0.44, 0.2), (0.38, 0.3, 0.2), far=(0.25, 0.38, 0.32),
                    far_alt=(0.3, 0.42, 0.36), mountain_height=30, hills=7.0),
     "volcano": Look("volcano", {"top": [0.12, 0.06, 0.08], "horizon": [0.7, 0.3, 0.15], "ground": [0.15, 0.08, 0.06],
                                 "clouds": 0.7, "exposure": 1.0},
@@ -281,7 +281,7 @@ LOOKS = {
                             "clouds": 0.2, "exposure": 1.0},
                   (0.2, 0.22, 0.36), {"color": [0.08, 0.09, 0.2], "start": 50, "end": 380},
                   sun(28, 160, (0.75, 0.82, 1.0), 0.55),
-                  (0.12, 0.12, 0.16), (0.15, 0.14, 0.2), (0.1, 0.1, 0.14), mountains="none", hills=0.0,
+                  (0.3, 0.3, 0.38), (0.36, 0.34, 0.42), (0.25, 0.25, 0.3), mountains="none", hills=0.0,
                   front="floor", back="floor", ground_texture="bricks", ramp_texture="stripes",
                   wall_texture="bricks",
                   fill={"color": [0.55, 0.6, 0.95], "intensity": 0.45, "rotation": [35, 25, 0]}),
@@ -289,7 +289,7 @@ LOOKS = {
                               "clouds": 0.4},
                    (0.52, 0.46, 0.42), {"color": [0.9, 0.8, 0.66], "start": 60, "end": 380},
                    sun(28, 40, (1.0, 0.85, 0.62), 1.05),
-                   (0.58, 0.48, 0.2), (0.62, 0.42, 0.16), (0.48, 0.34, 0.2), far=(0.55, 0.4, 0.32),
+                   (0.6, 0.5, 0.22), (0.66, 0.4, 0.15), (0.48, 0.34, 0.2), far=(0.55, 0.4, 0.32),
                    far_alt=(0.62, 0.45, 0.3), mountain_height=24, hills=5.0),
 }
 
@@ -385,8 +385,9 @@ def street_light(glow=(1.0, 0.9, 0.6), pole=(0.25, 0.26, 0.3), arm_to_road=True)
     s = -1 if arm_to_road else 1
     return [part("cylinder", (0, 2.6, 0), (0.16, 5.2, 0.16), pole),
             part("box", (0, 5.2, s * 0.4), (0.12, 0.12, 0.9), pole),
-            part("box", (0, 5.08, s * 0.8), (0.34, 0.12, 0.46), pole),
-            part("box", (0, 4.99, s * 0.8), (0.26, 0.06, 0.36), glow, glow=True)]
+            part("box", (0, 5.1, s * 0.8), (0.5, 0.16, 0.6), pole),
+            part("box", (0, 4.99, s * 0.8), (0.42, 0.08, 0.5), glow, glow=True),
+            part("sphere", (0, 4.9, s * 0.8), (0.3, 0.2, 0.3), glow, glow=True)]
 
 
 def crane(paint):
@@ -502,8 +503,11 @@ MODELS = {
     "haybale": [part("cylinder", (0, 0.6, 0), (1.2, 1.3, 1.2), (0.88, 0.74, 0.35), rot=(90, 0, 0))],
     "pumpkin": [part("sphere", (0, 0.25, 0), (0.62, 0.45, 0.62), (0.95, 0.5, 0.08)),
                 part("cylinder", (0, 0.52, 0), (0.06, 0.14, 0.06), (0.3, 0.45, 0.15))],
-    "leaves": [part("sphere", (0, 0.05, 0), (1.4, 0.3, 1.0), (0.8, 0.4, 0.12)),
-               part("sphere", (0.5, 0.04, 0.3), (0.8, 0.22, 0.7), (0.9, 0.6, 0.15))],
+    "leaves": [part("sphere", (x, 0.03, z), (w, 0.1, w * 0.8), c) for x, z, w, c in
+               ((0, 0, 0.6, (0.85, 0.4, 0.1)), (0.45, 0.2, 0.45, (0.95, 0.7, 0.15)),
+                (-0.4, 0.25, 0.5, (0.75, 0.22, 0.1)), (0.2, -0.35, 0.4, (0.9, 0.55, 0.12)))],
+    "grass_dry": [part("cone", (x, 0.22, z), (0.22, 0.45 + 0.1 * k, 0.22), (0.72, 0.6, 0.25), rot=(x * 20, 0, -x * 25))
+                  for k, (x, z) in enumerate(((0, 0), (0.15, 0.1), (-0.15, 0.05), (0.05, -0.15)))],
     "mushroom": [part("cylinder", (0, 0.15, 0), (0.12, 0.3, 0.12), (0.95, 0.92, 0.85)),
                  part("sphere", (0, 0.3, 0), (0.4, 0.24, 0.4), (0.85, 0.12, 0.1)),
                  part("cylinder", (0.3, 0.1, 0.15), (0.08, 0.2, 0.08), (0.95, 0.92, 0.85)),
@@ -844,8 +848,9 @@ def buildings(d: Dresser, night: bool):
              (0.55, 0.6, 0.68)]
     if night:
         walls = [(1.0, 1.0, 1.0), (0.9, 0.95, 1.0), (1.0, 0.95, 0.9)]
-    for k, (z0, z1, hmin, hmax, gap) in enumerate(((12, 20, 7, 22, 2.0), (26, 40, 14, 38, 3.0),
-                                                   (60, 110, 30, 80, 6.0))):
+    # Low near the road, so the sky still shows over them; the skyline stands tall far off.
+    for k, (z0, z1, hmin, hmax, gap) in enumerate(((15, 24, 5, 13, 3.0), (32, 46, 12, 30, 3.0),
+                                                   (75, 120, 30, 75, 6.0))):
         rnd = Rand(d.seed, "blocks", k)
         x = prof.x0 - 90 - rnd(0, 10)
         while x < prof.x1 + 90 + k * 60:
@@ -877,7 +882,7 @@ def containers(d: Dresser):
     paints = [(0.8, 0.25, 0.15), (0.15, 0.4, 0.7), (0.2, 0.55, 0.3), (0.9, 0.6, 0.1), (0.6, 0.6, 0.62),
               (0.55, 0.2, 0.4), (0.9, 0.9, 0.88)]
     rnd = Rand(d.seed, "stacks")
-    for z0 in (6.5, 10.0, 17.0, 20.5):
+    for z0 in (6.5, 10.0, 28.0, 31.5):
         x = prof.x0 - 60 + rnd(0, 8)
         while x < prof.x1 + 60:
             run = int(rnd(1, 4.99))
@@ -890,15 +895,15 @@ def containers(d: Dresser):
             x += run * 6.3 + rnd(3, 12)
     x = prof.x0 + rnd(0, 20)
     while x < prof.x1 + 40:
-        d.put("crane" if rnd() < 0.6 else "crane_red", x, land.height(x, 13.5), 13.5)
+        d.put("crane" if rnd() < 0.6 else "crane_red", x, land.height(x, 22.0), 22.0)
         x += rnd(45, 80)
     x = prof.x0 - 80
     while x < prof.x1 + 80:  # sheds at the back of the quay
         w, h = rnd(18, 30), rnd(7, 11)
-        y = land.height(x + w / 2, 30)
-        d.box((x + w / 2, y + h / 2, 32), (w, h, 12), [(0.62, 0.64, 0.66), (0.7, 0.55, 0.4), (0.5, 0.56, 0.62)][
+        y = land.height(x + w / 2, 36)
+        d.box((x + w / 2, y + h / 2, 40), (w, h, 10), [(0.62, 0.64, 0.66), (0.7, 0.55, 0.4), (0.5, 0.56, 0.62)][
             int(rnd(0, 2.99))], texture="ribs")
-        d.box((x + w / 2, y + h + 0.25, 32), (w + 0.6, 0.5, 12.6), (0.3, 0.32, 0.35))
+        d.box((x + w / 2, y + h + 0.25, 40), (w + 0.6, 0.5, 10.6), (0.3, 0.32, 0.35))
         x += w + rnd(2, 10)
     x = prof.x0 - 60
     while x < prof.x1 + 100:
@@ -947,22 +952,24 @@ PLANS = {
                                  (1, "rock", 0.6, 1.0)]),
                Band(12, 40, 11, [(4, "tree", 1.0, 1.5), (3, "tree_dark", 1.0, 1.6), (1, "house", 0.9, 1.1),
                                  (1, "barn", 1.0, 1.2)], reach=110),
-               Band(-4.3, -5.8, 4.5, [(3, "flowers", 0.8, 1.2), (3, "grass", 0.8, 1.4), (2, "fence", 1, 1),
-                                      (1, "rock", 0.4, 0.7), (1, "bush", 0.5, 0.7)], turn=False)],
+               Band(-4.3, -5.8, 3.0, [(3, "flowers", 0.8, 1.2), (4, "grass", 0.7, 1.2), (1, "fence", 0.8, 0.8),
+                                      (1, "rock", 0.4, 0.7), (1, "bush", 0.5, 0.7), (2, "pebbles", 0.8, 1.2)],
+                    turn=False)],
     "autumn": [Band(4.6, 11, 7, [(3, "tree_orange", 0.8, 1.25), (2, "tree_red", 0.8, 1.2),
                                  (2, "tree_yellow", 0.8, 1.2), (2, "bush_autumn", 0.8, 1.2), (1, "haybale", 0.9, 1.1)]),
                Band(12, 40, 11, [(3, "tree_orange", 1.0, 1.5), (2, "tree_red", 1.0, 1.5), (2, "tree_yellow", 1, 1.5),
                                  (1, "barn", 1.0, 1.2), (1, "haybale", 1.0, 1.2)], reach=110),
-               Band(-4.3, -5.8, 4.5, [(3, "pumpkin", 0.8, 1.3), (3, "leaves", 0.8, 1.4), (2, "fence", 1, 1),
-                                      (1, "bush_autumn", 0.5, 0.7)], turn=False)],
+               Band(-4.3, -5.8, 2.6, [(2, "pumpkin", 0.7, 1.0), (4, "leaves", 0.8, 1.3), (1, "fence", 0.8, 0.8),
+                                      (1, "bush_autumn", 0.5, 0.7), (2, "pebbles", 0.8, 1.2), (3, "grass_dry", 0.8, 1.3)],
+                    turn=False)],
     "forest": [Band(4.6, 11, 3.2, [(5, "pine", 0.9, 1.4), (4, "pine_dark", 0.9, 1.5), (1, "rock", 0.6, 1.1),
                                    (1, "log", 0.8, 1.0)]),
                Band(12, 45, 5, [(4, "pine", 1.1, 1.9), (4, "pine_dark", 1.1, 2.0), (1, "cabin", 0.9, 1.1)], reach=110),
-               Band(-4.3, -5.8, 3.5, [(3, "fern", 0.8, 1.4), (2, "mushroom", 0.8, 1.5), (2, "rock", 0.4, 0.7),
-                                      (1, "log", 0.6, 0.7), (2, "grass", 0.8, 1.3)])],
+               Band(-4.3, -5.8, 3.0, [(3, "fern", 0.6, 1.0), (3, "mushroom", 0.8, 1.5), (2, "rock", 0.4, 0.7),
+                                      (1, "log", 0.6, 0.7), (2, "grass", 0.8, 1.3), (2, "pebbles", 0.8, 1.2)])],
     "snow": [Band(4.6, 11, 5, [(6, "pine_snow", 0.9, 1.4), (2, "snowman", 0.9, 1.1), (2, "ice", 0.7, 1.2)]),
              Band(12, 45, 7, [(6, "pine_snow", 1.1, 1.9), (1, "cabin", 0.9, 1.1), (1, "ice", 1.2, 2.0)], reach=110),
-             Band(-4.3, -5.8, 5, [(3, "ice", 0.35, 0.6), (2, "rock", 0.35, 0.6)])],
+             Band(-4.3, -5.8, 4, [(3, "ice", 0.35, 0.6), (2, "rock", 0.35, 0.6), (1, "pine_snow", 0.3, 0.35)])],
     "desert": [Band(4.6, 12, 8, [(5, "cactus", 0.8, 1.3), (2, "barrel_cactus", 0.9, 1.4), (2, "sandstone", 0.7, 1.3),
                                  (1, "dead_tree", 0.7, 1.0)]),
                Band(13, 45, 12, [(3, "cactus", 1.0, 1.6), (2, "sandstone", 1.2, 2.4)], reach=110),
@@ -970,10 +977,10 @@ PLANS = {
     "canyon": [Band(4.6, 12, 8, [(4, "boulder", 0.6, 1.1), (2, "rock", 0.8, 1.4), (1, "cactus", 0.8, 1.1),
                                  (1, "dead_tree", 0.7, 1.0)]),
                Band(13, 45, 12, [(4, "boulder", 1.2, 2.4), (1, "dead_tree", 1.0, 1.3)], reach=110),
-               Band(-4.3, -5.8, 5, [(3, "rock", 0.4, 0.7), (1, "barrel_cactus", 0.6, 0.8)])],
+               Band(-4.3, -5.8, 3.5, [(3, "sandstone", 0.4, 0.7), (1, "barrel_cactus", 0.6, 0.8), (3, "pebbles", 0.8, 1.4)])],
     "volcano": [Band(4.6, 12, 6, [(4, "lava_rock", 0.7, 1.4), (2, "dead_tree", 0.8, 1.2), (1, "rock", 0.8, 1.2)]),
                 Band(20, 45, 10, [(3, "lava_rock", 1.4, 2.5), (2, "dead_tree", 1.1, 1.5)], reach=110),
-                Band(-4.3, -5.8, 4.5, [(3, "lava_rock", 0.35, 0.6)])],
+                Band(-4.3, -5.8, 3.5, [(3, "lava_rock", 0.35, 0.6), (2, "pebbles", 0.8, 1.2)])],
     "beach": [Band(5.0, 11, 7, [(5, "palm", 0.9, 1.3), (2, "umbrella", 0.9, 1.1), (2, "umbrella_blue", 0.9, 1.1),
                                 (1, "umbrella_yellow", 0.9, 1.1)]),
               Band(-4.3, -5.8, 5, [(2, "sandcastle", 0.7, 1.0), (2, "rock", 0.35, 0.55), (1, "grass", 0.8, 1.2)])],
@@ -989,10 +996,23 @@ PLANS = {
 }
 
 
+def light_pools(d: Dresser, colour):
+    """The glow each street light throws on the ground under it."""
+    for p in list(d.pieces):
+        if p.get("model") not in ("street_light", "lamp_post"):
+            continue
+        x, y, z = p["position"]
+        for k, (w, a) in enumerate(((3.4, 0.16), (2.0, 0.2))):
+            at = z - 0.8
+            d.box((x, y + 0.04 + k * 0.01, at), (w, 0.02, w), (*colour, a), shape="cylinder", glow=True)
+
+
 def extras(d: Dresser):
     """What a look has besides its bands: buildings, harbours, sea, lava and such."""
     look, land, prof = d.look, d.land, d.prof
     x0, x1 = prof.x0 - 450, prof.x1 + 450
+    if look.name == "night":
+        light_pools(d, (0.7, 0.9, 1.0))
     if look.name in ("city", "night"):
         buildings(d, look.name == "night")
     if look.name == "docks":

@@ -122,8 +122,10 @@ const std::array<Pattern, 11>& patterns() {
        [](int x, int y, int s) {
          const float f = static_cast<float>(s) / 16.0f;
          const float n = fbm(static_cast<float>(x) / f, static_cast<float>(y) / f, 3, 16, 16, 4);
-         const float speck = unit(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 4);
-         return grey(0.8f + 0.22f * n - (speck > 0.94f ? 0.1f : 0.0f) + (speck < 0.03f ? 0.06f : 0.0f));
+         // Soft grains rather than single specks: calmer to the eye and kinder to a picture's size.
+         const float fine =
+             lattice_noise(static_cast<float>(x) / 2.0f, static_cast<float>(y) / 2.0f, 4, s / 2, s / 2);
+         return grey(0.78f + 0.2f * n + 0.06f * fine);
        }},
       {"strata",
        {8.0f, 6.0f},
@@ -243,9 +245,7 @@ const std::array<Pattern, 11>& patterns() {
        [](int x, int y, int s) {
          const float f = static_cast<float>(s) / 8.0f;
          const float n = fbm(static_cast<float>(x) / f, static_cast<float>(y) / f, 71, 8, 8, 4);
-         const float sparkle =
-             unit(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 72) > 0.985f ? 0.08f : 0.0f;
-         return grey(0.9f + 0.1f * n + sparkle);
+         return grey(0.88f + 0.12f * n);
        }},
   }};
   return list;
