@@ -549,12 +549,15 @@ void GlDevice::draw_sky(const SkyDraw& s) {
   glUniform1f(sky_.sun_on, s.sun ? 1.0f : 0.0f);
   glUniform3fv(sky_.sun_dir, 1, glm::value_ptr(s.sun_direction));
   glUniform3fv(sky_.sun_color, 1, glm::value_ptr(s.sun_color));
-  glDisable(GL_DEPTH_TEST);
+  // Drawn after the opaque objects at the far plane, so the depth test leaves out every pixel they
+  // cover: the sky's shader is the dearest per pixel, and a software renderer pays for each one.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
+  blend(false);
   glBindVertexArray(empty_vao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
 }

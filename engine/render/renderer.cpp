@@ -364,6 +364,12 @@ void Renderer::render_pass(Camera& cam) {
   pass.fog_end = settings_.fog_end;
   device_->begin_pass(pass);
 
+  for (const auto& item : s.opaque) {
+    device_->draw_mesh({item.mesh, item.range, item.material, item.model});
+    ++building_.draw_calls;
+    building_.triangles += item.range.count / 3;
+  }
+  // The sky fills what the opaque objects left, before anything see-through is laid over it.
   if (sky) {
     SkyDraw d;
     d.material = sky;
@@ -380,11 +386,6 @@ void Renderer::render_pass(Camera& cam) {
     }
     device_->draw_sky(d);
     ++building_.draw_calls;
-  }
-  for (const auto& item : s.opaque) {
-    device_->draw_mesh({item.mesh, item.range, item.material, item.model});
-    ++building_.draw_calls;
-    building_.triangles += item.range.count / 3;
   }
   const glm::vec3 right = glm::normalize(glm::vec3(camera_to_world[0]));
   const glm::vec3 up = glm::normalize(glm::vec3(camera_to_world[1]));
