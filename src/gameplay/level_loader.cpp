@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string_view>
@@ -509,9 +510,37 @@ std::filesystem::path level_file(const std::filesystem::path& dir, int level) {
   return dir / ("level" + std::to_string(level) + ".json");
 }
 
+namespace {
+
+// A level file as last read: every gameplay scene load wants all 32, and parsing the dressed files is most
+// of the load. A file is read again when its time or size changes.
+struct ReadLevel {
+  std::filesystem::file_time_type time;
+  std::uintmax_t size = 0;
+  LevelData data;
+  std::vector<std::string> problems;
+};
+
+std::map<std::string, ReadLevel>& read_levels() {
+  static std::map<std::string, ReadLevel> cache;
+  return cache;
+}
+
+}  // namespace
+
 std::optional<LevelData> load_level(const std::filesystem::path& dir, int level, ks::Log& log) {
   const std::filesystem::path path = level_file(dir, level);
   const std::string name = path.filename().string();
+  std::error_code ec_time, ec_size;
+  const auto time = std::filesystem::last_write_time(path, ec_time);
+  const auto size = std::filesystem::file_size(path, ec_size);
+  const bool stamped = !ec_time && !ec_size;
+  auto& cache = read_levels();
+  if (auto it = cache.find(path.string());
+      stamped && it != cache.end() && it->second.time == time && it->second.size == size) {
+    for (const std::string& p : it->second.problems) log.error(name + ": " + p);
+    return it->second.data;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     log.error(name + ": no level file");
@@ -532,5 +561,6 @@ std::optional<LevelData> load_level(const std::filesystem::path& dir, int level,
     data.level = level;
   }
   for (const std::string& p : problems) log.error(name + ": " + p);
+  if (stamped) cache[path.string()] = ReadLevel{time, size, data, problems};
   return data;
 }

@@ -185,6 +185,25 @@ TEST(LevelLoaderTest, MissingOrBrokenFilesGiveNoLevel) {
   EXPECT_TRUE(log.has_line("level5.json: level: says 6, the file is level 5"));
 }
 
+TEST(LevelLoaderTest, AFileReadBeforeIsReadAgainOnlyWhenItChanges) {
+  ks::test::TempDir dir;
+  std::ofstream(level_file(dir.path(), 2)) << R"({"level": 3, "objective": "First", "pieces": []})";
+  ks::Log log;
+  log.set_stderr(false);
+  log.set_capture(true);
+  ASSERT_EQ(load_level(dir.path(), 2, log)->objective, "First");
+  log.clear_captured();
+  ASSERT_EQ(load_level(dir.path(), 2, log)->objective, "First");
+  EXPECT_TRUE(log.has_line("level2.json: level: says 3, the file is level 2")) << "told again on every load";
+
+  std::ofstream(level_file(dir.path(), 2)) << R"({"level": 2, "objective": "Second, longer", "pieces": []})";
+  log.clear_captured();
+  EXPECT_EQ(load_level(dir.path(), 2, log)->objective, "Second, longer");
+  EXPECT_FALSE(log.has_line("level2.json: level: says 3, the file is level 2"));
+  std::filesystem::remove(level_file(dir.path(), 2));
+  EXPECT_FALSE(load_level(dir.path(), 2, log).has_value()) << "a file gone is gone";
+}
+
 TEST(LevelLoaderTest, AnAsynchronousLoadShowsOneStepPerLevelRoot) {
   ks::test::Harness h;
   ks::set(h.store(), keys::Level, 1);
