@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,14 @@
 namespace bench {
 
 inline constexpr double kFrameBudgetNs = 1e9 / 60.0;
+
+/// The value below which a share `q` (0..1) of `samples` lies; 0 for no samples.
+inline double percentile(std::vector<double> samples, double q) {
+  if (samples.empty()) return 0.0;
+  std::sort(samples.begin(), samples.end());
+  const auto at = static_cast<std::size_t>(q * static_cast<double>(samples.size()));
+  return samples[std::min(samples.size() - 1, at)];
+}
 
 /// A fresh directory under /tmp, removed with its contents at the end.
 struct BenchDir {
@@ -43,7 +52,8 @@ class FrameShareReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     std::printf("\nAgainst a 60 Hz frame (16.7 ms), one run:\n");
     for (const auto& [name, ns] : ns_)
-      std::printf("  %-22s %11.1f us  = %8.3f%% of a frame\n", name.c_str(), ns / 1e3, 100.0 * ns / kFrameBudgetNs);
+      std::printf("  %-22s %11.1f us  = %8.3f%% of a frame\n", name.c_str(), ns / 1e3,
+                  100.0 * ns / kFrameBudgetNs);
   }
 
  private:

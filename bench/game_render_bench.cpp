@@ -44,12 +44,6 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-double percentile(std::vector<double> v, double q) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
-}
-
 // What the summary prints at the end of the run.
 struct FrameFigures {
   double p50 = 0, p90 = 0, p99 = 0;
@@ -119,7 +113,8 @@ void time_frames(benchmark::State& state, Game& game, const std::string& name) {
     draws = std::max(draws, st.draw_calls + st.ui_draw_calls);
     triangles = std::max(triangles, static_cast<long>(st.triangles));
   }
-  FrameFigures f{percentile(ms, 0.5), percentile(ms, 0.9), percentile(ms, 0.99), draws, triangles};
+  FrameFigures f{bench::percentile(ms, 0.5), bench::percentile(ms, 0.9), bench::percentile(ms, 0.99), draws,
+                 triangles};
   frame_figures()[name] = f;
   state.counters["fps"] = benchmark::Counter(static_cast<double>(ms.size()), benchmark::Counter::kIsRate);
   state.counters["p50_ms"] = f.p50;
@@ -323,7 +318,7 @@ void process_start_to_first_frame(benchmark::State& state) {
     bare.push_back(v.first_line_ms);
     state.SetIterationTime(r.first_line_ms / 1000.0);
   }
-  const double f = percentile(first, 0.5), b = percentile(bare, 0.5);
+  const double f = bench::percentile(first, 0.5), b = bench::percentile(bare, 0.5);
   state.counters["first_frame_ms"] = f;
   state.counters["bare_process_ms"] = b;
   other_figures()["start to first drawn frame"] =

@@ -152,14 +152,10 @@ void render_frame(benchmark::State& state, const char* name, bool gl, bool ui,
     r.finish();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
   }
-  std::sort(ms.begin(), ms.end());
-  const auto at = [&](double q) {
-    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
-  };
   Figures f;
-  f.p50 = at(0.5);
-  f.p90 = at(0.9);
-  f.p99 = at(0.99);
+  f.p50 = bench::percentile(ms, 0.5);
+  f.p90 = bench::percentile(ms, 0.9);
+  f.p99 = bench::percentile(ms, 0.99);
   for (double v : ms) f.mean += v / static_cast<double>(ms.size());
   f.draw_calls = r.stats().draw_calls;
   figures()[name] = f;
