@@ -23,7 +23,9 @@ constexpr const char* kFooter =
     "screenshot, quit); '#' starts a comment line. Waits and timeouts go up to 3600 s, wait-frames up to\n"
     "216000; axis names are Horizontal, Vertical and Fire1. A script file holds at most 4 MiB.\n"
     "Exit codes: 0 ok, 1 the game cannot start (saved game), 2 bad flags or script, 3 a failed expectation,\n"
-    "a missing object, a timeout, or a trace or screenshot that could not be written.";
+    "a missing object, a timeout, or a trace or screenshot that could not be written.\n"
+    "Crash tests: KICKSTAND_CRASH_AT_COMMIT=N in the environment kills the game (SIGKILL) at the N-th commit\n"
+    "point of the saved game (after each row of a multi-key change and after each commit).";
 
 std::string one_line(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
