@@ -88,8 +88,11 @@ CliResult parse_cli(int argc, const char* const* argv) {
                              ->type_name("S");
     app.add_option("--config-url", o.config_url, "Address of the remote configuration")->type_name("URL");
     app.add_flag("--offline", o.offline, "Use the configuration shipped with the game; no network");
-    app.add_option("--ads-profile", o.ads_profile, "JSON profile for the test ad networks")
-        ->type_name("FILE");
+    app.add_option("--ads-profile", o.ads_profile,
+                   "How the test ad networks behave: a JSON profile, or the name of one in assets/ads "
+                   "(default, no-fill, flaky, slow, consent-required)")
+        ->type_name("FILE|NAME");
+    app.add_flag("--no-ads", o.no_ads, "Both ad networks never fill (for runs about other things)");
     app.add_option("--screenshot", o.screenshot, "Save a picture of the last frame to this PNG file")
         ->type_name("FILE");
     app.add_flag("--autopilot", o.autopilot, "A built-in driver plays through the menus and levels");
