@@ -20,7 +20,9 @@ namespace {
 constexpr const char* kFooter =
     "Automation scripts hold one command a line (wait, wait-frames, wait-until, click, key, axis, touch,\n"
     "set-int/-float/-string, expect-int/-float/-string, expect-active, expect-inactive, expect-text, dump,\n"
-    "screenshot, quit); '#' starts a comment line.\n"
+    "screenshot, quit, ad-close, ad-watch, consent accept|decline, app-state background|foreground); '#'\n"
+    "starts a comment line. The trace has {\"ev\":\"ad\",network,format,what,code} for every ad load, loaded,\n"
+    "failed, show, display_failed, click, close, reward and revenue, and \"consent\" events.\n"
     "Exit codes: 0 ok, 1 the game cannot start (saved game), 2 bad flags or script, 3 a failed expectation,\n"
     "a missing object or a timeout.";
 

@@ -104,7 +104,6 @@ class App {
   float dpi_x_ = 160.0f;
   float dpi_y_ = 160.0f;
   std::vector<std::pair<int, std::function<void(bool)>>> focus_listeners_;
-  int next_listener_ = 1;
 };
 
 }  // namespace ks
