@@ -6,6 +6,7 @@
 #include "engine/render/renderer.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/menu_scene.h"
+#include "scenes/save_notice_ui.h"
 #include "scenes/start_scene.h"
 #include "scenes/ui_icons.h"
 #include "sdk/ads_sdk.h"
@@ -28,4 +29,5 @@ void install_game(ks::Engine& engine, const GameOptions& options) {
   kit::install_icons(ks::install_renderer(engine, render));
   ks::AdsSdk::install(engine, ks::AdsSdkOptions{.profile = options.ads, .seed = engine.config().seed});
   register_game_scenes(engine);
+  build_save_notice(engine);
 }
