@@ -1,8 +1,15 @@
 #include "scenes/ads_parts.h"
 
+#include <filesystem>
+#include <memory>
+
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/texture.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/raw_image.h"
@@ -14,11 +21,15 @@
 #include "src/ads/ads_controller.h"
 #include "src/ads/ads_starter.h"
 #include "src/ads/consent_controller.h"
+#include "src/ads/dozen_video_manager.h"
 #include "src/ads/gdpr_compliance.h"
 #include "src/ads/offline_ad_on_off_controller.h"
 #include "src/ads/offline_ads_manager.h"
 #include "src/ads/offline_ads_show_manager.h"
 #include "src/ads/rewarded_button.h"
+#include "src/ads/three_d_ads_offline.h"
+#include "src/menus/currency_manager.h"
+#include "src/ui/ui_manager.h"
 #include "src/gameplay/save_keys.h"
 
 namespace ads_parts {
@@ -158,8 +169,13 @@ BannerTransformer& banners(ks::SceneObject& screen, std::initializer_list<Banner
 
 RewardedButton& rewarded(ks::Button& button) {
   auto& r = button.object().add_component<RewardedButton>();
-  for (const auto& action : button.on_click.actions()) r.reward_CallBack.add(action.label, action.fn);
-  button.on_click.clear();
+  ks::ActionList kept;
+  for (const auto& action : button.on_click.actions()) {
+    // The press's own sound stays on the button; everything else is the reward.
+    if (action.label.starts_with("Game_AudioManager.")) kept.add(action.label, action.fn);
+    else r.reward_CallBack.add(action.label, action.fn);
+  }
+  button.on_click = kept;
   return r;
 }
 
@@ -180,6 +196,122 @@ ks::SceneObject& cross_promo_row(ks::SceneObject& parent, std::string name, Cros
   }
   row.add_component<OfflineAdsManager>();
   return row;
+}
+
+
+// ------------------------------------------------------------------------------------------ the menu
+
+namespace {
+
+using Entry = BannerTransformer::BannerData;
+using Slot = BannerTransformer::TargetBanner;
+
+ks::SceneObject* find(ks::SceneObject& root, const char* path) {
+  ks::SceneObject* o = root.find_child(path);
+  if (!o) root.scene().engine().log().error(std::string("ads: the scene has no ") + path);
+  return o;
+}
+
+ks::Button* button_at(ks::SceneObject& root, const char* path) {
+  ks::SceneObject* o = find(root, path);
+  return o ? o->get_component<ks::Button>() : nullptr;
+}
+
+// The free-coins screen: a ladder of rewarded videos, each paying more than the one before.
+void free_coins_panel(UIManager& ui, ks::SceneObject& canvas, ks::SceneObject& main) {
+  ks::SceneObject& panel = kit::panel(canvas, "FreeCoinsPanel", kit::kDialog);
+  kit::text(panel, "Title", "Free coins", kit::centered({0, -270}, {1000, 100}), 72);
+  kit::text(panel, "Hint", "Watch a video for each step. The ladder starts over at the top.",
+            kit::centered({0, -190}, {1200, 60}), 34);
+  auto& ladder = panel.add_component<DozenVideoManager>();
+  ladder.rewardList = {100, 150, 200, 300, 400, 600};
+  for (std::size_t i = 0; i < ladder.rewardList.size(); ++i) {
+    const int coins = ladder.rewardList[i];
+    const glm::vec2 at{-400.0f + 400.0f * static_cast<float>(i % 3), i < 3 ? -40.0f : 120.0f};
+    ks::Button& step = kit::button(panel, "Video" + std::to_string(i + 1), "+" + std::to_string(coins),
+                                   kit::centered(at, {340, 120}));
+    auto& r = step.object().add_component<RewardedButton>();
+    r.reward_CallBack.add("CurrencyManager.RewardedCash(" + std::to_string(coins) + ")", [coins] {
+      if (CurrencyManager* c = CurrencyManager::Instance()) {
+        c->RewardedCash(coins);
+        c->ShowCurrencyValues();
+      }
+    });
+    r.reward_CallBack.add("DozenVideoManager.DozenReward",
+                          kit::bind(ladder, [](DozenVideoManager& l) { l.DozenReward(); }));
+    ladder.rewardedVideoButtons.emplace_back(step);
+  }
+  ks::Button& close = kit::button(panel, "CloseButton", "Close", kit::centered({0, 280}, {380, 100}));
+  kit::on_click(close, "UIManager.PanelAnimOut(FreeCoinsPanel)",
+                kit::bind(ui, [p = ks::Ref<ks::SceneObject>(panel)](UIManager& u) { u.PanelAnimOut(p); }));
+
+  ks::Button& open = kit::button(main, "FreeCoinsButton", "Free coins", kit::centered({-710, 410}, {250, 80}));
+  kit::on_click(open, "UIManager.PanelAnimIn(FreeCoinsPanel)",
+                kit::bind(ui, [p = ks::Ref<ks::SceneObject>(panel)](UIManager& u) { u.PanelAnimIn(p); }));
+}
+
+// A billboard beside the podium promoting another of the game's titles; a click opens its store page.
+void billboard(ks::Scene& scene) {
+  ks::SceneObject& board = scene.create_object("CrossPromoBillboard");
+  board.transform().local_position = {3.6f, 1.7f, 4.5f};
+  board.transform().set_local_euler_angles({0.0f, 20.0f, 0.0f});
+  auto poster = std::make_shared<ks::Material>("CrossPromoPoster", ks::ShaderKind::Unlit);
+  poster->main_texture =
+      ks::Texture::load(std::filesystem::path(KS_ASSET_DIR) / "crosspromo" / "dirtloop_wide.png", scene.engine().log());
+  const glm::vec3 size{2.4f, 1.2f, 0.08f};
+  board.add_component<ks::MeshRenderer>(ks::Mesh::box(size), poster);
+  auto& promo = board.add_component<Three_D_Ads_Offline>();
+  promo.packageName = "com.kickstand.dirtloop";
+  promo.clickExtents = size * 0.5f;
+}
+
+}  // namespace
+
+void add_menu_ads(ks::Scene& scene, UIManager& ui, ks::SceneObject& canvas) {
+  using A = ks::BannerAnchor;
+  using T = PanelAdsController::PanelType;
+  if (ks::SceneObject* main = find(canvas, "MainPanel")) {
+    banners(*main, {Entry{Slot::smallBanner, false, {}, A::TopCenter}, Entry{Slot::smallBanner2, false, {}, A::BottomCenter}});
+    ks::Button& privacy = kit::button(*main, "PrivacyButton", "Privacy", kit::centered({-450, 410}, {230, 80}));
+    privacy.object().get_component<ks::Image>()->color = {0.16f, 0.22f, 0.34f, 0.95f};
+    ui.privacyButton = privacy;
+    free_coins_panel(ui, canvas, *main);
+    kit::text(*main, "MoreGamesTitle", "More games", kit::centered({700, 250}, {500, 50}), 36);
+    cross_promo_row(*main, "MoreGames", Cross_Promo_Ad_Type::Icon, 3, {700, 360}, {140, 140});
+  }
+  if (ks::SceneObject* levels = find(canvas, "LevelsPanel")) banners(*levels, {Entry{Slot::smallBanner, false, {}, A::TopCenter}});
+  if (ks::SceneObject* garage = find(canvas, "GaragePanel")) banners(*garage, {Entry{Slot::smallBanner, false, {}, A::BottomCenter}});
+  if (ks::SceneObject* quit = find(canvas, "QuitPanel")) {
+    placement(*quit, T::Exit);
+    ks::SceneObject& card = quit->find_child("Card") ? *quit->find_child("Card") : *quit;
+    cross_promo_row(card, "PromotedGame", Cross_Promo_Ad_Type::Leti_Reactangle, 1, {0, 270}, {300, 150});
+  }
+  if (ks::SceneObject* loading = find(canvas, "LevelLoadingPanel")) {
+    placement(*loading, T::Level_Loading);
+    banners(*loading, {});
+  }
+  for (const char* path : {"LevelsPanel/SkipLevelButton", "PaintUnlockPanel/ConfirmPaintUnlockButton",
+                           "OutfitUnlockPanel/ConfirmOutfitUnlockButton"})
+    if (ks::Button* b = button_at(canvas, path)) rewarded(*b);
+  billboard(scene);
+}
+
+// -------------------------------------------------------------------------------------- the gameplay
+
+void add_gameplay_ads(ks::SceneObject& canvas) {
+  using A = ks::BannerAnchor;
+  using T = PanelAdsController::PanelType;
+  const std::pair<const char*, T> placements[] = {
+      {"PausePanel", T::Pause}, {"FailPanel", T::Fail}, {"CompletePanel", T::Complete}, {"ExitPanel", T::Exit}};
+  for (const auto& [name, type] : placements)
+    if (ks::SceneObject* panel = find(canvas, name)) placement(*panel, type);
+  for (const char* name : {"CompletePanel", "FailPanel"})
+    if (ks::SceneObject* panel = find(canvas, name)) banners(*panel, {Entry{Slot::smallBanner, false, {}, A::TopCenter}});
+  // Nothing covers the ride.
+  if (ks::SceneObject* play = find(canvas, "PlayPanel")) banners(*play, {});
+  for (const char* path : {"CompletePanel/DoubleButton", "FailPanel/DoubleButton", "PausePanel/SkipButton",
+                           "FailPanel/SkipButton"})
+    if (ks::Button* b = button_at(canvas, path)) rewarded(*b);
 }
 
 }  // namespace ads_parts
