@@ -13,6 +13,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_rect.h"
 #include "sdk/ads_sdk.h"
+#include "sdk/consent.h"
 #include "sdk/first_network.h"
 #include "sdk/mediation_network.h"
 #include "src/ads/ads_data_manager.h"

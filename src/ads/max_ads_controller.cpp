@@ -82,7 +82,7 @@ void Max_Ads_Controller::OnSdkInitialized() {
   if (isUsingMaxMediumBannerAds) InitializeMediumBannerAds();
   if (isUsingMaxAdaptiveBannerAds) InitializeAdaptiveBannerAds();
   if (isUsingMaxMRECAds) InitializeMRecAds();
-  if (Game_AnalyticsStarter* analytics = Game_AnalyticsStarter::Instance()) analytics->SubscribeMaxImpressionEvents();
+  // ANALYTICS: Game_AnalyticsStarter::Instance()->SubscribeMaxImpressionEvents() once the service is in.
 }
 
 void Max_Ads_Controller::OnAppOpenDismissedEvent(const std::string& /*unit*/, const ks::MediationAdInfo& /*info*/) {

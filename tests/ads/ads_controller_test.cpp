@@ -8,6 +8,7 @@
 
 #include "engine/core/scene_object.h"
 #include "sdk/first_network.h"
+#include "sdk/mediation_network.h"
 #include "src/ads/ad_stop_game.h"
 #include "src/ads/panel_ads_controller.h"
 #include "src/gameplay/save_keys.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/scene_object.h"
+#include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "sdk/first_network.h"
