@@ -4,7 +4,10 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
+#if __has_include("engine/net/http.h")
 #include "engine/net/http.h"
+#define KS_HAVE_HTTP 1
+#endif
 #include "engine/render/texture.h"
 #include "src/ads/cross_promo_picture.h"
 #include "src/remote/remote_setup.h"
@@ -64,6 +67,7 @@ ks::Routine OfflineAdDealer::LoadPicture(std::size_t game, std::size_t picture) 
       co_return;
     }
   } else {
+#ifdef KS_HAVE_HTTP
     if (!ks::url_allowed(address, &why)) {
       fail(address, why);
       co_return;
@@ -80,6 +84,10 @@ ks::Routine OfflineAdDealer::LoadPicture(std::size_t game, std::size_t picture) 
       co_return;
     }
     bytes = std::move(t->body);
+#else
+    fail(address, "no web layer");
+    co_return;
+#endif
   }
   std::shared_ptr<ks::Texture> texture = cross_promo::decode(bytes, &why);
   if (!texture) {

@@ -81,7 +81,9 @@ TEST(AdsDispatch, FrequencyTwoShowsOnTheFirstAndThirdRequestAndCountsEveryOne) {
     ads.ShowFailAds();
     game.h.frames(2);
     shown.push_back(game.ad_up());
-    if (game.ad_up()) ASSERT_TRUE(game.close_ad());
+    if (game.ad_up()) {
+      ASSERT_TRUE(game.close_ad());
+    }
     // Past the lock and a fresh interstitial in.
     game.h.step(2.1);
     ASSERT_TRUE(game.until(interstitial_loaded));

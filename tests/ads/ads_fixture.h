@@ -12,8 +12,10 @@
 #include "src/ads/ads_data_manager.h"
 #include "src/ads/ads_starter.h"
 #include "src/ads/game_tunner.h"
+#include "src/ads/gdpr_compliance.h"
 #include "src/ads/max_ads_controller.h"
 #include "src/ads/performance_manager.h"
+#include "src/remote/remote_setup.h"
 #include "tests/support/harness.h"
 
 namespace ads_test {
@@ -22,12 +24,14 @@ class AdsGame {
  public:
   using Setup = std::function<void(AdsDataManager&, GameTunner&, Max_Ads_Controller&)>;
 
-  /// Boots the start scene and hands the records to `setup` on the first frame, before either network
-  /// has started (their starts take most of a second). Every switch is off unless `setup` turns it on;
-  /// the memory gate is opened.
+  /// Boots the start scene (and stays there) and hands the records to `setup` on the first frame, before
+  /// either network has started (their starts take most of a second). Every switch is off unless `setup`
+  /// turns it on; the memory gate is opened.
   explicit AdsGame(const Setup& setup = {}, ks::test::Harness* harness = nullptr)
       : own_(harness ? nullptr : std::make_unique<ks::test::Harness>()), h(harness ? *harness : *own_) {
     h.boot();
+    // The test stays in the start scene: neither the start-up routine nor the privacy screen moves on.
+    RemoteSetup::Instance()->isControllingLoading = false;
     if (PerformanceManager* memory = PerformanceManager::Instance()) memory->minimum_Memeory_Allowing_Ads = 1;
     // Units as a configuration gives them: any well-formed unit of the network serves its test ads.
     AdsDataManager& d = *AdsDataManager::Instance();
@@ -40,6 +44,7 @@ class AdsGame {
     d.AppOpenAdID = d.appOpenAdTestId;
     if (setup) setup(d, *GameTunner::Instance(), *Max_Ads_Controller::Instance());
     h.frames(1);
+    if (GDPRCompliance* privacy = GDPRCompliance::Instance()) privacy->stop_all_routines();
   }
 
   ks::AdsSdk& sdk() { return *ks::AdsSdk::get(h.engine()); }

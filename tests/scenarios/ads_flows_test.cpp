@@ -72,7 +72,9 @@ TEST(AdsFlows, APausePanelOpenedThreeTimesAtFrequencyTwoShowsTheFirstAndThirdAd)
     ASSERT_TRUE(h.click(ui("PlayPanel/PauseButton")));
     h.frames(2);
     shown.push_back(sdk.screen().full_screen_ad.has_value());
-    if (shown.back()) ASSERT_TRUE(ks::test::close_ad(h));
+    if (shown.back()) {
+      ASSERT_TRUE(ks::test::close_ad(h));
+    }
     h.step(0.6);
     ASSERT_TRUE(h.click(ui("PausePanel/ResumeButton")));
     h.step(2.5);  // the panel gone, the lock open again
@@ -93,8 +95,11 @@ TEST(AdsFlows, ADoubleClosedEarlyPaysThePlainRewardAndWatchedPaysDouble) {
     const int total = std::stoi(r.h.text(ui("CompletePanel/Total")));
     ASSERT_GT(total, 0);
     ASSERT_TRUE(r.h.click(ui("CompletePanel/DoubleButton")));
-    if (watched) ASSERT_TRUE(ks::test::watch_ad(r.h));
-    else ASSERT_TRUE(ks::test::close_ad(r.h));
+    if (watched) {
+      ASSERT_TRUE(ks::test::watch_ad(r.h));
+    } else {
+      ASSERT_TRUE(ks::test::close_ad(r.h));
+    }
     EXPECT_EQ(GameManager2::isDoubleReward, watched);
     r.h.step(6.0);
     ASSERT_TRUE(r.h.click(ui("CompletePanel/ClaimButton")));
