@@ -10,7 +10,7 @@
 #include "src/ads/ads_starter.h"
 #include "src/ads/max_ads_controller.h"
 
-void RewardedButton::on_start() {
+void RewardedButton::on_awake() {
   btn = object().get_component<ks::Button>();
   if (!btn) {
     engine().log().error("RewardedButton: no button on " + object().name());

@@ -20,7 +20,7 @@ class RewardedButton : public ks::Component {
   /// What the reward is: the actions run when it is earned.
   ks::ActionList reward_CallBack;
 
-  /// The button on the same object, found at start.
+  /// The button on the same object, found when the object first comes up.
   ks::Ref<ks::Button> btn;
   /// Whether something else (a ladder of videos) lets this button be pressed at all; readiness alone
   /// never makes a barred button pressable.
@@ -32,6 +32,7 @@ class RewardedButton : public ks::Component {
   void describe(nlohmann::json& out) const override;
 
  protected:
-  void on_start() override;
+  // Wires the click as the object first comes up, so a press in that same frame already asks for the ad.
+  void on_awake() override;
   void on_update() override;
 };
