@@ -56,6 +56,7 @@ enum class CommandKind : std::uint8_t {
   ExpectText,
   Dump,
   Screenshot,
+  LoadScene,
   Quit
 };
 
@@ -73,7 +74,8 @@ struct Command {
   /// Seconds (wait, wait-until timeout), float values, the axis value, touch x.
   double number = 0.0;
   double y = 0.0;  // touch y
-  /// Frames (wait-frames), int values (set-int, expect-int), the scene index (wait-until scene, -1: by name).
+  /// Frames (wait-frames), int values (set-int, expect-int), the scene index (wait-until scene, load-scene;
+  /// -1: by name).
   std::int64_t integer = 0;
   Key key = Key::Unknown;
   KeyAction key_action = KeyAction::Tap;
@@ -91,6 +93,10 @@ class Script {
  private:
   std::vector<Command> commands_;
 };
+
+/// The `load-scene` lines whose scene is not in `engine`'s build, one message each ("script line N: ...").
+/// A script is checked against the build before it runs, so an unknown scene is bad input, not a failure.
+[[nodiscard]] std::vector<std::string> unknown_scenes(const Script& script, const Engine& engine);
 
 /// Parses one line (no comment or blank line). Returns the reason when it does not parse.
 [[nodiscard]] std::optional<std::string> parse_command(std::string_view line, Command* out);

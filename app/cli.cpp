@@ -20,7 +20,8 @@ namespace {
 constexpr const char* kFooter =
     "Automation scripts hold one command a line (wait, wait-frames, wait-until, click, key, axis, touch,\n"
     "set-int/-float/-string, expect-int/-float/-string, expect-active, expect-inactive, expect-text, dump,\n"
-    "screenshot, quit); '#' starts a comment line.\n"
+    "screenshot, load-scene, quit); '#' starts a comment line. load-scene NAME|INDEX loads any scene of\n"
+    "the build at once (the older screens: MainMenu, LevelSelection, LevelSelection2, scene2, Game).\n"
     "Exit codes: 0 ok, 1 the game cannot start (saved game), 2 bad flags or script, 3 a failed expectation,\n"
     "a missing object or a timeout.";
 
