@@ -596,7 +596,8 @@ bool ScriptRunner::execute(const Command& c, std::string& reason) {
 
     case CommandKind::LoadScene: {
       const std::int64_t index = c.integer;
-      const bool known = index >= 0 ? e.scenes().has_scene(static_cast<int>(index)) : e.scenes().has_scene(path);
+      const bool known =
+          index >= 0 ? e.scenes().has_scene(static_cast<int>(index)) : e.scenes().has_scene(path);
       if (!known) {
         reason = "there is no scene " + path + " in the build";
         return false;
@@ -620,14 +621,15 @@ bool ScriptRunner::execute(const Command& c, std::string& reason) {
   return false;
 }
 
-std::vector<std::string> unknown_scenes(const Script& script, const Engine& engine) {
+std::vector<std::string> unknown_scenes(const Script& script, Engine& engine) {
   std::vector<std::string> out;
   for (const Command& c : script.commands()) {
     if (c.kind != CommandKind::LoadScene) continue;
     const bool known = c.integer >= 0 ? engine.scenes().has_scene(static_cast<int>(c.integer))
                                       : engine.scenes().has_scene(c.target);
     if (!known)
-      out.push_back(fmt::format("script line {}: there is no scene {} in the build: {}", c.line, c.target, c.source));
+      out.push_back(
+          fmt::format("script line {}: there is no scene {} in the build: {}", c.line, c.target, c.source));
   }
   return out;
 }

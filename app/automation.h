@@ -96,7 +96,7 @@ class Script {
 
 /// The `load-scene` lines whose scene is not in `engine`'s build, one message each ("script line N: ...").
 /// A script is checked against the build before it runs, so an unknown scene is bad input, not a failure.
-[[nodiscard]] std::vector<std::string> unknown_scenes(const Script& script, const Engine& engine);
+[[nodiscard]] std::vector<std::string> unknown_scenes(const Script& script, Engine& engine);
 
 /// Parses one line (no comment or blank line). Returns the reason when it does not parse.
 [[nodiscard]] std::optional<std::string> parse_command(std::string_view line, Command* out);

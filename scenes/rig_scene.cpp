@@ -30,6 +30,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/text.h"
+#include "scenes/classic_kit.h"
 #include "scenes/ui_kit.h"
 #include "src/gameplay/body_trigger.h"
 #include "src/gameplay/camera_follow_2d.h"
@@ -125,8 +126,8 @@ struct Limb {
 };
 
 // A rider's limb: a capsule from a to b in the bike's plane at depth z.
-Limb limb(ks::SceneObject& parent, std::string name, glm::vec2 a, glm::vec2 b, float z, float radius, float mass,
-          const std::shared_ptr<ks::Material>& material) {
+Limb limb(ks::SceneObject& parent, std::string name, glm::vec2 a, glm::vec2 b, float z, float radius,
+          float mass, const std::shared_ptr<ks::Material>& material) {
   ks::SceneObject& o = segment(parent, std::move(name), a, b, z);
   const float length = glm::length(b - a) + 2.0f * radius;
   ks::Rigidbody& rb = body_on(o, mass, MC::kRagdollLayer);
@@ -176,16 +177,17 @@ void build_motorcycle_rig(ks::SceneObject& root, int bike, ks::Ref<ks::SceneObje
   body_rb.set_center_of_mass({0.0f, -0.12f, 0.0f});
   body.add_component<ks::BoxCollider>().set_size({1.05f, 0.36f, 0.32f});
   look(body, ks::Mesh::box({1.05f, 0.36f, 0.32f}), frame_paint);
-  look(body, ks::Mesh::box({0.5f, 0.1f, 0.3f}), skin, {-0.25f, 0.22f, 0.0f});           // seat
-  look(body, ks::Mesh::box({0.34f, 0.3f, 0.26f}), metal, {0.05f, -0.25f, 0.0f});        // engine
-  look(body, ks::Mesh::box({0.05f, 0.05f, 0.6f}), metal, {0.5f, 0.34f, 0.0f});          // handlebar
+  look(body, ks::Mesh::box({0.5f, 0.1f, 0.3f}), skin, {-0.25f, 0.22f, 0.0f});     // seat
+  look(body, ks::Mesh::box({0.34f, 0.3f, 0.26f}), metal, {0.05f, -0.25f, 0.0f});  // engine
+  look(body, ks::Mesh::box({0.05f, 0.05f, 0.6f}), metal, {0.5f, 0.34f, 0.0f});    // handlebar
 
   ks::SceneObject& rear_fork = child(root, "RearFork", {-0.42f, 0.48f, 0.0f});
   rear_fork.transform().set_local_euler_angles({0.0f, 0.0f, 18.0f});
   ks::Rigidbody& rear_fork_rb = body_on(rear_fork, 1.0f, MC::kMotorcycleLayer);
   rear_fork.add_component<ks::BoxCollider>().set_size({0.6f, 0.08f, 0.2f});
   look(rear_fork, ks::Mesh::box({0.62f, 0.07f, 0.22f}), metal);
-  ks::HingeJoint& swing = hinge(rear_fork, body_rb, root.transform().transform_point({-0.14f, 0.57f, 0.0f}), -14.0f, 14.0f);
+  ks::HingeJoint& swing =
+      hinge(rear_fork, body_rb, root.transform().transform_point({-0.14f, 0.57f, 0.0f}), -14.0f, 14.0f);
   swing.set_use_spring(true);
   swing.set_spring({900.0f, 40.0f, 0.0f});
 
@@ -312,7 +314,8 @@ namespace {
 using rig_scene::ground_height;
 using MC = Motorcycle_Controller;
 
-ks::SceneObject& object_at(ks::Scene& scene, std::string name, glm::vec3 at, ks::SceneObject* parent = nullptr) {
+ks::SceneObject& object_at(ks::Scene& scene, std::string name, glm::vec3 at,
+                           ks::SceneObject* parent = nullptr) {
   ks::SceneObject& o = scene.create_object(std::move(name), parent);
   o.transform().local_position = at;
   return o;
@@ -344,8 +347,7 @@ void build_track(ks::Scene& scene) {
     const float angle = std::atan2(d.y, d.x);
     const glm::vec2 normal{-std::sin(angle), std::cos(angle)};
     const glm::vec2 middle = (a + b) * 0.5f - normal * (kThickness * 0.5f);
-    ks::SceneObject& piece =
-        object_at(scene, "Ground" + std::to_string(n++), {middle, kLaneMiddle}, &track);
+    ks::SceneObject& piece = object_at(scene, "Ground" + std::to_string(n++), {middle, kLaneMiddle}, &track);
     piece.set_tag("Ground");
     piece.transform().set_local_euler_angles({0.0f, 0.0f, glm::degrees(angle)});
     auto& c = piece.add_component<ks::BoxCollider>();
@@ -356,7 +358,8 @@ void build_track(ks::Scene& scene) {
     turf.add_component<ks::MeshRenderer>(ks::Mesh::box({length, 0.02f, kWidth}), grass);
     // Earth under the piece down out of sight, unturned, so the side of the track reads as one bank.
     const float top = std::min(a.y, b.y) - 0.5f, bottom = -9.0f;
-    ks::SceneObject& bank = object_at(scene, "Bank", {(a.x + b.x) * 0.5f, (top + bottom) * 0.5f, kLaneMiddle}, &track);
+    ks::SceneObject& bank =
+        object_at(scene, "Bank", {(a.x + b.x) * 0.5f, (top + bottom) * 0.5f, kLaneMiddle}, &track);
     bank.add_component<ks::MeshRenderer>(ks::Mesh::box({d.x + 0.02f, top - bottom, kWidth}), dirt);
     x = b.x;
   }
@@ -379,12 +382,13 @@ ks::SceneObject& gate(ks::Scene& scene, std::string name, float x, glm::vec4 col
     if (posts) posts->emplace_back(&r);
   }
   ks::SceneObject& banner = object_at(scene, "Banner", {0.0f, 3.2f, rig_scene::kOpponentLane * 0.5f}, &g);
-  banner.add_component<ks::MeshRenderer>(ks::Mesh::box({0.12f, 0.5f, rig_scene::kOpponentLane + 2.2f}), post_paint);
+  banner.add_component<ks::MeshRenderer>(ks::Mesh::box({0.12f, 0.5f, rig_scene::kOpponentLane + 2.2f}),
+                                         post_paint);
   return g;
 }
 
-ks::SceneObject& trigger(ks::Scene& scene, ks::SceneObject& parent, std::string name, std::string tag, glm::vec3 at,
-                         glm::vec3 size) {
+ks::SceneObject& trigger(ks::Scene& scene, ks::SceneObject& parent, std::string name, std::string tag,
+                         glm::vec3 at, glm::vec3 size) {
   ks::SceneObject& t = object_at(scene, std::move(name), at, &parent);
   t.set_tag(std::move(tag));
   auto& c = t.add_component<ks::BoxCollider>();
@@ -420,7 +424,8 @@ ks::SceneObject& build_opponent(ks::Scene& scene, ks::SceneObject& fail_panel) {
   body.add_component<OppoWin>().LevelFail = &fail_panel;
 
   for (int i = 0; i < 2; ++i) {
-    ks::SceneObject& w = object_at(scene, i == 0 ? "RearWheel" : "FrontWheel", {i == 0 ? -0.7f : 0.7f, r, 0.0f}, &root);
+    ks::SceneObject& w =
+        object_at(scene, i == 0 ? "RearWheel" : "FrontWheel", {i == 0 ? -0.7f : 0.7f, r, 0.0f}, &root);
     w.set_layer(MC::kMotorcycleLayer);
     auto& rb = w.add_component<ks::Rigidbody>();
     rb.set_mass(1.6f);
@@ -505,7 +510,7 @@ ks::SceneBuild build_rig_scene(ks::Scene& scene) {
 
   // --- the UI ---
   ks::SceneObject& canvas = kit::canvas(scene, "RaceCanvas");
-  ks::SceneObject& hud = kit::panel(canvas, "HudPanel", kit::kClear);
+  ks::SceneObject& hud = classic::panel(canvas, "HudPanel", kit::kClear);
   hud.set_active(true);
   hud.get_component<ks::PanelTween>()->start_hidden = false;  // up from the first frame
   ks::Text& distance = kit::title(hud, "DistanceText", "", kit::top_left({330, 60}, {600, 70}), 46);
@@ -532,13 +537,14 @@ ks::SceneBuild build_rig_scene(ks::Scene& scene) {
             "Up: throttle   Down: brake   Left / Right: lean   Space: hop   R: restart   C: last checkpoint",
             kit::centered({0, 500}, {1800, 50}), 30);
 
-  ks::SceneObject& crash_panel = kit::panel(canvas, "CrashPanel", kit::kBar);
+  ks::SceneObject& crash_panel = classic::panel(canvas, "CrashPanel", kit::kBar);
   kit::title(crash_panel, "Title", "Crashed!", kit::centered({0, -20}, {900, 90}), 70);
-  kit::text(crash_panel, "Hint", "R or two fingers: start again     C or a tap: ride on from the last checkpoint",
+  kit::text(crash_panel, "Hint",
+            "R or two fingers: start again     C or a tap: ride on from the last checkpoint",
             kit::centered({0, 60}, {1700, 60}), 36);
 
   auto end_panel = [&](std::string name, std::string title) -> ks::SceneObject& {
-    ks::SceneObject& p = kit::panel(canvas, std::move(name), kit::kDialog);
+    ks::SceneObject& p = classic::panel(canvas, std::move(name), kit::kDialog);
     kit::title(p, "Title", std::move(title), kit::centered({0, -120}, {1100, 110}), 84);
     ks::Button& again = kit::button(p, "RetryButton", "Race again", kit::centered({-250, 120}, {420, 120}));
     kit::on_click(again, "SceneManager.LoadScene(scene2)",
@@ -558,9 +564,8 @@ ks::SceneBuild build_rig_scene(ks::Scene& scene) {
   const ks::Ref<ks::SceneObject> oppo_ref(&opponent_body);
   std::vector<Checkpoint::Template> templates;
   for (int bike = 0; bike < 3; ++bike)
-    templates.emplace_back([bike, oppo_ref](ks::SceneObject& root) {
-      rig_scene::build_motorcycle_rig(root, bike, oppo_ref);
-    });
+    templates.emplace_back(
+        [bike, oppo_ref](ks::SceneObject& root) { rig_scene::build_motorcycle_rig(root, bike, oppo_ref); });
 
   for (float x : {rig_scene::kCheckpoint1X, rig_scene::kCheckpoint2X}) {
     std::vector<ks::Ref<ks::MeshRenderer>> posts;
@@ -575,7 +580,8 @@ ks::SceneBuild build_rig_scene(ks::Scene& scene) {
     if (auto* bank = scene.engine().service<ks::SoundBank>()) chime.set_clip(bank->get("checkpoint"));
   }
 
-  ks::SceneObject& finish = gate(scene, "FinishLine", rig_scene::kFinishX, {0.95f, 0.95f, 0.95f, 1.0f}, nullptr);
+  ks::SceneObject& finish =
+      gate(scene, "FinishLine", rig_scene::kFinishX, {0.95f, 0.95f, 0.95f, 1.0f}, nullptr);
   ks::SceneObject& player_line =
       trigger(scene, finish, "Finish", "Finish", {0.0f, 1.5f, 0.0f}, {1.0f, 3.0f, 1.2f});
   // The opponent's line: across both lanes, so a player who gets there first also stops the opponent.
