@@ -1,7 +1,11 @@
 // kickstand: plays the game, or runs it headless for automation and tests.
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -117,10 +121,25 @@ int main(int argc, char** argv) {
   std::vector<std::string> unused;
   if (!options.config_url.empty()) unused.emplace_back("--config-url");
   if (options.offline) unused.emplace_back("--offline");
-  if (!options.ads_profile.empty()) unused.emplace_back("--ads-profile");
   if (!unused.empty())
     std::fprintf(stderr, "kickstand: %s not used by this build yet\n",
                  fmt::format("{}", fmt::join(unused, ", ")).c_str());
+
+  // The ad networks' behaviour: a profile file, or one of the shipped ones by name.
+  GameOptions game{.headless = options.headless, .offscreen = !options.screenshot.empty()};
+  if (!options.ads_profile.empty()) {
+    std::filesystem::path file = options.ads_profile;
+    if (!std::filesystem::exists(file) && file.extension().empty() && file.parent_path().empty())
+      file = std::filesystem::path(KS_ASSET_DIR) / "ads" / (options.ads_profile + ".json");
+    std::string error;
+    auto profile = ks::AdsProfile::load(file, &error);
+    if (!profile) {
+      std::fprintf(stderr, "kickstand: --ads-profile: %s\n", error.c_str());
+      return ks::kExitBadInput;
+    }
+    game.ads = std::move(*profile);
+  }
+  if (options.no_ads) game.ads.never_fill();
 
   ks::StoreError store_error{};
   auto engine = ks::Engine::create(ks::EngineConfig{.data_dir = options.data_dir,
@@ -131,6 +150,19 @@ int main(int argc, char** argv) {
   if (!engine) {
     std::fprintf(stderr, "kickstand: %s\n", store_error.message.c_str());
     return ks::kExitCannotStart;
+  }
+  if (const char* at = std::getenv("KICKSTAND_CRASH_AT_COMMIT"); at && *at) {
+    // For crash tests: a kill at exactly this point of a save must leave a whole saved game.
+    char* end = nullptr;
+    errno = 0;
+    const long point = std::strtol(at, &end, 10);
+    if (errno != 0 || *end != '\0' || point < 1 || point > std::numeric_limits<int>::max()) {
+      std::fprintf(stderr, "kickstand: KICKSTAND_CRASH_AT_COMMIT must be a whole number from 1, not '%s'\n", at);
+      return ks::kExitBadInput;
+    }
+    engine->store().set_commit_hook([point](int p) {
+      if (p == point) ::raise(SIGKILL);
+    });
   }
   if (!options.trace.empty()) {
     std::string error;
@@ -150,7 +182,7 @@ int main(int argc, char** argv) {
   run.print_dumps = options.trace.empty();
 
   ks::TouchControls::wanted = options.touch_controls;
-  install_game(*engine, GameOptions{.headless = options.headless, .offscreen = !options.screenshot.empty()});
+  install_game(*engine, game);
   if (script) {
     // Scene names are only known once the game's scenes are registered.
     const auto unknown = ks::unknown_scenes(*script, *engine);

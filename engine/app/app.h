@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ks {
 
@@ -35,12 +37,51 @@ class App {
   /// Total memory of the device in megabytes, from the operating system (0 when it cannot be read).
   [[nodiscard]] static std::uint64_t device_memory_mb();
 
+  /// The device's unique identifier as the platform reports it: derived from the machine id, hashed with
+  /// the game's identifier so it names this game's install and not the machine. Empty when unreadable.
+  [[nodiscard]] static std::string device_unique_identifier();
+
+  /// Hears the platform's low-memory notice (the window back-end's on phones; tests call
+  /// notify_low_memory). Returns an id for remove_low_memory_listener.
+  int add_low_memory_listener(std::function<void()> listener);
+  void remove_low_memory_listener(int id);
+  void notify_low_memory();
+  /// Caches of loaded assets register here what they can drop when nothing references it any longer.
+  int add_asset_releaser(std::function<void()> release);
+  void remove_asset_releaser(int id);
+  /// Releases every loaded asset that nothing references any longer.
+  void release_unused_assets();
+
   /// The drawable size in pixels (the window's, or the off-screen target's). 1280x720 until a back-end sets it.
   [[nodiscard]] int screen_width() const { return screen_w_; }
   [[nodiscard]] int screen_height() const { return screen_h_; }
   void set_screen_size(int w, int h) {
     screen_w_ = w > 0 ? w : 1;
     screen_h_ = h > 0 ? h : 1;
+  }
+
+  /// The display's density in dots per inch, across and down, from the window system. 160 (one
+  /// density-independent unit a pixel) until a back-end with a display sets it.
+  [[nodiscard]] float display_dpi_x() const { return dpi_x_; }
+  [[nodiscard]] float display_dpi_y() const { return dpi_y_; }
+  /// Values that are not positive and finite keep the old ones.
+  void set_display_dpi(float x, float y) {
+    if (x > 0.0f && x < 1e5f) dpi_x_ = x;
+    if (y > 0.0f && y < 1e5f) dpi_y_ = y;
+  }
+
+  /// The window gained (true) or lost (false) the input focus: the application comes to the foreground
+  /// or goes to the background. Listeners are called in the order they were added; returns an id.
+  int add_focus_listener(std::function<void(bool)> listener) {
+    focus_listeners_.emplace_back(next_listener_, std::move(listener));
+    return next_listener_++;
+  }
+  void remove_focus_listener(int id) {
+    std::erase_if(focus_listeners_, [id](const auto& l) { return l.first == id; });
+  }
+  void notify_focus(bool focused) {
+    const auto listeners = focus_listeners_;  // a listener may add or remove others
+    for (const auto& [id, fn] : listeners) fn(focused);
   }
 
   /// Percent-encodes a query value built from data.
@@ -51,9 +92,18 @@ class App {
   Log& log_;
   UrlOpener opener_;
   std::function<void(const std::string&)> on_url_;
+  struct Listener {
+    int id;
+    std::function<void()> fn;
+  };
+  std::vector<Listener> low_memory_, releasers_;
+  int next_listener_ = 1;
   bool quit_requested_ = false;
   int screen_w_ = 1280;
   int screen_h_ = 720;
+  float dpi_x_ = 160.0f;
+  float dpi_y_ = 160.0f;
+  std::vector<std::pair<int, std::function<void(bool)>>> focus_listeners_;
 };
 
 }  // namespace ks
