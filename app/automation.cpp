@@ -647,8 +647,11 @@ bool ScriptRunner::execute(const Command& c, std::string& reason) {
         e.scenes().load(static_cast<int>(index));
       else
         e.scenes().load(path);
-      // The load is carried out at the end of a frame; the next command sees the new scene.
-      return step(reason) || reason.empty();
+      // The load is carried out at the end of a frame, and the new scene's components start in the next:
+      // the next command sees the scene as its first frame left it.
+      for (int i = 0; i < 2; ++i)
+        if (!step(reason)) return reason.empty();
+      return true;
     }
 
     case CommandKind::AdClose:

@@ -17,7 +17,7 @@ TEST_F(Executable, LoadSceneReachesEveryOlderScreen) {
       "wait 0.6\n"
       "click mainUiCanvas/MainPanel/ClassicButton\n"
       "wait-until scene MainMenu 5\n"
-      "expect-text MainMenuCanvas/MainMenu/ScoreText \"$ : 0\"\n"
+      "expect-text MainMenuCanvas/MainMenu/ScoreText $ : 0\n"
       "load-scene LevelSelection\n"
       "expect-active LevelSelectionCanvas/MainPanel\n"
       "load-scene 5\n"
