@@ -1,6 +1,6 @@
 // The game as the player sees it, drawn by whatever GL the machine has (Mesa's software renderer on a
 // machine without a GPU) at 1280x720: frames of the real menu and of the busiest level with the
-// autopilot riding, set against the 16.7 ms a 60 Hz display gives a frame; the start of a `kickstand`
+// autopilot riding, and the race scene with its ragdoll, set against the 16.7 ms a 60 Hz display gives a frame; the start of a `kickstand`
 // process to its first drawn frame, against the same executable starting and stopping at once
 // (`--version`); and the peak memory of whole runs, with and without drawing.
 #include <benchmark/benchmark.h>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/rig_race.h"
 #include "engine/core/engine.h"
 #include "engine/render/renderer.h"
 #include "scenes/game.h"
@@ -173,6 +174,21 @@ void busiest_level_frames(benchmark::State& state) {
   time_frames(state, game, "level " + std::to_string(level));
 }
 BENCHMARK(busiest_level_frames)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The race scene drawn with its rider down as a ragdoll.
+void rig_ragdoll_frames(benchmark::State& state) {
+  Game game;
+  if (!game.drawing()) {
+    state.SkipWithError("no off-screen OpenGL context on this machine");
+    return;
+  }
+  if (!bench::ragdoll_race(*game.engine)) {
+    state.SkipWithError("the rig did not crash");
+    return;
+  }
+  time_frames(state, game, "scene2 ragdoll");
+}
+BENCHMARK(rig_ragdoll_frames)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // --- Whole processes -------------------------------------------------------------------------------------
 

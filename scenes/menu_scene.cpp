@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -643,7 +644,11 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   ks::Button& play = kit::button(main, "PlayButton", "Play", centered({-580, -20}, {520, 130}));
   ks::Button& garage = kit::button(main, "GarageButton", "Garage", centered({-580, 140}, {520, 110}));
   ks::Button& quit = kit::button(main, "QuitButton", "Quit", centered({-580, 280}, {520, 110}));
-  for (ks::Button* secondary : {&garage, &quit})
+  // The older screens, behind their own two-mode menu.
+  ks::Button& classic = kit::button(main, "ClassicButton", "Classic", centered({-580, 400}, {520, 100}));
+  kit::on_click(classic, "SceneManager.LoadScene(MainMenu)",
+                [&engine = scene.engine()] { engine.scenes().load("MainMenu"); });
+  for (ks::Button* secondary : {&garage, &quit, &classic})
     secondary->object().get_component<ks::Image>()->color = {0.16f, 0.22f, 0.34f, 0.95f};
 
   // Level grid.
