@@ -260,11 +260,11 @@ void billboard(ks::Scene& scene) {
   board.transform().set_local_euler_angles({0.0f, 20.0f, 0.0f});
   auto poster = std::make_shared<ks::Material>("CrossPromoPoster", ks::ShaderKind::Unlit);
   poster->main_texture =
-      ks::Texture::load(std::filesystem::path(KS_ASSET_DIR) / "crosspromo" / "dunejumper_landscape.png", scene.engine().log());
+      ks::Texture::load(std::filesystem::path(KS_ASSET_DIR) / "crosspromo" / "dirtloop_wide.png", scene.engine().log());
   const glm::vec3 size{2.4f, 1.2f, 0.08f};
   board.add_component<ks::MeshRenderer>(ks::Mesh::box(size), poster);
   auto& promo = board.add_component<Three_D_Ads_Offline>();
-  promo.packageName = "com.kickstand.dunejumper";
+  promo.packageName = "com.kickstand.dirtloop";
   promo.clickExtents = size * 0.5f;
 }
 

@@ -97,7 +97,7 @@ TEST(CrossPromo, AssetAddressesStayInsideTheAssets) {
 
 TEST(CrossPromo, OnlyPngAndJpegPicturesWithinTheCapsAreDecoded) {
   std::string why, png;
-  ASSERT_TRUE(cross_promo::read_file(std::filesystem::path(KS_ASSET_DIR) / "crosspromo" / "hillrush_icon.png",
+  ASSERT_TRUE(cross_promo::read_file(std::filesystem::path(KS_ASSET_DIR) / "crosspromo" / "trials_icon.png",
                                      &png, &why))
       << why;
   auto texture = cross_promo::decode(png, &why);
@@ -156,7 +156,7 @@ TEST(CrossPromo, TheLoaderReadsBuiltInPicturesAndSkipsBrokenOnesWithoutStalling)
   h.frames(1);
   OfflineAdDealer& dealer = *OfflineAdDealer::Instance();
   Game_Cross_Promotion_Data g = game("com.kickstand.trials", 10);
-  g.GameAdsData.push_back({Cross_Promo_Ad_Type::Icon, "asset:crosspromo/hillrush_icon.png", false, nullptr});
+  g.GameAdsData.push_back({Cross_Promo_Ad_Type::Icon, "asset:crosspromo/trials_icon.png", false, nullptr});
   g.GameAdsData.push_back({Cross_Promo_Ad_Type::Banner, "", false, nullptr});
   g.GameAdsData.push_back({Cross_Promo_Ad_Type::InterAd, "http://pictures.example/a.png", false, nullptr});
   g.GameAdsData.push_back({Cross_Promo_Ad_Type::Khari_Rectangle, "asset:../CMakeLists.txt", false, nullptr});
@@ -205,7 +205,7 @@ TEST(CrossPromo, ClickingTheGaragesBillboardOpensItsGamesStorePage) {
   EXPECT_TRUE(opened.empty());
   tap(point);
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], store_page::address(store_page::kStorePageAddress, "com.kickstand.dunejumper",
+  EXPECT_EQ(opened[0], store_page::address(store_page::kStorePageAddress, "com.kickstand.dirtloop",
                                            store_page::without_whitespace(ks::App::product_name())));
   // Behind a button, the button takes the tap.
   const glm::vec2 play =
