@@ -115,8 +115,6 @@ int main(int argc, char** argv) {
   }
 
   std::vector<std::string> unused;
-  if (!options.config_url.empty()) unused.emplace_back("--config-url");
-  if (options.offline) unused.emplace_back("--offline");
   if (!options.ads_profile.empty()) unused.emplace_back("--ads-profile");
   if (!unused.empty())
     std::fprintf(stderr, "kickstand: %s not used by this build yet\n",
@@ -150,7 +148,11 @@ int main(int argc, char** argv) {
   run.print_dumps = options.trace.empty();
 
   ks::TouchControls::wanted = options.touch_controls;
-  install_game(*engine, GameOptions{.headless = options.headless, .offscreen = !options.screenshot.empty()});
+  install_game(*engine, GameOptions{.headless = options.headless,
+                                    .offscreen = !options.screenshot.empty(),
+                                    .config_url = options.config_url,
+                                    .offline = options.offline,
+                                    .analytics_url = options.analytics_url});
   run.screenshot = [](ks::Engine& e, const std::filesystem::path& file, std::string* error) {
     ks::Renderer* renderer = e.service<ks::Renderer>();
     if (!renderer) {

@@ -2,12 +2,14 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
+#include "engine/net/http.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/renderer.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/menu_scene.h"
 #include "scenes/start_scene.h"
 #include "scenes/ui_icons.h"
+#include "src/remote/remote_settings.h"
 
 void register_game_scenes(ks::Engine& engine) {
   auto& s = engine.scenes();
@@ -25,5 +27,9 @@ void install_game(ks::Engine& engine, const GameOptions& options) {
   render.width = options.width;
   render.height = options.height;
   kit::install_icons(ks::install_renderer(engine, render));
+  ks::Http::of(engine)->set_offline(options.offline);
+  auto remote = std::make_unique<RemoteSettings>();
+  if (!options.config_url.empty()) remote->base_url = options.config_url;
+  engine.add_service(std::move(remote));
   register_game_scenes(engine);
 }

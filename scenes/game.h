@@ -1,5 +1,7 @@
 #pragma once
 // Registers every scene of the game with the engine, by build index and name.
+#include <string>
+
 namespace ks {
 class Engine;
 }
@@ -19,6 +21,12 @@ struct GameOptions {
   bool offscreen = false;
   int width = 1280;
   int height = 720;
+  /// Base address of the remote configuration documents; empty: the game's setting.
+  std::string config_url{};
+  /// No request leaves the game (configuration or analytics).
+  bool offline = false;
+  /// Where analytics batches are uploaded; empty: they stay in the outbox.
+  std::string analytics_url{};
 };
 
 /// Everything a game process sets up before its first scene: physics, sound, the renderer (a window

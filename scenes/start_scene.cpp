@@ -1,5 +1,9 @@
 #include "scenes/start_scene.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -71,8 +75,26 @@ void build_splash_world(ks::Scene& scene) {
 
 }  // namespace
 
+void build_remote_setup(RemoteSetup& remote) {
+  remote.isControllingLoading = true;
+  remote.gist_Project_ID = "kickstand-ads";
+  const std::filesystem::path dir = std::filesystem::path(KS_ASSET_DIR) / "config";
+  for (RemoteData kind : {RemoteData::AdsDataManager, RemoteData::GameTunner, RemoteData::Max_Ads_Controller,
+                          RemoteData::OfflineAdsData}) {
+    StringsRetirvialData entry;
+    entry.remoteData = kind;
+    entry.gist_File_Name = remote_file_name(kind);
+    // The stored texts are the offline defaults; a missing one leaves its record as it was created.
+    std::ifstream in(dir / entry.gist_File_Name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    entry.data = text.str();
+    remote.stringsRetirvialData.push_back(std::move(entry));
+  }
+}
+
 ks::SceneBuild build_start_scene(ks::Scene& scene) {
-  scene.create_object("RemoteSetup").add_component<RemoteSetup>();
+  build_remote_setup(scene.create_object("RemoteSetup").add_component<RemoteSetup>());
 
   // The ads settings live on one object that survives every load (the ads record keeps it alive), so
   // the frequency record, the memory gate and the second network are there in every scene.

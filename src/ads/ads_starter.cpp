@@ -1,5 +1,6 @@
 #include "src/ads/ads_starter.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
 #include "src/remote/remote_setup.h"
@@ -12,6 +13,9 @@ void AdsStarter::on_awake() {
 }
 
 void AdsStarter::on_start() {
+  // Test mode: the running application is the test build (an exact, case-sensitive match).
+  if (RemoteSetup* remote = RemoteSetup::Instance())
+    remote->adMobTestMode = ks::App::identifier() == remote->testingIdentifier;
   // The loader's start-up timing runs on this long-lived object, after the network has been started.
   if (RemoteSetup* remote = RemoteSetup::Instance()) start_routine("LoadingRoutine", remote->LoadingRoutine());
 }

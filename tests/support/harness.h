@@ -10,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "scenes/game.h"
 #include "tests/support/temp_dir.h"
 
 namespace ks::test {
@@ -20,6 +21,9 @@ class Harness {
   Harness();
   /// The saved game in `data_dir` (kept after the harness ends).
   explicit Harness(std::filesystem::path data_dir);
+  /// A fresh saved game and these game options. The other constructors run offline: no test reaches
+  /// the network unless it asks to.
+  explicit Harness(const GameOptions& options);
   ~Harness();
 
   [[nodiscard]] Engine& engine() { return *engine_; }
@@ -57,6 +61,12 @@ class Harness {
 
  private:
   void start();
+  GameOptions options_ = offline_options();
+  static GameOptions offline_options() {
+    GameOptions o;
+    o.offline = true;
+    return o;
+  }
   std::unique_ptr<TempDir> temp_;
   std::filesystem::path data_dir_;
   std::unique_ptr<Engine> engine_;
