@@ -7,6 +7,7 @@
 #include "engine/render/renderer.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/menu_scene.h"
+#include "scenes/save_notice_ui.h"
 #include "scenes/start_scene.h"
 #include "scenes/ui_icons.h"
 #include "src/remote/remote_settings.h"
@@ -32,4 +33,5 @@ void install_game(ks::Engine& engine, const GameOptions& options) {
   if (!options.config_url.empty()) remote->base_url = options.config_url;
   engine.add_service(std::move(remote));
   register_game_scenes(engine);
+  build_save_notice(engine);
 }

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
+#include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "src/gameplay/save_keys.h"
@@ -48,18 +50,23 @@ std::array<Stat, 4> stats(BikeStatus& b) {
 struct Controls {
   ks::Ref<ks::Slider> bar;
   ks::Ref<ks::Text> count, count2, price;
+  ks::Ref<ks::Button> buy;
 };
+
+ks::Ref<ks::Button> nth(const std::vector<ks::Ref<ks::Button>>& list, std::size_t i) {
+  return i < list.size() ? list[i] : ks::Ref<ks::Button>();
+}
 
 std::array<Controls, 4> controls(const UIManager& ui) {
   return {{
       {ui.speedOfBikeSlider, ui.speedUpgradesIndicator, ui.speedUpgradesIndicator2,
-       ui.CostspeedUpgradesIndicator},
+       ui.CostspeedUpgradesIndicator, nth(ui.upgradeButtons, 0)},
       {ui.accelerationOfBikeSlider, ui.accUpgradesIndicator, ui.accUpgradesIndicator2,
-       ui.CostaccUpgradesIndicator},
+       ui.CostaccUpgradesIndicator, nth(ui.upgradeButtons, 1)},
       {ui.inAirRotationOfBikeSlider, ui.inAirUpgradesIndicator, ui.inAirUpgradesIndicator2,
-       ui.CostinAirUpgradesIndicator},
+       ui.CostinAirUpgradesIndicator, nth(ui.upgradeButtons, 2)},
       {ui.wheelieStrengthOfBikeSlider, ui.wheelUpgradesIndicator, ui.wheelUpgradesIndicator2,
-       ui.CostwheelUpgradesIndicator},
+       ui.CostwheelUpgradesIndicator, nth(ui.upgradeButtons, 3)},
   }};
 }
 
@@ -90,6 +97,7 @@ void BikeStatus::on_enable() {
     GetSavedValues();
   } else {
     use_starting_values();
+    ks::Store::Batch batch(store);
     SaveNewValues();
     ks::set(store, keys::FirstRunBike(bikeNumber), 1);
   }
@@ -108,6 +116,7 @@ void BikeStatus::use_starting_values() {
 
 void BikeStatus::SaveNewValues() {
   auto& store = engine().store();
+  ks::Store::Batch batch(store);
   for (const Stat& s : stats(*this)) {
     ks::set(store, s.value_key, s.value);
     ks::set(store, s.count_key, s.count);
@@ -135,19 +144,31 @@ void BikeStatus::CheckUpgradedValues() {
   }
 }
 
+bool BikeStatus::owned() const {
+  // The first bike is free; the others belong to the player once bought in the garage.
+  return bikeNumber == 0 || ks::get(engine().store(), keys::CarBought(bikeNumber)) == 1;
+}
+
 void BikeStatus::UpdateValuesToSlider() {
+  for (std::size_t i = 0; i < 4; ++i) show_row(i, true);
+}
+
+void BikeStatus::show_row(std::size_t index, bool with_price) {
   UIManager* ui = UIManager::Instance();
   if (!ui) return;  // no garage controls outside the menu
   const auto list = stats(*this);
-  const auto shown = controls(*ui);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const Stat& s = list[i];
-    const Controls& c = shown[i];
-    if (c.bar) c.bar->set_value(s.ceiling != 0.0f ? s.value / s.ceiling : 0.0f);
-    const std::string count = std::to_string(s.count) + "/ 10";
-    if (c.count) c.count->set_text(count);
-    if (c.count2) c.count2->set_text(count);
-    if (c.price) c.price->set_text(std::to_string(s.cost));
+  const Stat& s = list[index];
+  const Controls c = controls(*ui)[index];
+  if (c.bar) c.bar->set_value(s.ceiling != 0.0f ? s.value / s.ceiling : 0.0f);
+  const std::string count = std::to_string(s.count) + "/ 10";
+  if (c.count) c.count->set_text(count);
+  if (c.count2) c.count2->set_text(count);
+  const bool mine = owned();
+  if (c.buy) c.buy->interactable = mine;
+  if (!mine) {
+    if (c.price) c.price->set_text("Locked");
+  } else if (with_price && c.price) {
+    c.price->set_text(std::to_string(s.cost));
   }
 }
 
@@ -160,6 +181,11 @@ void BikeStatus::UpgradePurchased(std::string_view whichUpgrade) {
     engine().log().error("UpgradePurchased: unknown upgrade '" + std::string(whichUpgrade) + "'");
     return;
   }
+  // Upgrades belong to a bike the player has: nothing is spent on one still for sale.
+  if (!owned()) {
+    engine().log().info("UpgradePurchased: bike " + std::to_string(bikeNumber) + " is not owned");
+    return;
+  }
   // A maxed stat is checked before the balance: it cannot be bought at any price, so telling the player
   // they are short of coins for it would be wrong.
   if (stat->value >= stat->ceiling || stat->count >= noOfMaxUpgrades) return;
@@ -170,13 +196,24 @@ void BikeStatus::UpgradePurchased(std::string_view whichUpgrade) {
     return;
   }
   const int price = stat->cost;
-  coins->ExpenseOut(price);
-  stat->value += stat->step;
-  stat->cost = 2 * price;
-  stat->count += 1;
+  {
+    // The coins and the upgrade they bought are one commit; waiting for the bike to be put away to save
+    // the upgrade would lose it to a kill after the coins were gone.
+    auto& store = engine().store();
+    ks::Store::Batch batch(store);
+    coins->ExpenseOut(price);
+    stat->value += stat->step;
+    stat->cost = saturated_coins(2 * std::int64_t{price});
+    stat->count += 1;
+    ks::set(store, stat->value_key, stat->value);
+    ks::set(store, stat->count_key, stat->count);
+    ks::set(store, stat->cost_key, stat->cost);
+  }
+  const auto index = static_cast<std::size_t>(stat - list.data());
+  // The bar and the count show the purchase at once; the price counts up to its new value.
+  show_row(index, false);
   if (UIManager* ui = UIManager::Instance()) {
     const auto shown = controls(*ui);
-    const auto index = static_cast<std::size_t>(stat - list.data());
     // Run by this bike, so it stops when the bike is put away instead of counting over the next bike's price.
     start_routine("CountTo", coins->CountTo(price, stat->cost, shown[index].price, 0.0f));
   }

@@ -16,6 +16,10 @@ using ks::StringKey;
 // --- progress and level runs ---
 inline const IntKey Level{"Level"};              // level chosen for the gameplay scene, 1..32
 inline const IntKey LevelPassed{"LevelPassed"};  // highest unlocked level
+inline constexpr int kLastLevel = 32;
+/// "LevelPassed" never goes past one beyond the last level: every level is open by then, and skips or
+/// wins past it would only make a number no screen can show.
+inline constexpr int kMaxLevelPassed = kLastLevel + 1;
 IntKey FailCounter(int level);                   // "FailCounter" + level + "1": failures of that level
 IntKey Perform(int level);                       // star rating 1..5 of that level
 inline const IntKey Tutorial{"Tutorial"};        // 1 once the first-play help was shown
@@ -47,6 +51,8 @@ IntKey CostOfAir(int n);
 IntKey CostOfWheel(int n);
 /// A paint unlocked for bike n: the colour as RRGGBBAA hex digits followed by n ("FF0000FF2").
 IntKey Paint(std::string_view rrggbbaa, int n);
+/// The paint chosen for bike n when the garage was last left, as RRGGBBAA hex digits ("BikePaint0").
+StringKey BikePaint(int n);
 IntKey OutfitColor(int k);  // "Color<k>", rider outfit k (1..5) unlocked for all bikes
 inline const IntKey Dress{"Dress"};
 

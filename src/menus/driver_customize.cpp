@@ -117,7 +117,8 @@ void DriverCustomize::ColorCheck() {
 void DriverCustomize::Locker() {
   UIManager* ui = UIManager::Instance();
   if (!ui) return;
-  for (int n = 1; n < kOutfits; ++n)
+  // From outfit 0: the free outfit is owned and never shows a padlock.
+  for (int n = 0; n < kOutfits; ++n)
     if (ks::SceneObject* badge = badge_of(*ui, n)) badge->set_active(!IsUnlocked(n));
 }
 
@@ -128,6 +129,7 @@ void DriverCustomize::SaveDriverColor() {
 
 void DriverCustomize::UnlockColor() {
   UIManager* ui = UIManager::Instance();
+  ks::Store::Batch batch(engine().store());
   for (MaterialSlot* m : materials_named(object(), kBody)) {
     const int n = outfit_of(m->main_texture, 1);
     if (n < 0) continue;

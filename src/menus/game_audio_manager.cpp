@@ -15,6 +15,7 @@ void Game_AudioManager::on_start() {
   if (ks::get(store, keys::FirstRun) == 0) {
     music = 0.5f;
     effects = 1.0f;
+    ks::Store::Batch batch(store);
     // The menu's first-run defaults, stored here too when a level is played first: a "FirstRun" without
     // them would read both volumes as 0, and every later run would be silent.
     ks::set(store, keys::SVolume, music);

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
+#include "src/gameplay/bike_status.h"
 #include "src/gameplay/save_keys.h"
 #include "src/menus/bike_color.h"
 #include "src/menus/currency_manager.h"
@@ -101,6 +102,8 @@ void PlayerScroller::PurchaseCar() {
   if (active <= 0 || IsOwned(active)) return;  // only a locked bike 1 or 2 is for sale
   CurrencyManager* coins = CurrencyManager::Instance();
   if (coins && CurrencyManager::currencyValue >= kBikePrice) {
+    // Paid and owned in one commit: a kill never takes the coins without the bike.
+    ks::Store::Batch batch(engine().store());
     coins->ExpenseOut(kBikePrice);
     UnlockCar();
     return;
@@ -114,6 +117,8 @@ void PlayerScroller::UnlockCar() {
   if (active != 1 && active != 2) return;
   ks::set(engine().store(), keys::CarBought(active), 1);
   set_lock_display(true);
+  // Its upgrade rows were shown locked while it was for sale.
+  if (BikeStatus* bike = BikeStatus::Instance()) bike->UpdateValuesToSlider();
   if (UIManager* ui = UIManager::Instance()) ui->PanelAnimOut(ui->purchasePanel);
 }
 
