@@ -32,6 +32,8 @@ struct Options {
   /// Upload address of the analytics outbox (checked like config_url); empty: no upload.
   std::string analytics_url;
   std::string ads_profile;
+  /// Both ad networks never fill.
+  bool no_ads = false;
   std::string screenshot;
   bool autopilot = false;
   bool touch_controls = false;

@@ -10,6 +10,7 @@
 #include "scenes/save_notice_ui.h"
 #include "scenes/start_scene.h"
 #include "scenes/ui_icons.h"
+#include "sdk/ads_sdk.h"
 #include "src/remote/remote_settings.h"
 
 void register_game_scenes(ks::Engine& engine) {
@@ -32,6 +33,7 @@ void install_game(ks::Engine& engine, const GameOptions& options) {
   auto remote = std::make_unique<RemoteSettings>();
   if (!options.config_url.empty()) remote->base_url = options.config_url;
   engine.add_service(std::move(remote));
+  ks::AdsSdk::install(engine, ks::AdsSdkOptions{.profile = options.ads, .seed = engine.config().seed});
   register_game_scenes(engine);
   build_save_notice(engine);
 }

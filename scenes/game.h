@@ -2,6 +2,8 @@
 // Registers every scene of the game with the engine, by build index and name.
 #include <string>
 
+#include "sdk/ads_profile.h"
+
 namespace ks {
 class Engine;
 }
@@ -21,6 +23,8 @@ struct GameOptions {
   bool offscreen = false;
   int width = 1280;
   int height = 720;
+  /// How the ad networks behave (--ads-profile, --no-ads); mixed with the engine's seed.
+  ks::AdsProfile ads = ks::AdsProfile::defaults();
   /// Base address of the remote configuration documents; empty: the game's setting.
   std::string config_url{};
   /// No request leaves the game (configuration or analytics).
@@ -30,5 +34,5 @@ struct GameOptions {
 };
 
 /// Everything a game process sets up before its first scene: physics, sound, the renderer (a window
-/// unless headless) and the scenes.
+/// unless headless), the ad SDKs and the scenes.
 void install_game(ks::Engine& engine, const GameOptions& options);
