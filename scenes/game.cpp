@@ -11,6 +11,7 @@
 #include "scenes/start_scene.h"
 #include "scenes/ui_icons.h"
 #include "sdk/ads_sdk.h"
+#include "sdk/analytics_outbox.h"
 #include "src/remote/remote_settings.h"
 
 void register_game_scenes(ks::Engine& engine) {
@@ -33,6 +34,7 @@ void install_game(ks::Engine& engine, const GameOptions& options) {
   auto remote = std::make_unique<RemoteSettings>();
   if (!options.config_url.empty()) remote->base_url = options.config_url;
   engine.add_service(std::move(remote));
+  ks::sdk::AnalyticsOutbox::of(engine).set_upload_url(options.analytics_url);
   ks::AdsSdk::install(engine, ks::AdsSdkOptions{.profile = options.ads, .seed = engine.config().seed});
   register_game_scenes(engine);
   build_save_notice(engine);

@@ -19,6 +19,8 @@
 #include "src/ads/max_ads_controller.h"
 #include "src/ads/offline_ad_dealer.h"
 #include "src/ads/performance_manager.h"
+#include "src/analytics/firebase_analytics_starter.h"
+#include "src/analytics/game_analytics_starter.h"
 #include "src/remote/remote_setup.h"
 #include "src/ui/rotate_sky.h"
 #include "src/ui/skybox_manager.h"
@@ -105,6 +107,8 @@ ks::SceneBuild build_start_scene(ks::Scene& scene) {
   ads.add_component<Max_Ads_Controller>();
   ads.add_component<AdsStarter>();
   scene.create_object("OfflineAdDealer").add_component<OfflineAdDealer>();
+  scene.create_object("FirebaseAnalytics").add_component<Firebase_AnalyticsStarter>();
+  scene.create_object("GameAnalytics").add_component<Game_AnalyticsStarter>();
   build_splash_world(scene);
 
   ks::SceneObject& canvas = kit::canvas(scene, "SplashCanvas");
