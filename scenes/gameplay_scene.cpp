@@ -20,9 +20,11 @@
 #include "engine/render/particle_system.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/ui_rect.h"
+#include "scenes/ads_parts.h"
 #include "scenes/bike_model.h"
 #include "scenes/sound_events.h"
 #include "scenes/ui_kit.h"
+#include "src/ads/rewarded_button.h"
 #include "src/gameplay/arrow.h"
 #include "src/gameplay/bike_status.h"
 #include "src/gameplay/coin_collect.h"
@@ -480,6 +482,8 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
                   [c = ks::Ref<ks::Button>(claim_button), d = ks::Ref<ks::Button>(double_button)] {
                     if (c) c->interactable = false;
                     if (d) d->interactable = false;
+                    // Nor does a rewarded video that comes in later open the double again.
+                    if (auto* r = d ? d->object().get_component<RewardedButton>() : nullptr) r->allowed = false;
                   });
   };
   on_run(claim, "ClaimReward", run, [](GameManager2& r) { r.ClaimReward(); });
@@ -498,6 +502,7 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
                         &doubled, &next, &done_restart, &done_home, &change_bike})
     kit::on_click(*b, "Game_AudioManager.ButtonPressSoundEffects",
                   kit::bind(tunes, [](Game_AudioManager& t) { t.ButtonPressSoundEffects(); }));
+  ads_parts::add_gameplay_ads(canvas);
 
   // --- the bikes ---
   ks::SceneObject& roster = scene.create_object("Bikes");

@@ -14,6 +14,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
 #include "engine/ui/panel_tween.h"
+#include "scenes/ads_parts.h"
 #include "scenes/bike_model.h"
 #include "scenes/sound_events.h"
 #include "scenes/ui_kit.h"
@@ -165,7 +166,7 @@ void build_level_grid(UIManager& ui, ks::SceneObject& levels) {
                 kit::bind(pages, [](LevelPanelStatus& l) { l.NextPage(); }));
 
   ks::Button& skip = kit::button(levels, "SkipLevelButton", "Skip level", centered({0, 430}, {360, 100}));
-  // Until rewarded videos are in, the skip is granted at once.
+  // Behind a rewarded video (the menu's ads make it a rewarded button).
   kit::on_click(skip, "UIManager.ShowRewarded(SkipLevel)",
                 kit::bind(ui, [](UIManager& u) { u.ShowRewarded("SkipLevel"); }));
   kit::on_click(skip, "UIManager.SkipLevel", kit::bind(ui, [](UIManager& u) { u.SkipLevel(); }));
@@ -336,7 +337,7 @@ ks::SceneObject& unlock_dialog(UIManager& ui, ks::SceneObject& canvas, const cha
   kit::text(dialog, "Message", message, centered({0, -120}, {1100, 110}), 64);
   ks::Button& yes = kit::button(dialog, confirm, "Unlock", centered({-250, 150}, {400, 120}));
   ks::Button& no = kit::button(dialog, close, "Not now", centered({250, 150}, {400, 120}));
-  // Until rewarded videos are in, the unlock is granted at once.
+  // Behind a rewarded video (the menu's ads make it a rewarded button).
   kit::on_click(yes, std::string("UIManager.UnlockColor(") + (driver ? "true" : "false") + ")",
                 kit::bind(ui, [driver](UIManager& u) { u.UnlockColor(driver); }));
   hide_panel(ui, no, dialog);
@@ -763,5 +764,6 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
                 kit::bind(ui, [quit_ref](UIManager& u) { u.PanelAnimOut(quit_ref); }));
   kit::on_click(ok, "UIManager.PanelAnimOut(OutOfCoinsPanel)",
                 kit::bind(ui, [coins_ref](UIManager& u) { u.PanelAnimOut(coins_ref); }));
+  ads_parts::add_menu_ads(scene, ui, canvas);
   co_return;
 }

@@ -11,6 +11,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/panel_tween.h"
+#include "scenes/ads_parts.h"
 #include "scenes/bike_model.h"
 #include "scenes/ui_kit.h"
 #include "src/ads/ads_data_manager.h"
@@ -106,7 +107,9 @@ ks::SceneBuild build_start_scene(ks::Scene& scene) {
   ads.add_component<PerformanceManager>().minimum_Memeory_Allowing_Ads = 1000;
   ads.add_component<Max_Ads_Controller>();
   ads.add_component<AdsStarter>();
-  scene.create_object("OfflineAdDealer").add_component<OfflineAdDealer>();
+  ads_parts::build_ads_layer(scene, ads);
+  // The offline document's built-in pictures live in the assets.
+  scene.create_object("OfflineAdDealer").add_component<OfflineAdDealer>().assetRoot = KS_ASSET_DIR;
   scene.create_object("FirebaseAnalytics").add_component<Firebase_AnalyticsStarter>();
   scene.create_object("GameAnalytics").add_component<Game_AnalyticsStarter>();
   build_splash_world(scene);
@@ -121,5 +124,6 @@ ks::SceneBuild build_start_scene(ks::Scene& scene) {
       kit::text(splash, "Tagline", "Ride it. Flip it. Land it.", kit::centered({-420, -130}, {1000, 70}), 48);
   tagline.color = {1.0f, 0.82f, 0.55f, 1.0f};
   kit::title(splash, "Loading", "Loading...", kit::centered({700, 450}, {500, 80}), 48);
+  ads_parts::build_privacy_screen(scene, canvas, splash);
   co_return;
 }

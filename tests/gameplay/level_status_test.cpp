@@ -11,6 +11,7 @@
 #include "src/menus/level_panel_status.h"
 #include "src/ui/ui_manager.h"
 #include "tests/menus/menu_fixture.h"
+#include "tests/support/ads_support.h"
 
 namespace {
 
@@ -139,9 +140,12 @@ TEST(LevelGrid, PageButtonsTurnOnePageAtATimeAndTheNextVisitStartsOver) {
 
 TEST(LevelGrid, SkippingFromTheGridOpensTheNextLevel) {
   Harness h;
+  ks::test::start_rewarded_ads(h);
   open_grid(h, 3);
   h.step(1.0);
   ASSERT_TRUE(h.click(ui("LevelsPanel/SkipLevelButton")));
+  EXPECT_EQ(ks::get(h.store(), keys::LevelPassed), 3) << "nothing before the video is watched";
+  ASSERT_TRUE(ks::test::watch_ad(h));
   EXPECT_EQ(ks::get(h.store(), keys::LevelPassed), 4);
   EXPECT_EQ(ks::get(h.store(), keys::Reward), "SkipLevel");
   h.step(1.2);

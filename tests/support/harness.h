@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "scenes/game.h"
+#include "sdk/ads_profile.h"
 #include "tests/support/temp_dir.h"
 
 namespace ks::test {
@@ -24,6 +25,8 @@ class Harness {
   /// A fresh saved game and these game options. The other constructors run offline: no test reaches
   /// the network unless it asks to.
   explicit Harness(const GameOptions& options);
+  /// A fresh saved game, with the ad networks behaving as `ads` says.
+  explicit Harness(const AdsProfile& ads);
   ~Harness();
 
   [[nodiscard]] Engine& engine() { return *engine_; }
