@@ -33,6 +33,7 @@ void install_game(ks::Engine& engine, const GameOptions& options) {
   ks::Http::of(engine)->set_offline(options.offline);
   auto remote = std::make_unique<RemoteSettings>();
   if (!options.config_url.empty()) remote->base_url = options.config_url;
+  remote->stored_texts = options.stored_config;
   engine.add_service(std::move(remote));
   ks::sdk::AnalyticsOutbox::of(engine).set_upload_url(options.analytics_url);
   ks::AdsSdk::install(engine, ks::AdsSdkOptions{.profile = options.ads, .seed = engine.config().seed});

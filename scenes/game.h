@@ -29,6 +29,8 @@ struct GameOptions {
   std::string config_url{};
   /// No request leaves the game (configuration or analytics).
   bool offline = false;
+  /// The remote documents' stored texts from assets/config/ (off in tests that set the records up).
+  bool stored_config = true;
   /// Where analytics batches are uploaded; empty: they stay in the outbox.
   std::string analytics_url{};
 };

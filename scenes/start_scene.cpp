@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -23,6 +24,7 @@
 #include "src/analytics/firebase_analytics_starter.h"
 #include "src/analytics/game_analytics_starter.h"
 #include "src/remote/remote_setup.h"
+#include "src/remote/remote_settings.h"
 #include "src/ui/rotate_sky.h"
 #include "src/ui/skybox_manager.h"
 
@@ -78,7 +80,7 @@ void build_splash_world(ks::Scene& scene) {
 
 }  // namespace
 
-void build_remote_setup(RemoteSetup& remote) {
+void build_remote_setup(RemoteSetup& remote, bool stored_texts) {
   remote.isControllingLoading = true;
   remote.gist_Project_ID = "kickstand-ads";
   const std::filesystem::path dir = std::filesystem::path(KS_ASSET_DIR) / "config";
@@ -88,16 +90,19 @@ void build_remote_setup(RemoteSetup& remote) {
     entry.remoteData = kind;
     entry.gist_File_Name = remote_file_name(kind);
     // The stored texts are the offline defaults; a missing one leaves its record as it was created.
-    std::ifstream in(dir / entry.gist_File_Name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    entry.data = text.str();
+    if (stored_texts) {
+      std::ifstream in(dir / entry.gist_File_Name, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      entry.data = text.str();
+    }
     remote.stringsRetirvialData.push_back(std::move(entry));
   }
 }
 
 ks::SceneBuild build_start_scene(ks::Scene& scene) {
-  build_remote_setup(scene.create_object("RemoteSetup").add_component<RemoteSetup>());
+  const RemoteSettings* remote = ks::Engine::current() ? ks::Engine::current()->service<RemoteSettings>() : nullptr;
+  build_remote_setup(scene.create_object("RemoteSetup").add_component<RemoteSetup>(), !remote || remote->stored_texts);
 
   // The ads settings live on one object that survives every load (the ads record keeps it alive), so
   // the frequency record, the memory gate and the second network are there in every scene.

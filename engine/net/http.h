@@ -4,7 +4,8 @@
 // Plain http is accepted only for a loopback host (tests); any other plain address is refused.
 //
 //   auto t = http.get(url);
-//   co_await ks::wait_until([t] { return t->done; });
+//   const HttpTransfer* pending = t.get();  // not the shared pointer: GCC 12 releases a by-value capture
+//   co_await ks::wait_until([pending] { return pending->done; });  // in a co_await temporary twice
 //   if (t->succeeded()) use(t->body); else log(t->error);
 //
 // Depends on libcurl, the engine's log and trace.

@@ -8,4 +8,7 @@ struct RemoteSettings {
   /// until the publisher's real host is set here: the game then plays on its stored documents.
   static constexpr const char* kDefaultBase = "https://config.kickstand.example/kickstand/";
   std::string base_url = kDefaultBase;
+  /// The documents' stored texts come from assets/config/. Tests that configure the records themselves
+  /// start without them (empty texts change nothing).
+  bool stored_texts = true;
 };

@@ -188,6 +188,7 @@ ks::Routine RemoteSetup::LoadingRoutine() {
   // Runs on the first ad network's object; this loader may be gone by the time a wait ends.
   const ks::Ref<RemoteSetup> self(this);
   ks::Engine& engine = this->engine();
+  const int from = engine.scenes().active_build_index();
   co_await ks::wait_seconds(7.0f);
   try {
     if (AdsStarter* ads = AdsStarter::Instance()) ads->ShowAppOpenAd();
@@ -195,5 +196,7 @@ ks::Routine RemoteSetup::LoadingRoutine() {
     engine.log().exception(e.what());
   }
   co_await ks::wait_seconds(0.25f);
-  if (self && self->isControllingLoading) engine.scenes().load(engine.scenes().active_build_index() + 1);
+  // Only from where it started: a game that has already moved on is not pushed a scene further.
+  if (self && self->isControllingLoading && engine.scenes().active_build_index() == from)
+    engine.scenes().load(from + 1);
 }

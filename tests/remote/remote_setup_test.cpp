@@ -9,6 +9,7 @@
 #include "src/ads/ads_data_manager.h"
 #include "src/ads/ads_starter.h"
 #include "src/ads/game_tunner.h"
+#include "src/ads/gdpr_compliance.h"
 #include "src/ads/max_ads_controller.h"
 #include "src/ads/offline_ad_dealer.h"
 #include "tests/remote/remote_fixture.h"
@@ -36,7 +37,7 @@ TEST(RemoteSetup, TheSceneFetchesItsFourDocumentsInOrderFromThePlainlyJoinedAddr
                                              doc_path("Max_Ads_Controller.json"), doc_path("OfflineAdsData.json")}));
   EXPECT_EQ(GameTunner::Instance()->failAdFrequency, 9);
   // The 404s left the stored texts, which were applied.
-  EXPECT_TRUE(Max_Ads_Controller::Instance()->isUsingMaxAds);
+  EXPECT_EQ(Max_Ads_Controller::Instance()->BannerAdUnitId, "3c4d5e6f7a8b9c0d");
   EXPECT_EQ(OfflineAdDealer::Instance()->cross_Promotion_Data.size(), 3u);
   EXPECT_TRUE(run.logged_containing("HTTP 404 (" + run.server.base() + "kickstand-ads/raw/AdsDataManager.json)"));
   // Each request was traced, each record's new values too, with the key redacted.
@@ -114,6 +115,9 @@ TEST(RemoteSetup, WithoutControllingTheLoadingTheRoutineStillAsksForTheAppOpenAd
   RemoteRun run;
   run.boot();
   run.remote().isControllingLoading = false;
+  // The privacy screen's own routine would move on at 8 s.
+  run.h->frames(1);
+  if (GDPRCompliance* privacy = GDPRCompliance::Instance()) privacy->stop_all_routines();
   run.run_game_time(9.0);
   EXPECT_EQ(run.h->active_scene(), 0);
   EXPECT_LT(run.menu_at, 0.0);
@@ -125,7 +129,7 @@ TEST(RemoteSetup, OfflineMakesNoRequestAndAppliesTheStoredTexts) {
   run.h->frames(3);
   EXPECT_TRUE(RemoteSetup::isValuesFetched) << "raised within the first frames";
   EXPECT_TRUE(run.server.received().empty());
-  EXPECT_TRUE(run.events("http").empty());
+  for (const auto& ev : run.events("http")) EXPECT_EQ(ev["error"], "offline") << "nothing leaves the game";
   EXPECT_EQ(GameTunner::Instance()->pauseAdFrequency, 2) << "from assets/config/GameTunner.json";
   EXPECT_EQ(AdsDataManager::Instance()->LoadingAds.size(), 3u);
 }

@@ -22,8 +22,8 @@ class Harness {
   Harness();
   /// The saved game in `data_dir` (kept after the harness ends).
   explicit Harness(std::filesystem::path data_dir);
-  /// A fresh saved game and these game options. The other constructors run offline: no test reaches
-  /// the network unless it asks to.
+  /// A fresh saved game and these game options. The other constructors run offline and without the
+  /// stored configuration documents: no test reaches the network, and the records keep what a test sets.
   explicit Harness(const GameOptions& options);
   /// A fresh saved game, with the ad networks behaving as `ads` says.
   explicit Harness(const AdsProfile& ads);
@@ -68,6 +68,7 @@ class Harness {
   static GameOptions offline_options() {
     GameOptions o;
     o.offline = true;
+    o.stored_config = false;
     return o;
   }
   std::unique_ptr<TempDir> temp_;
