@@ -12,6 +12,7 @@
 
 #include "app/numbers.h"
 #include "engine/app/app.h"
+#include "engine/net/http.h"
 
 namespace ks {
 
@@ -94,8 +95,14 @@ CliResult parse_cli(int argc, const char* const* argv) {
     max_seconds.option = app.add_option("--max-seconds", max_seconds.value,
                                         "Stop after this many seconds (simulated when headless)")
                              ->type_name("S");
-    app.add_option("--config-url", o.config_url, "Address of the remote configuration")->type_name("URL");
-    app.add_flag("--offline", o.offline, "Use the configuration shipped with the game; no network");
+    app.add_option("--config-url", o.config_url,
+                   "Base address of the remote configuration documents (https; http only to this machine)")
+        ->type_name("URL");
+    app.add_flag("--offline", o.offline,
+                 "No network at all: the configuration shipped with the game, analytics kept on disk");
+    app.add_option("--analytics-url", o.analytics_url,
+                   "Upload analytics events to this address (https; http only to this machine; default: off)")
+        ->type_name("URL");
     app.add_option("--ads-profile", o.ads_profile,
                    "How the test ad networks behave: a JSON profile, or the name of one in assets/ads "
                    "(default, no-fill, flaky, slow, consent-required)")
@@ -152,14 +159,16 @@ CliResult parse_cli(int argc, const char* const* argv) {
                                                                 {"--trace", &o.trace},
                                                                 {"--ads-profile", &o.ads_profile},
                                                                 {"--screenshot", &o.screenshot},
-                                                                {"--config-url", &o.config_url}};
+                                                                {"--config-url", &o.config_url},
+                                                                {"--analytics-url", &o.analytics_url}};
     for (const auto& [flag, value] : paths)
       if (app.count(flag) > 0 && value->empty())
         return bad(fmt::format("{}: the value must not be empty", flag));
-    if (!o.config_url.empty() && !o.config_url.starts_with("http://") &&
-        !o.config_url.starts_with("https://"))
-      return bad(
-          fmt::format("--config-url: expected an http:// or https:// address, got '{}'", o.config_url));
+    for (const auto& [flag, value] :
+         {std::pair{"--config-url", &o.config_url}, std::pair{"--analytics-url", &o.analytics_url}}) {
+      std::string why;
+      if (!value->empty() && !url_allowed(*value, &why)) return bad(fmt::format("{}: refused: {}", flag, why));
+    }
     return result;
   } catch (const CLI::CallForHelp&) {
     CliResult r;

@@ -25,8 +25,12 @@ struct Options {
   std::optional<double> max_seconds;
 
   // Kept for the modules that use them (remote configuration, ads, renderer, autopilot, level select).
+  /// Base address of the remote configuration (checked: https, or http to a loopback host).
   std::string config_url;
+  /// No request at all.
   bool offline = false;
+  /// Upload address of the analytics outbox (checked like config_url); empty: no upload.
+  std::string analytics_url;
   std::string ads_profile;
   /// Both ad networks never fill.
   bool no_ads = false;

@@ -151,15 +151,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::vector<std::string> unused;
-  if (!options.config_url.empty()) unused.emplace_back("--config-url");
-  if (options.offline) unused.emplace_back("--offline");
-  if (!unused.empty())
-    std::fprintf(stderr, "kickstand: %s not used by this build yet\n",
-                 fmt::format("{}", fmt::join(unused, ", ")).c_str());
-
   // The ad networks' behaviour: a profile file, or one of the shipped ones by name.
-  GameOptions game{.headless = options.headless, .offscreen = !options.screenshot.empty()};
+  GameOptions game{.headless = options.headless,
+                   .offscreen = !options.screenshot.empty(),
+                   .config_url = options.config_url,
+                   .offline = options.offline,
+                   .analytics_url = options.analytics_url};
   if (!options.ads_profile.empty()) {
     std::filesystem::path file = options.ads_profile;
     if (!std::filesystem::exists(file) && file.extension().empty() && file.parent_path().empty())

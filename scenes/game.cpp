@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
+#include "engine/net/http.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/renderer.h"
 #include "scenes/gameplay_scene.h"
@@ -12,6 +13,8 @@
 #include "scenes/start_scene.h"
 #include "scenes/ui_icons.h"
 #include "sdk/ads_sdk.h"
+#include "sdk/analytics_outbox.h"
+#include "src/remote/remote_settings.h"
 
 void register_game_scenes(ks::Engine& engine) {
   auto& s = engine.scenes();
@@ -34,6 +37,12 @@ void install_game(ks::Engine& engine, const GameOptions& options) {
   render.width = options.width;
   render.height = options.height;
   kit::install_icons(ks::install_renderer(engine, render));
+  ks::Http::of(engine)->set_offline(options.offline);
+  auto remote = std::make_unique<RemoteSettings>();
+  if (!options.config_url.empty()) remote->base_url = options.config_url;
+  remote->stored_texts = options.stored_config;
+  engine.add_service(std::move(remote));
+  ks::sdk::AnalyticsOutbox::of(engine).set_upload_url(options.analytics_url);
   ks::AdsSdk::install(engine, ks::AdsSdkOptions{.profile = options.ads, .seed = engine.config().seed});
   register_game_scenes(engine);
   build_save_notice(engine);

@@ -1,5 +1,7 @@
 #pragma once
 // Registers every scene of the game with the engine, by build index and name.
+#include <string>
+
 #include "sdk/ads_profile.h"
 
 namespace ks {
@@ -29,6 +31,14 @@ struct GameOptions {
   int height = 720;
   /// How the ad networks behave (--ads-profile, --no-ads); mixed with the engine's seed.
   ks::AdsProfile ads = ks::AdsProfile::defaults();
+  /// Base address of the remote configuration documents; empty: the game's setting.
+  std::string config_url{};
+  /// No request leaves the game (configuration or analytics).
+  bool offline = false;
+  /// The remote documents' stored texts from assets/config/ (off in tests that set the records up).
+  bool stored_config = true;
+  /// Where analytics batches are uploaded; empty: they stay in the outbox.
+  std::string analytics_url{};
 };
 
 /// Everything a game process sets up before its first scene: physics, sound, the renderer (a window

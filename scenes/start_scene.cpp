@@ -1,5 +1,10 @@
 #include "scenes/start_scene.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -16,7 +21,10 @@
 #include "src/ads/max_ads_controller.h"
 #include "src/ads/offline_ad_dealer.h"
 #include "src/ads/performance_manager.h"
+#include "src/analytics/firebase_analytics_starter.h"
+#include "src/analytics/game_analytics_starter.h"
 #include "src/remote/remote_setup.h"
+#include "src/remote/remote_settings.h"
 #include "src/ui/rotate_sky.h"
 #include "src/ui/skybox_manager.h"
 
@@ -72,8 +80,29 @@ void build_splash_world(ks::Scene& scene) {
 
 }  // namespace
 
+void build_remote_setup(RemoteSetup& remote, bool stored_texts) {
+  remote.isControllingLoading = true;
+  remote.gist_Project_ID = "kickstand-ads";
+  const std::filesystem::path dir = std::filesystem::path(KS_ASSET_DIR) / "config";
+  for (RemoteData kind : {RemoteData::AdsDataManager, RemoteData::GameTunner, RemoteData::Max_Ads_Controller,
+                          RemoteData::OfflineAdsData}) {
+    StringsRetirvialData entry;
+    entry.remoteData = kind;
+    entry.gist_File_Name = remote_file_name(kind);
+    // The stored texts are the offline defaults; a missing one leaves its record as it was created.
+    if (stored_texts) {
+      std::ifstream in(dir / entry.gist_File_Name, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      entry.data = text.str();
+    }
+    remote.stringsRetirvialData.push_back(std::move(entry));
+  }
+}
+
 ks::SceneBuild build_start_scene(ks::Scene& scene) {
-  scene.create_object("RemoteSetup").add_component<RemoteSetup>();
+  const RemoteSettings* remote = ks::Engine::current() ? ks::Engine::current()->service<RemoteSettings>() : nullptr;
+  build_remote_setup(scene.create_object("RemoteSetup").add_component<RemoteSetup>(), !remote || remote->stored_texts);
 
   // The ads settings live on one object that survives every load (the ads record keeps it alive), so
   // the frequency record, the memory gate and the second network are there in every scene.
@@ -86,6 +115,8 @@ ks::SceneBuild build_start_scene(ks::Scene& scene) {
   ads_parts::build_ads_layer(scene, ads);
   // The offline document's built-in pictures live in the assets.
   scene.create_object("OfflineAdDealer").add_component<OfflineAdDealer>().assetRoot = KS_ASSET_DIR;
+  scene.create_object("FirebaseAnalytics").add_component<Firebase_AnalyticsStarter>();
+  scene.create_object("GameAnalytics").add_component<Game_AnalyticsStarter>();
   build_splash_world(scene);
 
   ks::SceneObject& canvas = kit::canvas(scene, "SplashCanvas");

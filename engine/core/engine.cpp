@@ -133,6 +133,9 @@ void Engine::frame(double real_dt) {
   input_.begin_frame(time_.unscaled_delta_time());
   lap(timings_.input);
 
+  for (std::size_t i = 0; i < polls_.size(); ++i) polls_[i]->run(time_.unscaled_delta_time());
+  lap(timings_.poll);
+
   run_starts();
   const int steps = time_.take_fixed_steps();
   for (int i = 0; i < steps; ++i) {

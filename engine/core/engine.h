@@ -47,8 +47,8 @@ class FrameStage {
 
 /// Time spent in each stage of the last frame, in microseconds.
 struct FrameTimings {
-  double input = 0, fixed = 0, update = 0, routines = 0, late = 0, render = 0, end_of_frame = 0, cleanup = 0;
-  [[nodiscard]] double total() const { return input + fixed + update + routines + late + render + end_of_frame + cleanup; }
+  double input = 0, poll = 0, fixed = 0, update = 0, routines = 0, late = 0, render = 0, end_of_frame = 0, cleanup = 0;
+  [[nodiscard]] double total() const { return input + poll + fixed + update + routines + late + render + end_of_frame + cleanup; }
 };
 
 class Engine {
@@ -88,6 +88,10 @@ class Engine {
   [[nodiscard]] bool finished() const { return finished_; }
 
   void set_physics_stage(FrameStage* stage) { physics_ = stage; }
+  /// Stages polled every frame right after input, in the order added (the web layer, SDK stand-ins):
+  /// what they deliver is seen by the same frame's hooks and routines. Remove a stage before it dies.
+  void add_poll_stage(FrameStage* stage) { polls_.push_back(stage); }
+  void remove_poll_stage(FrameStage* stage) { std::erase(polls_, stage); }
   void set_render_stage(FrameStage* stage) { render_ = stage; }
   /// The stages plugged in (null when none), e.g. for a measurement to wrap one.
   [[nodiscard]] FrameStage* physics_stage() const { return physics_; }
@@ -200,6 +204,7 @@ class Engine {
   std::vector<std::shared_ptr<void>> owned_services_;
   FrameStage* physics_ = nullptr;
   FrameStage* render_ = nullptr;
+  std::vector<FrameStage*> polls_;
   FrameTimings timings_;
 
   std::vector<Component*> lists_[3];

@@ -78,7 +78,10 @@ ks::Routine OfflineAdDealer::LoadPicture(std::size_t game, std::size_t picture) 
       co_return;
     }
     std::shared_ptr<ks::HttpTransfer> t = http->get(address);
-    co_await ks::wait_until([t] { return t->done; });
+    // A plain pointer in the condition (the local keeps the transfer): our compiler releases a shared
+    // pointer captured by value in a co_await temporary twice.
+    const ks::HttpTransfer* pending = t.get();
+    co_await ks::wait_until([pending] { return pending->done; });
     if (!t->succeeded()) {
       fail(address, t->error.empty() ? "HTTP " + std::to_string(t->status) : t->error);
       co_return;

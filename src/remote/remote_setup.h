@@ -1,27 +1,73 @@
 #pragma once
-// The start scene's loader. It owns the start-up timing that moves the game from the start scene on to
-// the menu. (Fetching the configuration documents joins it with the remote-configuration work.)
+// The start scene's remote configuration loader. Right after its creation it fetches its documents from
+// the file host one after another, then overwrites the ads settings records with them and raises
+// isValuesFetched. Each document's stored text is the offline default: a failed fetch leaves it in place.
+// It also owns the start-up timing that moves the game on from the start scene.
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
+
+/// Which record a document overwrites.
+enum class RemoteData : int { OfflineAdsData = 0, AdsDataManager = 1, GameTunner = 2, Max_Ads_Controller = 3 };
+
+/// One document: its record, its file name in the collection, and its text (the stored default until a
+/// successful fetch replaces it).
+struct StringsRetirvialData {
+  RemoteData remoteData = RemoteData::OfflineAdsData;
+  std::string gist_File_Name;
+  std::string data;
+};
 
 class RemoteSetup : public ks::Component {
  public:
   KS_COMPONENT(RemoteSetup)
 
+  /// The first loader created; a later one neither replaces it nor is removed, and fetches as well.
   static RemoteSetup* Instance();
+  /// True once the documents have been applied; never set back while the process lives.
   static inline bool isValuesFetched = false;
 
+  // --- set in the scene ---
+  /// When true, LoadingRoutine loads the next scene of the build at its end.
   bool isControllingLoading = true;
   bool gameTestMode = false;
+  /// Whether the first ad network runs with test units (decided by its adapter at its start).
   bool adMobTestMode = false;
+  /// The test build's application identifier: an exact, case-sensitive match turns test mode on.
   std::string testingIdentifier = "com.DefaultCompany.HelloWorld";
   std::string appIdentifier;
+  /// The address the connectivity check is given.
+  std::string testString;
+  /// The document collection on the file host.
+  std::string gist_Project_ID;
+  /// The documents, in fetch and application order.
+  std::vector<StringsRetirvialData> stringsRetirvialData;
 
-  /// 7 s of game time, the app-open ad, 0.25 s, then the next scene in the build when this loader controls
-  /// loading.
+  /// 7 s of game time, the first network's app-open ad, 0.25 s, then (when this loader controls loading)
+  /// the scene after the active one in the build. Started by the first ad network's adapter on its own
+  /// object; it never waits for the documents.
   ks::Routine LoadingRoutine();
+
+  /// The address of one document: the plain concatenation of the base address, the collection, "/raw/"
+  /// and the file name.
+  [[nodiscard]] std::string document_address(const StringsRetirvialData& entry) const;
+  /// The base address in use (the setting, ending with "/").
+  [[nodiscard]] const std::string& starting_link() const { return startingLink; }
 
  protected:
   void on_awake() override;
+
+ private:
+  ks::Routine GetAllTexts();
+  ks::Routine GetData(std::string address, RemoteData data);
+  void LoadData();
+  bool isInternetOn();
+
+  std::string startingLink;
+  std::string midRawLink = "/raw/";
 };
+
+/// The document file name of each kind (the kind's name plus ".json"), as the scene and the offline texts
+/// in assets/config/ use it.
+[[nodiscard]] std::string remote_file_name(RemoteData kind);

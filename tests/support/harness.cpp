@@ -12,8 +12,14 @@ Harness::Harness() : temp_(std::make_unique<TempDir>()), data_dir_(temp_->path()
 
 Harness::Harness(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) { start(); }
 
+Harness::Harness(const GameOptions& options)
+    : options_(options), temp_(std::make_unique<TempDir>()), data_dir_(temp_->path()) {
+  start();
+}
+
 Harness::Harness(const AdsProfile& ads)
-    : temp_(std::make_unique<TempDir>()), ads_(std::make_unique<AdsProfile>(ads)), data_dir_(temp_->path()) {
+    : temp_(std::make_unique<TempDir>()), data_dir_(temp_->path()) {
+  options_.ads = ads;
   start();
 }
 
@@ -28,9 +34,7 @@ void Harness::start() {
   }
   engine_->log().set_capture(true);
   engine_->app().set_url_opener([](const std::string&) { return true; });
-  GameOptions options;
-  if (ads_) options.ads = *ads_;
-  install_game(*engine_, options);
+  install_game(*engine_, options_);
 }
 
 void Harness::boot() { engine_->scenes().load_now(0); }

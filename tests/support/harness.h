@@ -10,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "scenes/game.h"
 #include "sdk/ads_profile.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,6 +22,9 @@ class Harness {
   Harness();
   /// The saved game in `data_dir` (kept after the harness ends).
   explicit Harness(std::filesystem::path data_dir);
+  /// A fresh saved game and these game options. The other constructors run offline and without the
+  /// stored configuration documents: no test reaches the network, and the records keep what a test sets.
+  explicit Harness(const GameOptions& options);
   /// A fresh saved game, with the ad networks behaving as `ads` says.
   explicit Harness(const AdsProfile& ads);
   ~Harness();
@@ -60,8 +64,14 @@ class Harness {
 
  private:
   void start();
+  GameOptions options_ = offline_options();
+  static GameOptions offline_options() {
+    GameOptions o;
+    o.offline = true;
+    o.stored_config = false;
+    return o;
+  }
   std::unique_ptr<TempDir> temp_;
-  std::unique_ptr<AdsProfile> ads_;
   std::filesystem::path data_dir_;
   std::unique_ptr<Engine> engine_;
 };

@@ -1,0 +1,159 @@
+// The web layer, the records' JSON overwrite and the analytics event path, against their frame budgets:
+//   polling with a transfer in flight       <= 0.05 ms
+//   overwriting AdsDataManager (full doc)   <= 50 us
+//   one analytics event on the frame        <= 5 us   (the file write is once per frame, measured apart)
+//   the four documents from a loopback host, applied <= 100 ms after the start
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <httplib.h>
+
+#include "bench/bench_support.h"
+#include "engine/core/engine.h"
+#include "engine/net/http.h"
+#include "engine/net/json_record.h"
+#include "scenes/game.h"
+#include "sdk/analytics_outbox.h"
+#include "sdk/analytics_services.h"
+#include "src/ads/ads_data_manager.h"
+#include "src/remote/remote_setup.h"
+
+namespace {
+
+std::unique_ptr<ks::Engine> bare_engine(const bench::BenchDir& dir) {
+  ks::StoreError err{};
+  auto e = ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
+  return e;
+}
+
+// A host that accepts the connection and never answers: the transfer stays in flight.
+struct SilentHost {
+  int fd = -1;
+  int port = 0;
+  SilentHost() {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, 8);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+  }
+  ~SilentHost() { close(fd); }
+};
+
+void poll_with_transfer_in_flight(benchmark::State& state) {
+  bench::BenchDir dir("net_bench");
+  auto engine = bare_engine(dir);
+  SilentHost host;
+  ks::Http& http = *ks::Http::of(*engine);
+  auto t = http.get("http://127.0.0.1:" + std::to_string(host.port) + "/doc.json");
+  for (int i = 0; i < 5; ++i) http.run(0.0f);  // connected and the request sent
+  for (auto _ : state) http.run(0.0f);
+  state.counters["in_flight"] = static_cast<double>(http.in_flight());
+  state.counters["done"] = t->done ? 1 : 0;
+}
+BENCHMARK(poll_with_transfer_in_flight)->Unit(benchmark::kMicrosecond);
+
+std::string read(const std::string& file) {
+  std::ifstream in(std::string(KS_ASSET_DIR) + "/config/" + file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void overwrite_ads_data_manager(benchmark::State& state) {
+  const std::string doc = read("AdsDataManager.json");
+  AdsDataManager record;
+  for (auto _ : state) {
+    auto report = ks::json::overwrite(record, doc);
+    benchmark::DoNotOptimize(report);
+  }
+  state.counters["bytes"] = static_cast<double>(doc.size());
+}
+BENCHMARK(overwrite_ads_data_manager)->Unit(benchmark::kMicrosecond);
+
+void analytics_event(benchmark::State& state) {
+  bench::BenchDir dir("net_bench");
+  auto engine = bare_engine(dir);
+  auto& first = ks::sdk::FirstAnalytics::of(*engine);
+  auto& outbox = ks::sdk::AnalyticsOutbox::of(*engine);
+  int n = 0;
+  for (auto _ : state) {
+    first.log_event("level_up", {{"level", std::int64_t{12}}, {"level_name", std::string("Career")}});
+    if (++n == 64) {  // a frame's write, kept out of the event's figure
+      state.PauseTiming();
+      outbox.flush();
+      n = 0;
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(analytics_event)->Unit(benchmark::kMicrosecond);
+
+// The once-per-frame write of a frame that logged 8 events.
+void analytics_frame_write(benchmark::State& state) {
+  bench::BenchDir dir("net_bench");
+  auto engine = bare_engine(dir);
+  auto& first = ks::sdk::FirstAnalytics::of(*engine);
+  auto& outbox = ks::sdk::AnalyticsOutbox::of(*engine);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < 8; ++i) first.log_event("login");
+    state.ResumeTiming();
+    outbox.flush();
+  }
+}
+BENCHMARK(analytics_frame_write)->Unit(benchmark::kMicrosecond);
+
+// From the start scene's first frame to the four documents applied, from a loopback host, in real time.
+void documents_from_loopback(benchmark::State& state) {
+  httplib::Server server;
+  server.Get(".*", [](const httplib::Request& req, httplib::Response& res) {
+    const std::string file = req.path.substr(req.path.rfind('/') + 1);
+    res.set_content(read(file), "application/json");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  double worst = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench::BenchDir dir("net_bench");
+    auto engine = bare_engine(dir);
+    GameOptions options;
+    options.config_url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    install_game(*engine, options);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    engine->scenes().load_now(0);
+    while (!RemoteSetup::isValuesFetched &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+      engine->frame();
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    worst = std::max(worst, ms);
+    state.PauseTiming();
+    engine.reset();
+    state.ResumeTiming();
+  }
+  state.counters["worst_ms"] = worst;
+  server.stop();
+  thread.join();
+}
+BENCHMARK(documents_from_loopback)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::run_with_frame_shares(argc, argv); }
