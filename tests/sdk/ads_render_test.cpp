@@ -17,13 +17,16 @@
 #include "sdk/consent.h"
 #include "sdk/first_network.h"
 #include "sdk/mediation_network.h"
+#include "src/gameplay/save_keys.h"
 #include "tests/support/temp_dir.h"
 
 namespace ks::test {
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 360;
+// KS_AD_SHOTS also draws bigger, over the menu, for the README's pictures.
+const bool kShots = std::getenv("KS_AD_SHOTS") != nullptr;
+const int kWidth = kShots ? 960 : 640;
+const int kHeight = kShots ? 540 : 360;
 
 class AdsRenderTest : public ::testing::Test {
  protected:
@@ -44,8 +47,15 @@ class AdsRenderTest : public ::testing::Test {
     if (engine_->service<Renderer>()->backend() == RenderBackend::Null)
       GTEST_SKIP() << "no off-screen OpenGL context could be made here (EGL and X both failed); see the log";
     engine_->app().set_display_dpi(240.0f, 240.0f);  // 1.5 pixels a dp
-    engine_->scenes().load_now(0);
-    step(0.2);
+    if (kShots) {
+      set(engine_->store(), keys::FirstReward, 1);
+      set(engine_->store(), keys::Tutorial, 1);
+      engine_->scenes().load_now(1);
+      step(2.0);
+    } else {
+      engine_->scenes().load_now(0);
+      step(0.2);
+    }
   }
 
   AdsSdk& sdk() { return *AdsSdk::get(*engine_); }
