@@ -53,8 +53,7 @@ class AdsRenderTest : public ::testing::Test {
       engine_->scenes().load_now(1);
       step(2.0);
     } else {
-      engine_->scenes().load_now(0);
-      step(0.2);
+      step(0.2);  // no scene: the game's own ad components stay out of the way
     }
   }
 
