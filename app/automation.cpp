@@ -226,11 +226,7 @@ bool parse_ad_arguments(LineParser& p, Command& c) {
   c.number = kDefaultTimeout;
   std::optional<std::string> timeout;
   if (!p.maybe(timeout)) return false;
-  if (timeout) {
-    const auto v = numbers::parse_double(*timeout);
-    if (!v || *v <= 0.0) return p.fail(fmt::format("expected a timeout in seconds (more than 0), got '{}'", *timeout));
-    c.number = *v;
-  }
+  if (timeout && !p.seconds_value("a timeout in seconds", *timeout, c.number, false)) return false;
   return p.end();
 }
 

@@ -76,23 +76,23 @@ struct AdReward {
 /// `name` is the code's name ("NoFill"), what the game logs; `message` says it for people.
 struct AdError {
   int code = 0;
-  std::string name;
-  std::string message;
+  std::string name{};
+  std::string message{};
   /// "NoFill (3): No ad to show." — what the first network's adapters log as the error text.
   [[nodiscard]] std::string text() const;
 };
 
 /// Settings of one ad request (the game sends "a new empty ad request").
 struct AdRequest {
-  std::vector<std::string> keywords;
-  std::map<std::string, std::string> extras;
+  std::vector<std::string> keywords{};
+  std::map<std::string, std::string> extras{};
 };
 
 /// Settings that apply to every request of the first network.
 struct RequestConfiguration {
   /// Devices that get test ads whatever unit is asked for ("SIMULATOR" or the 32-digit upper-case
   /// hexadecimal identifier FirstNetwork::device_id() reports).
-  std::vector<std::string> test_device_ids;
+  std::vector<std::string> test_device_ids{};
   /// -1: unspecified, 0: no, 1: yes.
   int tag_for_child_directed_treatment = -1;
   int tag_for_under_age_of_consent = -1;
@@ -100,8 +100,8 @@ struct RequestConfiguration {
 
 /// Who served a loaded ad, for the game's "loaded with response" log lines. Never holds a unit identifier.
 struct ResponseInfo {
-  std::string response_id;     // unique per served ad: "kerb-resp-000017"
-  std::string adapter;         // the adapter that served it: "KerbsideTestAdapter"
+  std::string response_id{};     // unique per served ad: "kerb-resp-000017"
+  std::string adapter{};         // the adapter that served it: "KerbsideTestAdapter"
   double latency_ms = 0.0;     // how long the load took
   bool test_ad = true;
   /// { ResponseId: kerb-resp-000017, Adapter: KerbsideTestAdapter, Latency: 640 ms, TestAd: true }

@@ -196,6 +196,9 @@ struct AdsCore {
   void collect_banners(std::vector<DrawnBanner>& out);
   std::vector<DrawnBanner> drawn;  // reused every frame
 
+  bool keys_held = false;
+  bool keys_release_pending = false;
+
   std::unique_ptr<AdsOverlay> overlay;
   /// Makes sure the SDK's scene object exists (it ticks the SDK and draws it).
   void touch();

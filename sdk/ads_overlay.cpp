@@ -101,7 +101,7 @@ void paint_creative(Bitmap& px, std::uint64_t serial) {
   const int w = px.width, h = px.height;
   const float horizon = static_cast<float>(h) * 0.68f;
   const float sx = static_cast<float>(w) * (0.25f + 0.5f * static_cast<float>((serial * 37) % 100) / 100.0f);
-  const float sy = static_cast<float>(h) * 0.38f, sr = static_cast<float>(h) * 0.16f;
+  const float sy = static_cast<float>(h) * 0.52f, sr = static_cast<float>(h) * 0.12f;
   const float w1x = static_cast<float>(w) * 0.40f, w2x = static_cast<float>(w) * 0.60f;
   const float wy = horizon + static_cast<float>(h) * 0.06f, wr = static_cast<float>(h) * 0.09f;
   for (int y = 0; y < h; ++y) {
@@ -171,7 +171,7 @@ void AdsOverlay::build(SceneObject& root) {
   // The full-screen ad: covers the screen and takes every tap.
   SceneObject& fs = child(root, "FullScreenAd");
   rect(fs, {0, 0}, {1, 1});
-  fs.add_component<Image>().color = {0.04f, 0.04f, 0.06f, 0.97f};
+  fs.add_component<Image>().color = {0.04f, 0.04f, 0.06f, 1.0f};
   SceneObject& creative = child(fs, "Creative");
   rect(creative, {0.12f, 0.14f}, {0.88f, 0.80f});
   auto& raw = creative.add_component<RawImage>();

@@ -41,8 +41,8 @@ struct AdFormatBehaviour {
   double latency_min = 0.5;
   double latency_max = 1.5;
   /// Scripted outcomes of the first loads: an error code name of the network, "ok" or "null".
-  std::vector<std::string> failures;
-  std::vector<std::string> display_failures;
+  std::vector<std::string> failures{};
+  std::vector<std::string> display_failures{};
   double expiry = 3600.0;
   double close_after = 5.0;
   double duration = 15.0;
@@ -50,7 +50,7 @@ struct AdFormatBehaviour {
 };
 
 struct AdapterBehaviour {
-  std::string name;
+  std::string name{};
   bool ready = true;
   double latency = 0.1;
 };
@@ -59,7 +59,7 @@ struct AdNetworkBehaviour {
   double init_latency = 0.8;
   /// The first this-many starts fail (the first network reports no status; the second still starts).
   int init_failures = 0;
-  std::vector<AdapterBehaviour> adapters;
+  std::vector<AdapterBehaviour> adapters{};
   std::array<AdFormatBehaviour, kAdFormatCount> formats{};
   [[nodiscard]] const AdFormatBehaviour& format(AdFormat f) const {
     return formats[static_cast<std::size_t>(f)];
@@ -72,9 +72,9 @@ struct ConsentBehaviour {
   bool consent_region = false;
   double latency = 0.4;
   /// Non-empty: every update fails with this message (NetworkError).
-  std::string update_error;
+  std::string update_error{};
   /// Non-empty: the consent form fails to load with this message (FormUnavailable).
-  std::string form_error;
+  std::string form_error{};
 };
 
 struct AdsProfile {

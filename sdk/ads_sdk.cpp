@@ -252,6 +252,29 @@ void AdsCore::update() {
     due.clear();
   }
 
+  // The keys belong to whatever covers the screen; let go of them a frame after it went, so the press
+  // that closed it does not reach the game as well.
+  Input& input = engine.input();
+  const bool covered = showing.active || form != FormKind::None;
+  if (covered) {
+    input.set_keys_held_by_overlay(true);
+    keys_held = true;
+    keys_release_pending = false;
+    if (input.overlay_key_down(Key::Escape)) {
+      // Back closes a full-screen ad once its close control is up, and the inspector; a consent form must
+      // be answered.
+      if (showing.active && showing.watched >= showing.close_after) end_show();
+      else if (form == FormKind::Inspector) close_form(nullptr);
+    }
+  } else if (keys_held) {
+    if (keys_release_pending) {
+      input.set_keys_held_by_overlay(false);
+      keys_held = keys_release_pending = false;
+    } else {
+      keys_release_pending = true;
+    }
+  }
+
   if (showing.active) {
     if (app_state == AppState::Foreground) showing.watched += dt;
     if (showing.rewarded && !showing.reward_paid && showing.watched >= showing.duration) pay_reward();
@@ -321,7 +344,10 @@ AdsSdk::AdsSdk(Engine& engine, AdsSdkOptions options)
   });
 }
 
-AdsSdk::~AdsSdk() { core_->engine.app().remove_focus_listener(focus_listener_); }
+AdsSdk::~AdsSdk() {
+  core_->engine.app().remove_focus_listener(focus_listener_);
+  if (core_->keys_held) core_->engine.input().set_keys_held_by_overlay(false);
+}
 
 FirstNetwork& AdsSdk::first() { return core_->first; }
 MediationNetwork& AdsSdk::second() { return core_->second; }

@@ -46,7 +46,7 @@ struct ConsentRequestParameters {
   bool tag_for_under_age_of_consent = false;
   DebugGeography debug_geography = DebugGeography::Disabled;
   /// Test devices for the debug geography (as FirstNetwork::device_id()); ignored otherwise.
-  std::vector<std::string> test_device_ids;
+  std::vector<std::string> test_device_ids{};
 };
 
 /// The consent module's error codes (AdError::code / name).

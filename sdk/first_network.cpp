@@ -88,8 +88,9 @@ void BannerView::load(const AdRequest& /*request*/) {
   if (!core_ || destroyed_) return;
   detail::AdsCore& c = *core_;
   c.trace_ad(AdNetworkId::Kerbside, AdFormat::Banner, "load");
-  detail::Outcome o = c.draw_load(AdNetworkId::Kerbside, AdFormat::Banner);
-  if (!FirstNetwork::well_formed_unit(unit_)) o.code = "InvalidRequest";
+  // A malformed unit is refused before it reaches an ad server: no scripted outcome is used up.
+  const detail::Outcome o = FirstNetwork::well_formed_unit(unit_) ? c.draw_load(AdNetworkId::Kerbside, AdFormat::Banner)
+                                                                  : detail::Outcome{0.1, "InvalidRequest"};
   const std::uint64_t serial = ++load_serial_;
   std::weak_ptr<BannerView> weak = weak_from_this();
   c.after(o.latency, {}, [&c, weak, serial, o] {
@@ -225,8 +226,8 @@ void FirstNetwork::load(AdFormat format, std::string unit, const Object* owner, 
   detail::AdsCore& c = core_;
   c.redact(unit);
   c.trace_ad(AdNetworkId::Kerbside, format, "load");
-  detail::Outcome o = c.draw_load(AdNetworkId::Kerbside, format);
-  if (!well_formed_unit(unit)) o.code = "InvalidRequest";
+  const detail::Outcome o =
+      well_formed_unit(unit) ? c.draw_load(AdNetworkId::Kerbside, format) : detail::Outcome{0.1, "InvalidRequest"};
   c.after(o.latency, detail::Owner::of(owner), [&c, format, o, done = std::move(done)] {
     if (o.code == "null") {
       c.trace_ad(AdNetworkId::Kerbside, format, "failed", "null");

@@ -68,13 +68,13 @@ enum class AdapterState : std::uint8_t { NotReady, Ready };
 
 struct AdapterStatus {
   AdapterState state = AdapterState::NotReady;
-  std::string description;
+  std::string description{};
   double latency_ms = 0.0;
 };
 
 /// What initialize() reports: one entry per adapter, by adapter class name.
 struct InitializationStatus {
-  std::map<std::string, AdapterStatus> adapters;
+  std::map<std::string, AdapterStatus> adapters{};
 };
 
 /// A loaded interstitial, rewarded, rewarded interstitial or app-open ad. Shared between the game (which
@@ -178,7 +178,7 @@ class BannerView : public std::enable_shared_from_this<BannerView> {
   friend class FirstNetwork;
   BannerView(detail::AdsCore& core, std::string unit, BannerSize size, BannerPosition position);
   detail::AdsCore* core_;
-  std::string unit_;
+  std::string unit_{};
   BannerSize size_;
   BannerPosition position_;
   bool custom_position_ = false;

@@ -210,10 +210,12 @@ void AdsCore::load_unit(AdFormat format, const std::string& unit) {
   u.format = format;
   u.state = MedUnit::State::Loading;
   trace_ad(AdNetworkId::Paddock, format, "load");
-  Outcome o = draw_load(AdNetworkId::Paddock, format);
-  if (!second_ready) o = Outcome{0.0, "NotInitialized"};
+  // Refused before it reaches an ad server: no scripted outcome is used up.
+  Outcome o{0.0, {}};
+  if (!second_ready) o.code = "NotInitialized";
   else if (!MediationNetwork::well_formed_key(sdk_key)) o.code = "InvalidSdkKey";
   else if (!MediationNetwork::well_formed_unit(unit)) o.code = "InvalidAdUnit";
+  else o = draw_load(AdNetworkId::Paddock, format);
   if (o.code == "null") o.code = "Unspecified";
   after(o.latency, {}, [this, format, unit, o] {
     auto it = units.find(unit);
@@ -310,10 +312,12 @@ void AdsCore::load_med_banner(bool mrec, const std::string& unit) {
   const AdFormat format = mrec ? AdFormat::MRec : AdFormat::Banner;
   b->loading = true;
   trace_ad(AdNetworkId::Paddock, format, "load");
-  Outcome o = draw_load(AdNetworkId::Paddock, format);
+  // Refused before it reaches an ad server: no scripted outcome is used up.
+  Outcome o{0.0, {}};
   if (!second_ready) o.code = "NotInitialized";
   else if (!MediationNetwork::well_formed_key(sdk_key)) o.code = "InvalidSdkKey";
   else if (!MediationNetwork::well_formed_unit(unit)) o.code = "InvalidAdUnit";
+  else o = draw_load(AdNetworkId::Paddock, format);
   if (o.code == "null") o.code = "Unspecified";
   const std::uint64_t generation = b->generation;
   after(o.latency, {}, [this, mrec, unit, o, format, generation] {

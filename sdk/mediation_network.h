@@ -55,7 +55,7 @@ bool mediation_error_from_name(std::string_view name, MediationErrorCode* out);
 
 struct MediationError {
   MediationErrorCode code = MediationErrorCode::Unspecified;
-  std::string message;
+  std::string message{};
   [[nodiscard]] std::string_view name() const { return to_string(code); }
 };
 
@@ -64,8 +64,8 @@ struct MediationError {
 struct MediationAdInfo {
   AdFormat format = AdFormat::Interstitial;
   std::string network_name = "PaddockTestNetwork";  // the mediated network that served it
-  std::string creative_id;
-  std::string placement;
+  std::string creative_id{};
+  std::string placement{};
   double revenue = 0.0;  // in US dollars, for the revenue-paid event
   double latency_ms = 0.0;
 };

@@ -49,7 +49,7 @@ Input::Input() {
 }
 
 bool Input::any_key_down() const {
-  return std::any_of(down_.begin() + 1, down_.end(), [](bool b) { return b; });
+  return !overlay_keys_ && std::any_of(down_.begin() + 1, down_.end(), [](bool b) { return b; });
 }
 
 void Input::define_axis(std::string name, AxisKeys keys, float sensitivity, float gravity) {

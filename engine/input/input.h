@@ -50,11 +50,18 @@ class Input {
 
   // --- read during the frame ---
   [[nodiscard]] bool key(Key k) const { return held_[idx(k)] || down_[idx(k)]; }
-  [[nodiscard]] bool key_down(Key k) const { return down_[idx(k)]; }
-  [[nodiscard]] bool key_up(Key k) const { return up_[idx(k)]; }
+  /// False for every key while an overlay holds the keys (see set_keys_held_by_overlay).
+  [[nodiscard]] bool key_down(Key k) const { return !overlay_keys_ && down_[idx(k)]; }
+  [[nodiscard]] bool key_up(Key k) const { return !overlay_keys_ && up_[idx(k)]; }
   /// The device's back key went down this frame (escape on desktops).
   [[nodiscard]] bool back_pressed() const { return key_down(Key::Escape); }
   [[nodiscard]] bool any_key_down() const;
+  /// An overlay in front of the game (a full-screen ad, a consent form) takes the key presses: the game's
+  /// key_down, key_up, back_pressed and any_key_down answer false meanwhile, and the overlay reads them
+  /// with overlay_key_down.
+  void set_keys_held_by_overlay(bool held) { overlay_keys_ = held; }
+  [[nodiscard]] bool keys_held_by_overlay() const { return overlay_keys_; }
+  [[nodiscard]] bool overlay_key_down(Key k) const { return down_[idx(k)]; }
 
   [[nodiscard]] glm::vec2 mouse_position() const { return mouse_; }
   [[nodiscard]] bool mouse_button(int b) const { return valid_button(b) && (mouse_held_[b] || mouse_down_[b]); }
@@ -97,6 +104,7 @@ class Input {
   void begin_frame(float dt);
 
  private:
+  bool overlay_keys_ = false;
   static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
   static constexpr int kButtons = 3;
   static std::size_t idx(Key k) { return static_cast<std::size_t>(k) < kKeys ? static_cast<std::size_t>(k) : 0; }

@@ -1,6 +1,6 @@
 #pragma once
-// A headless game process with the ad SDKs installed from a profile given as JSON text, and the trace's
-// ad and consent events gathered for checks.
+// A headless game process with the ad SDKs installed from a profile given as JSON text, no scene loaded
+// (so only the test drives the networks), and the trace's ad and consent events gathered for checks.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -33,8 +33,9 @@ class AdsWorld {
       const std::string ev = line.value("ev", "");
       if (ev == "ad" || ev == "consent") events.push_back(line);
     });
+    // No scene: the game's own ad components stay out of it, and the SDK makes its object among the
+    // survivors of scene loads, as it would anyway.
     install_game(*engine_, GameOptions{.ads = *profile});
-    engine_->scenes().load_now(0);
   }
 
   Engine& engine() { return *engine_; }

@@ -140,6 +140,28 @@ TEST(FirstNetwork, AnInterstitialCoversTheScreenUntilThePlayerClosesIt) {
   EXPECT_EQ(failed->name, "AdAlreadyUsed");
 }
 
+TEST(FirstNetwork, TheBackKeyBelongsToTheAdAndClosesItOnceItMay) {
+  AdsWorld w(R"({"kerbside": {"formats": {"interstitial": {"latency": 0.2, "close_after": 2}}}})");
+  Ads ad = load(w, AdFormat::Interstitial).ad;
+  ad->show();
+  w.step(0.1);
+  auto tap_back = [&] {
+    w.engine().input().feed_key(Key::Escape, true);
+    w.engine().input().feed_key(Key::Escape, false);
+    w.engine().frame();
+  };
+  tap_back();
+  EXPECT_FALSE(w.engine().input().back_pressed()) << "the game behind the ad gets no back key";
+  EXPECT_TRUE(w.sdk().screen().full_screen_ad) << "too early to close";
+  w.step(2.0);
+  tap_back();
+  EXPECT_FALSE(w.sdk().screen().full_screen_ad);
+  EXPECT_FALSE(w.engine().input().back_pressed()) << "the press that closed the ad stays with it";
+  w.step(0.1);
+  tap_back();
+  EXPECT_TRUE(w.engine().input().back_pressed()) << "the game has its keys back";
+}
+
 TEST(FirstNetwork, ARewardedAdPaysOnlyWhenWatchedToTheEnd) {
   AdsWorld w(R"({"kerbside": {"formats": {"rewarded": {"latency": 0.2, "close_after": 2, "duration": 6}}}})");
   int early = 0, watched = 0;
