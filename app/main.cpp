@@ -140,8 +140,9 @@ int main(int argc, char** argv) {
     }
   }
   if (options.headless) {
-    // No desktop to hand addresses to; the trace's open_url line is the record of it.
+    // No desktop to hand addresses or shares to; the trace's open_url and share lines are the record.
     engine->app().set_url_opener([](const std::string&) { return true; });
+    engine->app().set_sharer([](const std::string&, const std::string&) { return true; });
   }
   // Text for people goes where the trace does not, so a trace on standard output stays JSON Lines.
   std::FILE* report = options.trace == "-" ? stderr : stdout;
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
 
   ks::TouchControls::wanted = options.touch_controls;
   install_game(*engine, GameOptions{.headless = options.headless, .offscreen = !options.screenshot.empty()});
+  if (options.quality) engine->service<ks::Renderer>()->set_quality_level(*options.quality);
   run.screenshot = [](ks::Engine& e, const std::filesystem::path& file, std::string* error) {
     ks::Renderer* renderer = e.service<ks::Renderer>();
     if (!renderer) {

@@ -15,6 +15,7 @@
 #include "engine/render/texture.h"
 #include "engine/ui/panel_tween.h"
 #include "scenes/bike_model.h"
+#include "scenes/settings_menu.h"
 #include "scenes/ui_kit.h"
 #include "src/gameplay/bike_status.h"
 #include "src/gameplay/level_objectives.h"
@@ -621,10 +622,11 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   ks::Text& tagline =
       kit::text(main, "Tagline", "Ride it. Flip it. Land it.", centered({-580, -195}, {700, 60}), 40);
   tagline.color = {1.0f, 0.78f, 0.5f, 1.0f};
-  ks::Button& play = kit::button(main, "PlayButton", "Play", centered({-580, -20}, {520, 130}));
-  ks::Button& garage = kit::button(main, "GarageButton", "Garage", centered({-580, 140}, {520, 110}));
-  ks::Button& quit = kit::button(main, "QuitButton", "Quit", centered({-580, 280}, {520, 110}));
-  for (ks::Button* secondary : {&garage, &quit})
+  ks::Button& play = kit::button(main, "PlayButton", "Play", centered({-580, -40}, {520, 130}));
+  ks::Button& garage = kit::button(main, "GarageButton", "Garage", centered({-580, 105}, {520, 100}));
+  ks::Button& settings = kit::button(main, "SettingsButton", "Settings", centered({-580, 225}, {520, 100}));
+  ks::Button& quit = kit::button(main, "QuitButton", "Quit", centered({-580, 345}, {520, 100}));
+  for (ks::Button* secondary : {&garage, &settings, &quit})
     secondary->object().get_component<ks::Image>()->color = {0.16f, 0.22f, 0.34f, 0.95f};
 
   // Level grid.
@@ -742,5 +744,8 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
                 kit::bind(ui, [quit_ref](UIManager& u) { u.PanelAnimOut(quit_ref); }));
   kit::on_click(ok, "UIManager.PanelAnimOut(OutOfCoinsPanel)",
                 kit::bind(ui, [coins_ref](UIManager& u) { u.PanelAnimOut(coins_ref); }));
+
+  // Settings, the rating prompt, the energy row, the menu's music and every button's click.
+  menu_settings::build(scene, ui, canvas, main, upper, settings);
   co_return;
 }
