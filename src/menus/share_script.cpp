@@ -12,6 +12,7 @@ void ShareScript::shareText() {
   if (!message) return;
   message->set_text(shared ? "Link copied to the clipboard" : "Could not copy the link here");
   ks::Ref<ks::SceneObject> line(&message->object());
+  line->set_active(true);
   stop_routine("ShareMessage");
-  start_routine("ShareMessage", Utilities::TurnOn_Obejct_For_A_While(line, 0.0f, kMessageSeconds));
+  start_routine("ShareMessage", Utilities::TurnOff_Obejct_After_A_While_Routine(line, kMessageSeconds));
 }
