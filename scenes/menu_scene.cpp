@@ -48,7 +48,7 @@ using kit::centered;
 using Obj = ks::Ref<ks::SceneObject>;
 
 constexpr int kLevels = 32;
-constexpr int kLevelsPerPage = 8;
+constexpr int kLevelsPerPage = 10;
 constexpr glm::vec4 kGrey{0.49f, 0.49f, 0.49f, 0.49f};
 constexpr glm::vec4 kStarGold{1.0f, 0.8f, 0.1f, 1.0f};
 constexpr glm::vec4 kStarOutline{0.3f, 0.3f, 0.35f, 1.0f};
@@ -89,19 +89,28 @@ void camera_move(ks::Button& button, AnimationController& camera, const char* la
 
 // ------------------------------------------------------------------------------------------ level grid
 
-// One level button: background, decorations, caption, lock with its circle, star outlines and stars.
+// One level button: an opaque plate (so a greyed, see-through locked card never shows the 3D view),
+// background, decorations, caption, the level's number, a corner lock with its circle, star outlines and
+// stars.
 void level_button(ks::SceneObject& page, int level, glm::vec2 at) {
-  ks::Image& bg = kit::image(page, "Level" + std::to_string(level), kGrey, centered(at, {300, 260}));
+  constexpr glm::vec2 kCard{260, 250};
+  kit::image(page, "Plate" + std::to_string(level), {0.07f, 0.08f, 0.11f, 1.0f}, centered(at, kCard))
+      .raycast_target = false;
+  ks::Image& bg = kit::image(page, "Level" + std::to_string(level), kGrey, centered(at, kCard));
   ks::SceneObject& o = bg.object();
   auto& button = o.add_component<ks::Button>();
   kit::image(o, "Lights", kGrey, {{0, 0}, {1, 0}, {0, 14}, {-40, 10}});
   kit::image(o, "Border", kGrey, {{0, 1}, {1, 1}, {0, -8}, {0, 16}});
   kit::image(o, "UpperBorder", kGrey, {{0, 0}, {1, 0}, {0, 4}, {0, 8}});
-  ks::Text& caption = kit::text(o, "LevelName", "", centered({0, -70}, {280, 70}), 48);
+  // Wide enough for "Level 32" at every step of its typing, so no letter is ever cut off.
+  ks::Text& caption = kit::text(o, "LevelName", "", centered({0, -78}, {250, 56}), 40);
+  caption.alignment = ks::TextAlign::Center;
+  // The number shows on every card, locked ones too, so a player can count how far away a level is.
+  kit::text(o, "Number", std::to_string(level), centered({0, 6}, {200, 110}), 92);
   ks::SceneObject& circle =
-      kit::panel(o, "Circle", kit::kBadge, centered({0, 10}, {130, 130}), {0.2f, 0.2f, 0.25f, 1.0f});
+      kit::panel(o, "Circle", kit::kBadge, centered({92, -2}, {62, 62}), {0.2f, 0.2f, 0.25f, 1.0f});
   kit::show_icon(circle, "Circle");
-  ks::SceneObject& lock = kit::panel(o, "LockIcon", kit::kBadge, centered({0, 10}, {80, 80}), kLockColour);
+  ks::SceneObject& lock = kit::panel(o, "LockIcon", kit::kBadge, centered({92, -2}, {40, 40}), kLockColour);
   kit::show_icon(lock, "Lock");
 
   auto& status = o.add_component<LevelStatus>();
@@ -115,21 +124,23 @@ void level_button(ks::SceneObject& page, int level, glm::vec2 at) {
   status.levelName = caption;
   status.levelNumber = level;
   for (int s = 0; s < 5; ++s) {
-    const glm::vec2 p{-100.0f + 50.0f * static_cast<float>(s), 95.0f};
+    const glm::vec2 p{-92.0f + 46.0f * static_cast<float>(s), 90.0f};
     ks::SceneObject& outline = kit::panel(o, "StarOutline" + std::to_string(s + 1), kit::kBadge,
-                                          centered(p, {48, 48}), kStarOutline);
+                                          centered(p, {42, 42}), kStarOutline);
     kit::show_icon(outline, "StarOutline");
     status.inActiveStars.emplace_back(outline.get_component<ks::PanelTween>());
   }
   for (int s = 0; s < 5; ++s) {
-    const glm::vec2 p{-100.0f + 50.0f * static_cast<float>(s), 95.0f};
+    const glm::vec2 p{-92.0f + 46.0f * static_cast<float>(s), 90.0f};
     ks::SceneObject& star =
-        kit::panel(o, "Star" + std::to_string(s + 1), kit::kBadge, centered(p, {48, 48}), kStarGold);
+        kit::panel(o, "Star" + std::to_string(s + 1), kit::kBadge, centered(p, {42, 42}), kStarGold);
     kit::show_icon(star, "Star");
     status.activeStars.emplace_back(star.get_component<ks::PanelTween>());
   }
 }
 
+// Four pages of ten (the last holds 31 and 32), five cards a row, so the page rule on "LevelPassed"
+// (0 to 10 page 1, 11 to 20 page 2, ...) opens the page that holds the next level.
 void build_level_grid(UIManager& ui, ks::SceneObject& levels) {
   auto& pages = levels.add_component<LevelPanelStatus>();
   std::array<ks::Ref<ks::PanelTween>*, 4> slots = {&pages.panel1, &pages.panel2, &pages.panel3,
@@ -137,13 +148,15 @@ void build_level_grid(UIManager& ui, ks::SceneObject& levels) {
   for (int p = 0; p < 4; ++p) {
     ks::SceneObject& page = kit::panel(levels, "Page" + std::to_string(p + 1), kit::kPage);
     *slots[static_cast<std::size_t>(p)] = page.get_component<ks::PanelTween>();
-    for (int i = 0; i < kLevelsPerPage; ++i) {
-      const glm::vec2 at{-540.0f + 360.0f * static_cast<float>(i % 4), i < 4 ? -110.0f : 200.0f};
+    for (int i = 0; i < kLevelsPerPage && p * kLevelsPerPage + i < kLevels; ++i) {
+      const glm::vec2 at{-600.0f + 300.0f * static_cast<float>(i % 5), i < 5 ? -125.0f : 160.0f};
       level_button(page, p * kLevelsPerPage + i + 1, at);
     }
   }
-  ks::Button& previous = kit::button(levels, "PreviousPageButton", "<", centered({-840, 45}, {140, 140}));
-  ks::Button& next = kit::button(levels, "NextPageButton", ">", centered({840, 45}, {140, 140}));
+  ks::Button& previous = kit::button(levels, "PreviousPageButton", "<", centered({-840, 18}, {140, 140}));
+  ks::Button& next = kit::button(levels, "NextPageButton", ">", centered({840, 18}, {140, 140}));
+  // With no page that way the arrow greys right down, so it never looks like it would turn.
+  for (ks::Button* arrow : {&previous, &next}) arrow->disabled_color = {0.35f, 0.35f, 0.4f, 0.35f};
   pages.previousPageButton = previous;
   pages.nextPageButton = next;
   kit::on_click(previous, "LevelPanelStatus.PreviousPage",
@@ -163,21 +176,24 @@ void build_level_grid(UIManager& ui, ks::SceneObject& levels) {
 struct UpgradeRow {
   ks::Slider* bar;
   ks::Text* count;
-  ks::Text* count2;
   ks::Text* price;
+  ks::Button* buy;
 };
 
+// One upgrade row: the stat's name and its count once, a gauge of the stat against its ceiling, and the buy
+// button with the price of the next upgrade.
 UpgradeRow upgrade_row(UIManager& ui, ks::SceneObject& parent, const char* row, const char* caption,
                        const char* button, const char* feature, float y) {
   ks::SceneObject& o =
       kit::image(parent, row, {0.1f, 0.12f, 0.18f, 0.8f}, centered({0, y}, {560, 115})).object();
-  kit::text(o, "Name", caption, centered({-150, -30}, {240, 44}), 34);
+  kit::text(o, "Name", caption, centered({-150, -26}, {230, 44}), 34).alignment = ks::TextAlign::Left;
   UpgradeRow r{};
-  r.bar = &kit::slider(o, "Bar", centered({-100, 12}, {340, 22}));
-  r.count = &kit::text(o, "Count", "0/ 10", centered({-100, 42}, {200, 36}), 28);
+  r.count = &kit::text(o, "Count", "0/ 10", centered({20, -26}, {110, 40}), 30);
+  r.count->alignment = ks::TextAlign::Right;
+  r.bar = &kit::slider(o, "Bar", centered({-110, 20}, {320, 30}));
   ks::Button& buy = kit::button(o, button, "", centered({175, 0}, {190, 95}));
-  r.price = &kit::text(buy.object(), "Price", "0", centered({0, 12}, {180, 44}), 36);
-  r.count2 = &kit::text(buy.object(), "Count", "0/ 10", centered({0, -30}, {180, 26}), 22);
+  r.buy = &buy;
+  r.price = &kit::text(buy.object(), "Price", "0", centered({0, 0}, {180, 60}), 40);
   kit::on_click(buy, std::string("UIManager.UpgradeBike(") + feature + ")",
                 kit::bind(ui, [f = std::string(feature)](UIManager& u) { u.UpgradeBike(f); }));
   return r;
@@ -229,10 +245,7 @@ void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& pu
   ui.accUpgradesIndicator = acc.count;
   ui.inAirUpgradesIndicator = air.count;
   ui.wheelUpgradesIndicator = wheel.count;
-  ui.speedUpgradesIndicator2 = speed.count2;
-  ui.accUpgradesIndicator2 = acc.count2;
-  ui.inAirUpgradesIndicator2 = air.count2;
-  ui.wheelUpgradesIndicator2 = wheel.count2;
+  for (const UpgradeRow* r : {&speed, &acc, &air, &wheel}) ui.upgradeButtons.emplace_back(*r->buy);
   ui.CostspeedUpgradesIndicator = speed.price;
   ui.CostaccUpgradesIndicator = acc.price;
   ui.CostinAirUpgradesIndicator = air.price;
@@ -253,6 +266,7 @@ void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& pu
     ks::Image& badge = kit::image(b.object(), "LockBadge", kLockColour, centered({26, -26}, {34, 34}));
     badge.raycast_target = false;
     badge.sprite = "Lock";
+    badge.object().set_active(i > 0);  // blue is free
     kit::on_click(b, "UIManager.ApplyColor(" + b.object().name() + ")",
                   kit::bind(ui, [colour = Obj(b.object())](UIManager& u) { u.ApplyColor(colour); }));
     ui.colorButtons.emplace_back(b);
@@ -278,6 +292,7 @@ void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& pu
     ks::Image& badge = kit::image(b.object(), "LockBadge", kLockColour, centered({26, -26}, {34, 34}));
     badge.raycast_target = false;
     badge.sprite = "Lock";
+    badge.object().set_active(n > 0);  // the first outfit is free
     kit::on_click(b, "UIManager.DriverColorChanger(" + std::to_string(n) + ")",
                   kit::bind(ui, [n](UIManager& u) { u.DriverColorChanger(n); }));
     auto& lock_manager = b.object().add_component<DriverColorLockManager>();

@@ -9,6 +9,12 @@
 #include "engine/ui/panel_tween.h"
 #include "scenes/bike_model.h"
 #include "scenes/ui_kit.h"
+#include "src/ads/ads_data_manager.h"
+#include "src/ads/ads_starter.h"
+#include "src/ads/game_tunner.h"
+#include "src/ads/max_ads_controller.h"
+#include "src/ads/offline_ad_dealer.h"
+#include "src/ads/performance_manager.h"
 #include "src/remote/remote_setup.h"
 #include "src/ui/rotate_sky.h"
 #include "src/ui/skybox_manager.h"
@@ -67,6 +73,16 @@ void build_splash_world(ks::Scene& scene) {
 
 ks::SceneBuild build_start_scene(ks::Scene& scene) {
   scene.create_object("RemoteSetup").add_component<RemoteSetup>();
+
+  // The ads settings live on one object that survives every load (the ads record keeps it alive), so
+  // the frequency record, the memory gate and the second network are there in every scene.
+  ks::SceneObject& ads = scene.create_object("AdsManager");
+  ads.add_component<AdsDataManager>();
+  ads.add_component<GameTunner>();
+  ads.add_component<PerformanceManager>().minimum_Memeory_Allowing_Ads = 1000;
+  ads.add_component<Max_Ads_Controller>();
+  ads.add_component<AdsStarter>();
+  scene.create_object("OfflineAdDealer").add_component<OfflineAdDealer>();
   build_splash_world(scene);
 
   ks::SceneObject& canvas = kit::canvas(scene, "SplashCanvas");

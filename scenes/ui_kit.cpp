@@ -135,6 +135,7 @@ ks::Slider& slider(ks::SceneObject& parent, std::string name, Place place, bool 
   o.add_component<ks::Image>().color = {0.2f, 0.22f, 0.3f, 1.0f};
   auto& s = o.add_component<ks::Slider>();
   s.interactable = draggable;
+  s.handle = draggable;
   return s;
 }
 

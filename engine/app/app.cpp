@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include <SDL.h>
@@ -65,6 +66,57 @@ std::uint64_t App::device_memory_mb() {
   struct sysinfo info {};
   if (sysinfo(&info) != 0) return 0;
   return static_cast<std::uint64_t>(info.totalram) * info.mem_unit / (1024u * 1024u);
+}
+
+std::string App::device_unique_identifier() {
+  std::string id;
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    if (std::FILE* f = std::fopen(path, "r")) {
+      char buf[128] = {};
+      if (std::fgets(buf, sizeof buf, f)) id = buf;
+      std::fclose(f);
+    }
+    while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back()))) id.pop_back();
+    if (!id.empty()) break;
+  }
+  if (id.empty()) return {};
+  // FNV-1a, twice with different seeds: 128 bits that never give the raw machine id away.
+  auto fnv = [](std::string_view text, std::uint64_t h) {
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    return h;
+  };
+  const std::string keyed = std::string(identifier()) + ":" + id;
+  return fmt::format("{:016x}{:016x}", fnv(keyed, 14695981039346656037ull), fnv(keyed, 1469598103934665603ull));
+}
+
+int App::add_low_memory_listener(std::function<void()> listener) {
+  low_memory_.push_back({next_listener_, std::move(listener)});
+  return next_listener_++;
+}
+
+void App::remove_low_memory_listener(int id) {
+  std::erase_if(low_memory_, [id](const Listener& l) { return l.id == id; });
+}
+
+void App::notify_low_memory() {
+  log_.info("The system is low on memory");
+  // A copy: a listener may remove itself.
+  const auto listeners = low_memory_;
+  for (const auto& l : listeners) l.fn();
+}
+
+int App::add_asset_releaser(std::function<void()> release) {
+  releasers_.push_back({next_listener_, std::move(release)});
+  return next_listener_++;
+}
+
+void App::remove_asset_releaser(int id) {
+  std::erase_if(releasers_, [id](const Listener& l) { return l.id == id; });
+}
+
+void App::release_unused_assets() {
+  const auto releasers = releasers_;
+  for (const auto& r : releasers) r.fn();
 }
 
 std::string App::url_encode(std::string_view value) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ks {
 
@@ -46,6 +47,21 @@ class App {
   /// Total memory of the device in megabytes, from the operating system (0 when it cannot be read).
   [[nodiscard]] static std::uint64_t device_memory_mb();
 
+  /// The device's unique identifier as the platform reports it: derived from the machine id, hashed with
+  /// the game's identifier so it names this game's install and not the machine. Empty when unreadable.
+  [[nodiscard]] static std::string device_unique_identifier();
+
+  /// Hears the platform's low-memory notice (the window back-end's on phones; tests call
+  /// notify_low_memory). Returns an id for remove_low_memory_listener.
+  int add_low_memory_listener(std::function<void()> listener);
+  void remove_low_memory_listener(int id);
+  void notify_low_memory();
+  /// Caches of loaded assets register here what they can drop when nothing references it any longer.
+  int add_asset_releaser(std::function<void()> release);
+  void remove_asset_releaser(int id);
+  /// Releases every loaded asset that nothing references any longer.
+  void release_unused_assets();
+
   /// The drawable size in pixels (the window's, or the off-screen target's). 1280x720 until a back-end sets it.
   [[nodiscard]] int screen_width() const { return screen_w_; }
   [[nodiscard]] int screen_height() const { return screen_h_; }
@@ -65,6 +81,12 @@ class App {
   std::function<void(const std::string&)> on_url_;
   Sharer sharer_;
   std::function<void(const std::string&, const std::string&)> on_share_;
+  struct Listener {
+    int id;
+    std::function<void()> fn;
+  };
+  std::vector<Listener> low_memory_, releasers_;
+  int next_listener_ = 1;
   bool quit_requested_ = false;
   int screen_w_ = 1280;
   int screen_h_ = 720;

@@ -180,6 +180,9 @@ void SdlInput::refresh_screen_size() {
 void SdlInput::handle(const SDL_Event& e) {
   Input& in = engine_.input();
   switch (e.type) {
+    case SDL_APP_LOWMEMORY:
+      engine_.app().notify_low_memory();
+      break;
     case SDL_QUIT:
     case SDL_APP_TERMINATING:
       engine_.app().quit();

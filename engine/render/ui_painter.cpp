@@ -231,13 +231,14 @@ void UiPainter::radial(const LayoutRect& r, float amount, glm::vec2 uv0, glm::ve
 }
 
 void UiPainter::paint_slider(const Slider& slider, const LayoutRect& r, float alpha) {
-  const bool enabled = slider.interactable && effective_interactable(slider.object());
+  const bool enabled = !slider.handle || (slider.interactable && effective_interactable(slider.object()));
   const glm::vec4 k = enabled ? glm::vec4(1.0f) : kDisabledTint;
   const float t = slider.normalized_value();
   const float h = r.size.y;
   const LayoutRect track{{r.position.x, r.position.y + h * 0.3f}, {r.size.x, h * 0.4f}};
   plain(track, with_alpha(kTrack * k, alpha));
   plain({track.position, {r.size.x * t, track.size.y}}, with_alpha(kFill * k, alpha));
+  if (!slider.handle) return;
   const float hw = std::max(h * 0.5f, 4.0f);
   plain({{r.position.x + r.size.x * t - hw * 0.5f, r.position.y}, {hw, h}}, with_alpha(kHandle * k, alpha));
 }

@@ -10,6 +10,9 @@ class Slider : public Component {
   KS_COMPONENT(Slider)
 
   bool interactable = true;
+  /// Drawn with a handle to drag. Display bars (a gauge, a loading bar) have none and draw at full colour
+  /// even though nobody can drag them.
+  bool handle = true;
   /// Fires with the new value after every change (not when a set leaves the value as it was).
   Event<float> on_value_changed;
 

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
+#include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "src/gameplay/save_keys.h"
@@ -48,18 +50,23 @@ std::array<Stat, 4> stats(BikeStatus& b) {
 struct Controls {
   ks::Ref<ks::Slider> bar;
   ks::Ref<ks::Text> count, count2, price;
+  ks::Ref<ks::Button> buy;
 };
+
+ks::Ref<ks::Button> nth(const std::vector<ks::Ref<ks::Button>>& list, std::size_t i) {
+  return i < list.size() ? list[i] : ks::Ref<ks::Button>();
+}
 
 std::array<Controls, 4> controls(const UIManager& ui) {
   return {{
       {ui.speedOfBikeSlider, ui.speedUpgradesIndicator, ui.speedUpgradesIndicator2,
-       ui.CostspeedUpgradesIndicator},
+       ui.CostspeedUpgradesIndicator, nth(ui.upgradeButtons, 0)},
       {ui.accelerationOfBikeSlider, ui.accUpgradesIndicator, ui.accUpgradesIndicator2,
-       ui.CostaccUpgradesIndicator},
+       ui.CostaccUpgradesIndicator, nth(ui.upgradeButtons, 1)},
       {ui.inAirRotationOfBikeSlider, ui.inAirUpgradesIndicator, ui.inAirUpgradesIndicator2,
-       ui.CostinAirUpgradesIndicator},
+       ui.CostinAirUpgradesIndicator, nth(ui.upgradeButtons, 2)},
       {ui.wheelieStrengthOfBikeSlider, ui.wheelUpgradesIndicator, ui.wheelUpgradesIndicator2,
-       ui.CostwheelUpgradesIndicator},
+       ui.CostwheelUpgradesIndicator, nth(ui.upgradeButtons, 3)},
   }};
 }
 
@@ -135,19 +142,31 @@ void BikeStatus::CheckUpgradedValues() {
   }
 }
 
+bool BikeStatus::owned() const {
+  // The first bike is free; the others belong to the player once bought in the garage.
+  return bikeNumber == 0 || ks::get(engine().store(), keys::CarBought(bikeNumber)) == 1;
+}
+
 void BikeStatus::UpdateValuesToSlider() {
+  for (std::size_t i = 0; i < 4; ++i) show_row(i, true);
+}
+
+void BikeStatus::show_row(std::size_t index, bool with_price) {
   UIManager* ui = UIManager::Instance();
   if (!ui) return;  // no garage controls outside the menu
   const auto list = stats(*this);
-  const auto shown = controls(*ui);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const Stat& s = list[i];
-    const Controls& c = shown[i];
-    if (c.bar) c.bar->set_value(s.ceiling != 0.0f ? s.value / s.ceiling : 0.0f);
-    const std::string count = std::to_string(s.count) + "/ 10";
-    if (c.count) c.count->set_text(count);
-    if (c.count2) c.count2->set_text(count);
-    if (c.price) c.price->set_text(std::to_string(s.cost));
+  const Stat& s = list[index];
+  const Controls c = controls(*ui)[index];
+  if (c.bar) c.bar->set_value(s.ceiling != 0.0f ? s.value / s.ceiling : 0.0f);
+  const std::string count = std::to_string(s.count) + "/ 10";
+  if (c.count) c.count->set_text(count);
+  if (c.count2) c.count2->set_text(count);
+  const bool mine = owned();
+  if (c.buy) c.buy->interactable = mine;
+  if (!mine) {
+    if (c.price) c.price->set_text("Locked");
+  } else if (with_price && c.price) {
+    c.price->set_text(std::to_string(s.cost));
   }
 }
 
@@ -158,6 +177,11 @@ void BikeStatus::UpgradePurchased(std::string_view whichUpgrade) {
     if (whichUpgrade == s.name) stat = &s;
   if (!stat) {
     engine().log().error("UpgradePurchased: unknown upgrade '" + std::string(whichUpgrade) + "'");
+    return;
+  }
+  // Upgrades belong to a bike the player has: nothing is spent on one still for sale.
+  if (!owned()) {
+    engine().log().info("UpgradePurchased: bike " + std::to_string(bikeNumber) + " is not owned");
     return;
   }
   // A maxed stat is checked before the balance: it cannot be bought at any price, so telling the player
@@ -174,9 +198,11 @@ void BikeStatus::UpgradePurchased(std::string_view whichUpgrade) {
   stat->value += stat->step;
   stat->cost = 2 * price;
   stat->count += 1;
+  const auto index = static_cast<std::size_t>(stat - list.data());
+  // The bar and the count show the purchase at once; the price counts up to its new value.
+  show_row(index, false);
   if (UIManager* ui = UIManager::Instance()) {
     const auto shown = controls(*ui);
-    const auto index = static_cast<std::size_t>(stat - list.data());
     // Run by this bike, so it stops when the bike is put away instead of counting over the next bike's price.
     start_routine("CountTo", coins->CountTo(price, stat->cost, shown[index].price, 0.0f));
   }

@@ -3,6 +3,7 @@
 // each were bought and what the next one costs, kept in the saved game under keys numbered by the bike.
 // In the garage it fills the upgrade bars, counts and prices and sells upgrades for coins; in a level it
 // writes the stored values into the bike's vehicle controller once, when the bike is enabled.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -57,7 +58,8 @@ class BikeStatus : public ks::Component {
   [[nodiscard]] ks::BikeController::Settings* vehicleSettings() const;
 
   /// Buys one upgrade of "Speed", "Acc", "Air" or "Wheel" with coins. Ignored at the stat's ceiling or the
-  /// upgrade cap and for any other name; opens the out-of-coins panel when the balance is short.
+  /// upgrade cap, for a bike the player does not own and for any other name; opens the out-of-coins panel
+  /// when the balance is short.
   void UpgradePurchased(std::string_view whichUpgrade);
   /// Saves, reloads, derives the counts again and refreshes the garage's controls.
   void ShowValues();
@@ -70,6 +72,9 @@ class BikeStatus : public ks::Component {
   void UpdateValuesToSlider();
   /// Writes the values into the vehicle controller; without one it does nothing.
   void ApplyValues();
+  /// Whether the player has this bike (the first always; the others once bought). A bike still for sale
+  /// shows its upgrade rows locked and sells none.
+  [[nodiscard]] bool owned() const;
 
  protected:
   void on_enable() override;
@@ -77,5 +82,6 @@ class BikeStatus : public ks::Component {
 
  private:
   void use_starting_values();
+  void show_row(std::size_t index, bool with_price);
   ks::Routine RefreshAfterPurchase();
 };

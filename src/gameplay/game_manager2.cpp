@@ -182,12 +182,13 @@ ks::Routine GameManager2::CountingText() {
 }
 
 ks::Routine GameManager2::TimeLeft() {
-  // Each tick is due a whole second after the previous one was due, not after the frame that saw it:
-  // waiting a second from each late frame would lose up to a frame per tick (2 s over two minutes).
-  double due = engine().time().real_time();
+  // The clock runs on game time, so it stands still while the game is paused (time scale 0.00001) and a
+  // pause never lowers the timer bonus. Each tick is due a whole second after the previous one was due, not
+  // after the frame that saw it: waiting a second from each late frame would lose up to a frame per tick.
+  double due = engine().time().game_time();
   for (;;) {
     due += 1.0;
-    co_await ks::wait_real(static_cast<float>(due - engine().time().real_time()));
+    co_await ks::wait_until([this, due] { return engine().time().game_time() >= due - 1e-6; });
     time += 1.0f;
     const int seconds = static_cast<int>(time);
     set_text(TimeText, fmt::format("{:02d}:{:02d}", seconds / 60, seconds % 60));

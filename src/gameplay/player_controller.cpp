@@ -10,6 +10,7 @@
 #include "engine/ui/text.h"
 #include "src/gameplay/arrow.h"
 #include "src/gameplay/bike_body.h"
+#include "src/gameplay/bike_status.h"
 #include "src/gameplay/game_manager2.h"
 #include "src/gameplay/save_keys.h"
 #include "src/menus/bike_color.h"
@@ -89,7 +90,12 @@ void PlayerController::levelManager() {
 }
 
 void PlayerController::GetSaveColor() {
-  const glm::u8vec4 chosen = BikeColor::bikeColorCheck;
+  glm::u8vec4 chosen = BikeColor::bikeColorCheck;
+  // The paint stored for this bike outlasts a restart; the static only lasts the run of the game.
+  const auto* status = object().get_component<BikeStatus>();
+  const int number = status ? status->bikeNumber : ks::get(engine().store(), keys::PlayerCar);
+  if (glm::u8vec4 stored{0}; BikeColor::ParseHex(ks::get(engine().store(), keys::BikePaint(number)), stored))
+    chosen = stored;
   // All zero means no paint was chosen in this run: painting with it would leave a clear, invisible bike.
   if (chosen == glm::u8vec4(0)) return;
   const glm::vec4 colour = glm::vec4(chosen) / 255.0f;
@@ -124,6 +130,26 @@ void PlayerController::on_trigger_enter(ks::Collider& other) {
 
 void PlayerController::on_collision_enter(const ks::Collision& collision) {
   if (collision.collider) OnCollisionEnter(static_cast<ks::Component*>(collision.collider)->object());
+}
+
+void PlayerController::on_fixed_update() {
+  // A bike lying on its back or its side can neither ride on nor reach a crash trigger: without this the
+  // run would never end. Flips in the air pass upside down in well under the time allowed.
+  GameManager2* run = GameManager2::Instance();
+  if (tipped_crash_ || !run || !GameManager2::levelRunning || run->run_ended()) {
+    tipped_for_ = 0.0f;
+    return;
+  }
+  const ks::SceneObject& bike = Player ? *Player : object();
+  if (bike.transform().up().y >= kTippedUpY) {
+    tipped_for_ = 0.0f;
+    return;
+  }
+  tipped_for_ += engine().time().fixed_delta_time();
+  if (tipped_for_ + 1e-4f < kTippedCrashSeconds) return;
+  tipped_crash_ = true;
+  engine().log().info("The bike lay tipped over for 3 s: crashed");
+  start_routine("RotateCamera", RotateCamera());
 }
 
 void PlayerController::OnTriggerEnter(ks::SceneObject& other) {

@@ -55,8 +55,8 @@ class PlayerController : public ks::Component {
   std::vector<ks::Ref<ks::SceneObject>> coinsPresent;  // the coins at set-up
 
   void levelManager();
-  /// Paints the bike with the paint chosen in the garage (BikeColor::bikeColorCheck). Before any paint was
-  /// chosen in this run the bike keeps its own paint.
+  /// Paints the bike with the paint chosen in the garage for it (stored under "BikePaint<n>", else
+  /// BikeColor::bikeColorCheck). Before any paint was ever chosen the bike keeps its own paint.
   void GetSaveColor();
   /// Dresses the rider in outfit `color` from the run manager's outfit list.
   void ApplyColor(int color);
@@ -70,10 +70,16 @@ class PlayerController : public ks::Component {
   /// Index into LevelStartPosition1 of a coin level's start, or -1 for a finish level.
   [[nodiscard]] static int coin_start_index(int level);
 
+  /// A bike on its back or its side for this long (game seconds) during a run has crashed.
+  static constexpr float kTippedCrashSeconds = 3.0f;
+  /// How far from upright counts as tipped: the bike's up axis below this height (about 84 degrees).
+  static constexpr float kTippedUpY = 0.1f;
+
  protected:
   void on_start() override;
   void on_trigger_enter(ks::Collider& other) override;
   void on_collision_enter(const ks::Collision& collision) override;
+  void on_fixed_update() override;
 
  private:
   ks::Routine RotateCamera();
@@ -82,4 +88,6 @@ class PlayerController : public ks::Component {
   void show_arrow(bool on);
   [[nodiscard]] int win_count() const;
   int level_ = 0;
+  float tipped_for_ = 0.0f;  // game seconds the bike has lain tipped over
+  bool tipped_crash_ = false;
 };

@@ -23,6 +23,7 @@ IntKey CostOfAcc(int n) { return {with_number("CostOfAcc", n)}; }
 IntKey CostOfAir(int n) { return {with_number("CostOfAir", n)}; }
 IntKey CostOfWheel(int n) { return {with_number("CostOfWheel", n)}; }
 IntKey Paint(std::string_view rrggbbaa, int n) { return {with_number(rrggbbaa, n)}; }
+StringKey BikePaint(int n) { return {with_number("BikePaint", n)}; }
 IntKey OutfitColor(int k) { return {with_number("Color", k)}; }
 IntKey PlacementCounter(std::string_view placement) { return {std::string(placement), 1}; }
 FloatKey BestTime(int level) { return {with_number("Time", level)}; }

@@ -47,6 +47,8 @@ IntKey CostOfAir(int n);
 IntKey CostOfWheel(int n);
 /// A paint unlocked for bike n: the colour as RRGGBBAA hex digits followed by n ("FF0000FF2").
 IntKey Paint(std::string_view rrggbbaa, int n);
+/// The paint chosen for bike n when the garage was last left, as RRGGBBAA hex digits ("BikePaint0").
+StringKey BikePaint(int n);
 IntKey OutfitColor(int k);  // "Color<k>", rider outfit k (1..5) unlocked for all bikes
 inline const IntKey Dress{"Dress"};
 

@@ -49,11 +49,18 @@ BikeColor* BikeColor::bikeColor() { return ks::SingleInstance<BikeColor>::get();
 
 void BikeColor::on_awake() {
   lastUnlocked_ = to_float(blueColor);
-  // The menu is built anew after every level; the bike the player rides shows the paint saved for it.
-  const glm::u8vec4 saved = bikeColorCheck;
-  if (saved != glm::u8vec4(0) && bike_number() == ks::get(engine().store(), keys::PlayerCar)) {
+  // The menu is built anew after every level and at every start: each bike shows the paint chosen for it.
+  glm::u8vec4 saved = bikeColorCheck;
+  const bool ridden = bike_number() == ks::get(engine().store(), keys::PlayerCar);
+  glm::u8vec4 stored{0};
+  if (ParseHex(ks::get(engine().store(), keys::BikePaint(bike_number())), stored)) saved = stored;
+  else if (!ridden) saved = glm::u8vec4(0);
+  if (saved != glm::u8vec4(0)) {
     const int index = PaintIndex(to_float(saved));
-    if (index >= 0 && IsUnlocked(index)) paint(to_float(saved));
+    if (index >= 0 && IsUnlocked(index)) {
+      paint(to_float(saved));
+      lastUnlocked_ = to_float(saved);
+    }
   }
 }
 
@@ -102,6 +109,23 @@ bool BikeColor::IsUnlocked(int index) const {
   return ks::get(engine().store(), keys::Paint(Hex(to_float(paint_colour(index))), bike_number())) != 0;
 }
 
+bool BikeColor::ParseHex(std::string_view text, glm::u8vec4& out) {
+  if (text.size() != 8) return false;
+  glm::u8vec4 c{0};
+  for (std::size_t i = 0; i < 8; ++i) {
+    const char ch = text[i];
+    int digit = -1;
+    if (ch >= '0' && ch <= '9') digit = ch - '0';
+    else if (ch >= 'A' && ch <= 'F') digit = ch - 'A' + 10;
+    else if (ch >= 'a' && ch <= 'f') digit = ch - 'a' + 10;
+    if (digit < 0) return false;
+    c[static_cast<int>(i / 2)] = static_cast<std::uint8_t>(c[static_cast<int>(i / 2)] * 16 + digit);
+  }
+  if (c.a == 0) return false;
+  out = c;
+  return true;
+}
+
 std::string BikeColor::Hex(glm::vec4 colour) {
   const glm::u8vec4 b = to_bytes(colour);
   char text[9];
@@ -147,7 +171,8 @@ void BikeColor::ColorCheck() {
 void BikeColor::Locker() {
   UIManager* ui = UIManager::Instance();
   if (!ui) return;
-  for (int i = 1; i < kPaints && static_cast<std::size_t>(i) < ui->colorButtons.size(); ++i)
+  // From blue: the free paint is owned and never shows a padlock.
+  for (int i = 0; i < kPaints && static_cast<std::size_t>(i) < ui->colorButtons.size(); ++i)
     if (ks::SceneObject* badge = badge_of(ui->colorButtons[static_cast<std::size_t>(i)]))
       badge->set_active(!IsUnlocked(i));
 }
@@ -164,6 +189,9 @@ void BikeColor::ApplyColor(ks::Ref<ks::SceneObject> colorObject) {
 
 void BikeColor::SaveColor() {
   bikeColorCheck = to_bytes(CurrentPaint());
+  // Kept only in memory the choice would be gone at the next start while its unlock stays.
+  if (bikeColorCheck.a != 0)
+    ks::set(engine().store(), keys::BikePaint(bike_number()), Hex(CurrentPaint()));
   const glm::u8vec4& c = bikeColorCheck;
   engine().log().info("RGBA(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " +
                       std::to_string(c.b) + ", " + std::to_string(c.a) + ")");

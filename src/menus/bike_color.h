@@ -2,10 +2,12 @@
 // The paint of a garage bike: six fixed paints set on the model's "Body (Instance)" materials. Blue is
 // free; red, yellow, green, orange and pink are locked per bike until unlocked (saved under the paint's
 // RRGGBBAA hex text followed by the bike number). The paint chosen when leaving the garage is handed to the
-// level in the static bikeColorCheck.
+// level in the static bikeColorCheck and kept per bike in the saved game ("BikePaint<n>"), so a restart
+// still shows and rides it.
 #include <glm/gtc/type_precision.hpp>
 #include <glm/vec4.hpp>
 #include <string>
+#include <string_view>
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
@@ -36,7 +38,7 @@ class BikeColor : public ks::Component {
   /// Paints the bike with the colour of the image on `colorObject` (a paint button), then ColorCheck. A
   /// locked paint may be applied: it is a preview, and the unlock button shows.
   void ApplyColor(ks::Ref<ks::SceneObject> colorObject);
-  /// Keeps the current paint in bikeColorCheck for the level.
+  /// Keeps the current paint in bikeColorCheck for the level and stores it as this bike's chosen paint.
   void SaveColor();
   /// Unlocks the current paint for this bike (nothing for blue or a colour that is no paint), then closes
   /// the paint unlock panel.
@@ -51,6 +53,9 @@ class BikeColor : public ks::Component {
   [[nodiscard]] glm::vec4 CurrentPaint() const;
   /// A colour as the eight upper-case hex digits RRGGBBAA.
   [[nodiscard]] static std::string Hex(glm::vec4 colour);
+  /// Reads eight hex digits RRGGBBAA (either case) into `out`; false for anything else or a clear colour
+  /// (alpha 0), which would leave the bike invisible.
+  [[nodiscard]] static bool ParseHex(std::string_view text, glm::u8vec4& out);
   /// The index (0 blue .. 5 pink) of the paint `colour` is exactly, or -1.
   [[nodiscard]] int PaintIndex(glm::vec4 colour) const;
   /// Whether paint `index` is unlocked for this bike (blue always is).

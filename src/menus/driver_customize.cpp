@@ -117,7 +117,8 @@ void DriverCustomize::ColorCheck() {
 void DriverCustomize::Locker() {
   UIManager* ui = UIManager::Instance();
   if (!ui) return;
-  for (int n = 1; n < kOutfits; ++n)
+  // From outfit 0: the free outfit is owned and never shows a padlock.
+  for (int n = 0; n < kOutfits; ++n)
     if (ks::SceneObject* badge = badge_of(*ui, n)) badge->set_active(!IsUnlocked(n));
 }
 

@@ -4,12 +4,21 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/panel_tween.h"
+#include "engine/ui/text.h"
 #include "src/gameplay/save_keys.h"
 #include "src/ui/ui_manager.h"
 
 namespace {
 constexpr int kPages = 4;
+
+// A page button with no page its way is not interactable, and its caption fades with it.
+void set_arrow(const ks::Ref<ks::Button>& arrow, bool on) {
+  if (!arrow) return;
+  arrow->interactable = on;
+  if (ks::SceneObject* label = arrow->object().find_child("Label"))
+    if (auto* text = label->get_component<ks::Text>()) text->color.a = on ? 1.0f : 0.3f;
 }
+}  // namespace
 
 int LevelPanelStatus::PageFor(int levelPassed) {
   if (levelPassed <= 10) return 1;
@@ -44,8 +53,8 @@ void LevelPanelStatus::show(int page) {
   page_ = page;
   if (UIManager* ui = UIManager::Instance())
     if (auto panel = page_panel(page)) ui->PanelAnimIn(ks::Ref<ks::SceneObject>(panel->object()));
-  if (nextPageButton) nextPageButton->interactable = page < kPages;
-  if (previousPageButton) previousPageButton->interactable = page > 1;
+  set_arrow(nextPageButton, page < kPages);
+  set_arrow(previousPageButton, page > 1);
 }
 
 void LevelPanelStatus::NextPage() {

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
+#include "src/gameplay/bike_status.h"
 #include "src/gameplay/save_keys.h"
 #include "src/menus/bike_color.h"
 #include "src/menus/currency_manager.h"
@@ -114,6 +115,8 @@ void PlayerScroller::UnlockCar() {
   if (active != 1 && active != 2) return;
   ks::set(engine().store(), keys::CarBought(active), 1);
   set_lock_display(true);
+  // Its upgrade rows were shown locked while it was for sale.
+  if (BikeStatus* bike = BikeStatus::Instance()) bike->UpdateValuesToSlider();
   if (UIManager* ui = UIManager::Instance()) ui->PanelAnimOut(ui->purchasePanel);
 }
 

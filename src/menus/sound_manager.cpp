@@ -30,6 +30,7 @@ float SoundManager::stored_volume(ks::Store& store, const ks::FloatKey& key, flo
 }
 
 void SoundManager::store_first_run_defaults(ks::Store& store) {
+  const ks::Store::Batch batch(store);  // a kill never leaves "FirstRun" without the volumes
   ks::set(store, keys::SVolume, kMusicDefault);
   ks::set(store, keys::FXVolume, kEffectsDefault);
   ks::set(store, keys::GVolume, 1.0f);

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
+#include "src/ads/ads_starter.h"
 
 KS_STATIC_RESET({ RemoteSetup::isValuesFetched = false; });
 
@@ -10,14 +11,12 @@ RemoteSetup* RemoteSetup::Instance() { return ks::SingleInstance<RemoteSetup>::g
 
 void RemoteSetup::on_awake() { ks::SingleInstance<RemoteSetup>::claim(*this, ks::InstancePolicy::KeepFirstLeaveLater); }
 
-void RemoteSetup::on_start() {
-  // Until the first ad network's adapter exists to start it after consent, the loader starts its own timing.
-  start_routine("LoadingRoutine", LoadingRoutine());
-}
-
 ks::Routine RemoteSetup::LoadingRoutine() {
+  // Runs on the first ad network's object; this loader may be gone by the time a wait ends.
+  const ks::Ref<RemoteSetup> self(this);
+  ks::Engine& engine = this->engine();
   co_await ks::wait_seconds(7.0f);
-  // The app-open ad is shown here once the ad networks are in.
+  if (AdsStarter* ads = AdsStarter::Instance()) ads->ShowAppOpenAd();
   co_await ks::wait_seconds(0.25f);
-  if (isControllingLoading) engine().scenes().load(engine().scenes().active_build_index() + 1);
+  if (self && self->isControllingLoading) engine.scenes().load(engine.scenes().active_build_index() + 1);
 }

@@ -24,5 +24,4 @@ class RemoteSetup : public ks::Component {
 
  protected:
   void on_awake() override;
-  void on_start() override;
 };

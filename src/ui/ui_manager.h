@@ -36,6 +36,8 @@ class UIManager : public ks::Component {
   ks::Ref<ks::Text> speedUpgradesIndicator2, accUpgradesIndicator2, inAirUpgradesIndicator2, wheelUpgradesIndicator2;
   ks::Ref<ks::Text> CostspeedUpgradesIndicator, CostaccUpgradesIndicator, CostinAirUpgradesIndicator,
       CostwheelUpgradesIndicator;
+  /// The four upgrade buy buttons (speed, acceleration, in-air, wheelie): not interactable on a locked bike.
+  std::vector<ks::Ref<ks::Button>> upgradeButtons;
   ks::Ref<ks::SceneObject> lockIcon, circle, nextButton, unlockButton;
   ks::Ref<ks::SceneObject> unlockColorBikeButton;
   ks::Ref<ks::SceneObject> unlockColorDriverButton;

@@ -76,7 +76,6 @@ TEST_F(UpgradeTest, EachUpgradeDoublesThePriceUpToTheCap) {
     EXPECT_EQ(h.text(row_path(kAcc, "UpgradeAccButton/Price")), std::to_string(2 * price));
     EXPECT_EQ(h.text(row_path(kAcc, "Count")), std::to_string(k) + "/ 10")
         << "counts derived from the values";
-    EXPECT_EQ(h.text(row_path(kAcc, "UpgradeAccButton/Count")), std::to_string(k) + "/ 10");
   }
   EXPECT_NEAR(bar(kAcc), 2.0f / 3.0f, 1e-5f);
   EXPECT_EQ(ks::get(h.store(), keys::AccUpgrade(0)), 10);
@@ -124,6 +123,45 @@ TEST_F(UpgradeTest, TwoQuickPurchasesPayThePriceShownAtEachTap) {
   EXPECT_EQ(h.text(row_path(kSpeed, "UpgradeSpeedButton/Price")), "1000");
 }
 
+TEST_F(UpgradeTest, ThePurchaseShowsAtOnceAndEachRowCountsOnce) {
+  open_menu(10000);
+  enter_garage();
+  buy(kSpeed);
+  EXPECT_EQ(h.text(row_path(kSpeed, "Count")), "1/ 10") << "no wait for the refresh";
+  EXPECT_FLOAT_EQ(bar(kSpeed), 34.0f / 90.0f);
+  h.step(2.2);
+  EXPECT_EQ(h.text(row_path(kSpeed, "Count")), "1/ 10");
+  EXPECT_EQ(h.text(row_path(kSpeed, "UpgradeSpeedButton/Price")), "500");
+  EXPECT_EQ(h.object(row_path(kSpeed, "UpgradeSpeedButton/Count")), nullptr) << "the count shows once a row";
+  EXPECT_EQ(ks::get(h.store(), keys::SpeedUpgrade(0)), 1);
+}
+
+TEST_F(UpgradeTest, ABikeForSaleShowsItsRowsLockedAndSellsNothing) {
+  open_menu(10000);
+  enter_garage();
+  click(garage("NextBikeButton"));  // bike 1, not bought
+  h.step(0.1);
+  EXPECT_EQ(h.text(row_path(kSpeed, "UpgradeSpeedButton/Price")), "Locked");
+  EXPECT_FALSE(h.click(row_path(kSpeed, kSpeed.button))) << "the buy button is not interactable";
+  UIManager::Instance()->UpgradeBike("Speed");  // nor does the handler sell, whoever calls it
+  h.step(2.2);
+  EXPECT_EQ(coins(), 10000);
+  EXPECT_EQ(ks::get(h.store(), keys::SpeedUpgrade(1)), 0);
+  EXPECT_EQ(h.text(row_path(kSpeed, "Count")), "0/ 10");
+
+  // Bought: its rows open at once.
+  ks::set(h.store(), keys::Currency, 30400);
+  CurrencyManager::Instance()->GetCurrencyValue();
+  click(garage("UnlockBikeButton"));
+  h.step(0.6);
+  click(ui("BikePurchasePanel/BuyBikeButton"));
+  EXPECT_EQ(h.text(row_path(kSpeed, "UpgradeSpeedButton/Price")), "400");
+  buy(kSpeed);
+  EXPECT_EQ(ks::get(h.store(), keys::Currency), 0);
+  h.step(2.2);
+  EXPECT_EQ(ks::get(h.store(), keys::SpeedUpgrade(1)), 1);
+}
+
 TEST_F(UpgradeTest, AnUnknownUpgradeNameChangesNothing) {
   open_menu(10000);
   enter_garage();
@@ -136,6 +174,7 @@ TEST_F(UpgradeTest, AnUnknownUpgradeNameChangesNothing) {
 }
 
 TEST_F(UpgradeTest, EachBikeKeepsItsOwnUpgradesAndARefreshNeverShowsAHiddenBike) {
+  ks::set(h.store(), keys::CarBought(1), 1);
   open_menu(10000);
   enter_garage();
   buy(kSpeed);

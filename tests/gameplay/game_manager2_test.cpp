@@ -141,7 +141,7 @@ TEST(GameManager2Test, CountDownThenRelease) {
   }
 }
 
-TEST(GameManager2Test, ClockShowsMinutesAndSecondsInRealTime) {
+TEST(GameManager2Test, ClockShowsMinutesAndSecondsAndStandsStillWhilePaused) {
   LevelRun r;
   ASSERT_TRUE(r.h.step_until([&] { return r.h.engine().routines().is_running(r.run(), "TimeLeft"); }));
   r.h.step(0.98);
@@ -153,8 +153,12 @@ TEST(GameManager2Test, ClockShowsMinutesAndSecondsInRealTime) {
   EXPECT_EQ(r.h.text(ui("PlayPanel/TimeText")), "02:05") << "and it keeps time over minutes";
   EXPECT_FLOAT_EQ(r.run().time, 125.0f);
   r.run().Pause();
-  r.h.step(3.0);
-  EXPECT_EQ(r.h.text(ui("PlayPanel/TimeText")), "02:08") << "real time: it runs on under the pause";
+  r.h.step(10.0);
+  EXPECT_EQ(r.h.text(ui("PlayPanel/TimeText")), "02:05") << "a pause costs no timer bonus";
+  r.run().Resume();
+  r.h.step(1.02);
+  EXPECT_EQ(r.h.text(ui("PlayPanel/TimeText")), "02:06") << "and runs on from where it stood";
+  EXPECT_FLOAT_EQ(r.run().time, 126.0f);
 }
 
 TEST(GameManager2Test, PauseAndResume) {

@@ -2,6 +2,8 @@
 // grid opens on, and the objective shown for the chosen level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
@@ -15,7 +17,7 @@ namespace {
 using ks::test::Harness;
 using menu_test::ui;
 
-int page_of(int level) { return (level - 1) / 8 + 1; }
+int page_of(int level) { return (level - 1) / 10 + 1; }
 std::string level_path(int level) {
   return ui("LevelsPanel/Page" + std::to_string(page_of(level)) + "/Level" + std::to_string(level));
 }
@@ -55,6 +57,7 @@ TEST(LevelGrid, LocksAndStarsFollowTheStoredProgress) {
     EXPECT_EQ(h.active(at + "/LockIcon"), !c.open);
     EXPECT_EQ(h.active(at + "/Circle"), !c.open);
     EXPECT_EQ(h.text(at + "/LevelName"), c.open ? "Level " + std::to_string(c.level) : "");
+    EXPECT_EQ(h.text(at + "/Number"), std::to_string(c.level)) << "locked cards show their number too";
     for (int s = 1; s <= 5; ++s) {
       EXPECT_EQ(h.active(at + "/StarOutline" + std::to_string(s)), c.open) << "outline " << s;
       EXPECT_EQ(h.active(at + "/Star" + std::to_string(s)), s <= c.stars) << "star " << s;
@@ -105,6 +108,10 @@ TEST(LevelGrid, OpensOnThePageOfTheNextLevel) {
     h.frames(1);
     EXPECT_TRUE(h.active(ui("LevelsPanel/Page" + std::to_string(c.page))));
     EXPECT_EQ(pages_shown(h), 1);
+    // The page opened holds the next level to play (the highest open one).
+    const int next = std::clamp(c.passed, 1, 32);
+    EXPECT_TRUE(h.object(ui("LevelsPanel/Page" + std::to_string(c.page) + "/Level" + std::to_string(next))))
+        << "level " << next;
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/ui/image.h"
 #include "src/gameplay/arrow.h"
 #include "src/menus/bike_color.h"
@@ -149,16 +151,21 @@ TEST(PlayerControllerTest, TheRiddenBikeCarriesItsOwnUpgrades) {
 TEST(PlayerControllerTest, TheBikeWearsTheGaragePaintAndTheRiderTheOutfit) {
   struct Case {
     glm::u8vec4 chosen;
+    const char* stored;  // "BikePaint0"
     glm::vec4 paint;
   };
   const Case cases[] = {
-      {{255, 165, 0, 255}, {1.0f, 165.0f / 255.0f, 0.0f, 1.0f}},
-      {{0, 0, 0, 0}, {0.0f, 0.0f, 1.0f, 1.0f}},  // nothing chosen in this run: the bike keeps its own blue
+      {{255, 165, 0, 255}, "", {1.0f, 165.0f / 255.0f, 0.0f, 1.0f}},
+      {{0, 0, 0, 0}, "", {0.0f, 0.0f, 1.0f, 1.0f}},  // nothing ever chosen: the bike keeps its own blue
+      {{0, 0, 0, 0}, "FFFF00FF", {1.0f, 1.0f, 0.0f, 1.0f}},  // chosen before a restart
+      {{0, 0, 0, 0}, "nonsense", {0.0f, 0.0f, 1.0f, 1.0f}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
     ks::test::Harness h;
     ks::set(h.store(), keys::Level, 1);
     ks::set(h.store(), keys::Dress, 3);
+    if (*c.stored) ks::set(h.store(), keys::BikePaint(0), std::string(c.stored));
     BikeColor::bikeColorCheck = c.chosen;
     h.load(scenes::kGamePlay);
     h.frames(1);
@@ -168,6 +175,40 @@ TEST(PlayerControllerTest, TheBikeWearsTheGaragePaintAndTheRiderTheOutfit) {
     ASSERT_EQ(materials_named(bike, "DriverBody (Instance)").size(), 1u);
     EXPECT_EQ(materials_named(bike, "DriverBody (Instance)")[0]->main_texture.get(), "RiderBody3");
     EXPECT_EQ(materials_named(bike, "Helmet (Instance)")[0]->main_texture.get(), "RiderHelmet3");
+  }
+}
+
+TEST(PlayerControllerTest, ABikeLyingTippedOverForThreeSecondsCrashes) {
+  struct Case {
+    const char* name;
+    float degrees;  // about the axis the bike pitches on
+    bool crashes;
+  };
+  for (const Case c : {Case{"on its back", 180.0f, true}, Case{"on its side", 90.0f, true},
+                       Case{"steep but riding", 70.0f, false}}) {
+    SCOPED_TRACE(c.name);
+    LevelRun r({.level = 1});
+    r.release();
+    const int before = ks::get(r.h.store(), keys::FailCounter(1));
+    const glm::quat tipped = glm::angleAxis(glm::radians(c.degrees), glm::vec3(0, 0, 1));
+    auto hold = [&](double seconds) {
+      // Real time: the crash drops the time scale to the end panel's.
+      const double end = r.h.engine().time().real_time() + seconds;
+      while (r.h.engine().time().real_time() < end - 1e-9) {
+        r.bike().transform().set_rotation(tipped);
+        r.h.frames(1);
+      }
+    };
+    hold(2.8);
+    EXPECT_FALSE(r.run().run_ended()) << "a flip passes upside down; only lying there ends the run";
+    hold(0.4);
+    EXPECT_EQ(r.run().run_ended(), c.crashes);
+    r.h.step(3.0);
+    EXPECT_EQ(ks::get(r.h.store(), keys::FailCounter(1)), before + (c.crashes ? 1 : 0))
+        << "the failure is counted once";
+    if (c.crashes) {
+      EXPECT_TRUE(r.h.active(ui("FailPanel")));
+    }
   }
 }
 

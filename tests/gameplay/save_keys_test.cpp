@@ -17,6 +17,7 @@ TEST(SaveKeys, NumberedKeysSpellTheirNumbersThisWay) {
       {keys::OutfitColor(5).text, "Color5"},          {keys::BestTime(1).text, "Time1"},
       {keys::PaidForBike(4).text, "PaidForBike4"},    {keys::OwnedBikeDigit(2).text, "2"},
       {keys::FirstReward.text, "1stReward"},          {keys::StandBike.text, "bike"},
+      {keys::BikePaint(2).text, "BikePaint2"},
   };
   for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
 }

@@ -41,6 +41,7 @@ TEST_F(OutfitTest, FreshRiderWearsTheFreeOutfitWithTheOthersLocked) {
   EXPECT_FALSE(interactable(0));
   EXPECT_FALSE(unlock_offered());
   for (int n = 1; n < 6; ++n) EXPECT_TRUE(badge(n)) << n;
+  EXPECT_FALSE(badge(0)) << "the free first outfit is owned: no padlock";
   EXPECT_FALSE(h.store().type_of(keys::Dress.text).has_value()) << "the level dresses outfit 0";
 }
 

@@ -45,6 +45,7 @@ class PaintTest : public menu_test::MenuTest {
 
 TEST_F(PaintTest, FreshBikeIsBlueWithEveryOtherPaintLocked) {
   EXPECT_FALSE(interactable(0)) << "the paint on show cannot be picked again";
+  EXPECT_FALSE(badge(0)) << "the free blue is owned: no padlock";
   for (int p = 1; p < 6; ++p) {
     EXPECT_TRUE(interactable(p)) << p;
     EXPECT_TRUE(badge(p)) << p;
@@ -119,8 +120,26 @@ TEST_F(PaintTest, SavedPaintGoesToTheLevelAndBackOnTheTurntable) {
   h.frames(1);
   EXPECT_EQ(body(0), glm::vec4(255, 165, 0, 255) / 255.0f);
 
+  // A new start of the game: the static is gone, the choice is in the saved game, for this bike only.
+  EXPECT_EQ(ks::get(h.store(), keys::BikePaint(0)), "FFA500FF");
   h.restart();
-  EXPECT_EQ(BikeColor::bikeColorCheck, glm::u8vec4(0)) << "the saved paint lasts for one run only";
+  EXPECT_EQ(BikeColor::bikeColorCheck, glm::u8vec4(0)) << "the static lasts for one run only";
+  menu_test::open_menu(h);
+  EXPECT_EQ(body(0), glm::vec4(255, 165, 0, 255) / 255.0f) << "the chosen paint outlasts a restart";
+  EXPECT_EQ(body(1), glm::vec4(0, 0, 1, 1)) << "the other bikes keep their own";
+  menu_test::enter_garage(h);
+  EXPECT_FALSE(unlock_offered());
+  EXPECT_FALSE(interactable(4)) << "orange is the paint on show";
+}
+
+TEST_F(PaintTest, ADamagedOrLockedStoredPaintIsIgnored) {
+  for (const char* stored : {"FF00", "GG0000FF", "FF000000", "FF0000FF"}) {  // the last: red, still locked
+    SCOPED_TRACE(stored);
+    ks::set(h.store(), keys::BikePaint(0), std::string(stored));
+    h.load(scenes::kMenu);
+    h.frames(1);
+    EXPECT_EQ(body(0), glm::vec4(0, 0, 1, 1));
+  }
 }
 
 TEST_F(PaintTest, LeavingWithALockedPreviewKeepsTheLastOwnedPaint) {

@@ -110,12 +110,12 @@ class StoreTest : public ::testing::Test {
 
   [[nodiscard]] fs::path db_file() const { return dir_ / Store::kFileName; }
 
-  // The moved-aside main files (not their -wal/-shm companions), in name order.
+  // The directories damaged saves were moved into, in name order.
   [[nodiscard]] std::vector<fs::path> damaged_files() const {
     std::vector<fs::path> out;
     static const std::regex name(R"(save\.db\.damaged-\d{8}T\d{6}Z(-\d+)?)");
     for (const auto& e : fs::directory_iterator(dir_))
-      if (std::regex_match(e.path().filename().string(), name)) out.push_back(e.path());
+      if (std::regex_match(e.path().filename().string(), name) && e.is_directory()) out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -359,12 +359,12 @@ TEST_F(StoreTest, WriteThatReturnedSurvivesSigkill) {
   EXPECT_EQ(store->get_string("bike"), "red");
 }
 
-TEST_F(StoreTest, FailedWriteIsLoggedAndLeavesCacheMatchingDisk) {
+TEST_F(StoreTest, RefusedWriteIsKeptInMemoryAndSavedOnceThereIsRoom) {
   auto store = open();
   ASSERT_NE(store, nullptr);
   store->set_string("name", "Ada");
-  int listened = 0;
-  store->set_write_listener([&](std::string_view, StoreType, std::string_view) { ++listened; });
+  std::vector<std::string> heard;
+  store->set_write_listener([&](std::string_view key, StoreType, std::string_view) { heard.emplace_back(key); });
   log_.clear_captured();
 
   const std::string big(4 << 20, 'x');
@@ -374,25 +374,136 @@ TEST_F(StoreTest, FailedWriteIsLoggedAndLeavesCacheMatchingDisk) {
     const auto wal = fs::file_size(dir_ / "save.db-wal", ec);
     FileSizeLimit limit(std::max<std::uintmax_t>(fs::file_size(db_file()), ec ? 0 : wal) + 1);
     store->set_string("name", big);
-    store->set_string("fresh", big);
+    store->batch([&] {
+      store->set_string("fresh", big);
+      store->set_int("coins", 5);
+    });
+    EXPECT_FALSE(store->flush());
   }
-  EXPECT_EQ(store->get_string("name"), "Ada");
-  EXPECT_EQ(store->type_of("fresh"), std::nullopt);
-  EXPECT_EQ(listened, 0);
-  ASSERT_EQ(log_.captured().size(), 2u);
+  // Reads see the change; the player is told through unsaved(); nothing was said to have been saved.
+  EXPECT_EQ(store->get_string("name"), big);
+  EXPECT_EQ(store->get_int("coins"), 5);
+  EXPECT_EQ(store->unsaved(), 3u);
+  EXPECT_FALSE(store->save_problem().empty());
+  EXPECT_TRUE(heard.empty());
+  ASSERT_GE(log_.captured().size(), 2u);
   EXPECT_EQ(log_.captured()[0].level, LogLevel::Error);
   EXPECT_THAT(log_.captured()[0].text, HasSubstr("\"name\""));
-  EXPECT_THAT(log_.captured()[0].text, HasSubstr("disk"));  // SQLite's "disk I/O error" or "disk is full".
   EXPECT_THAT(log_.captured()[1].text, HasSubstr("\"fresh\""));
 
-  store->set_int("after", 1);  // The store carries on once there is room again.
-  EXPECT_EQ(listened, 1);
+  store->set_int("after", 1);  // Room again: the next write takes everything that waited with it.
+  EXPECT_EQ(store->unsaved(), 0u);
+  EXPECT_TRUE(store->save_problem().empty());
+  EXPECT_THAT(heard, ::testing::UnorderedElementsAre("name", "fresh", "coins", "after"));
   store.reset();
   store = open();
   ASSERT_NE(store, nullptr);
-  EXPECT_EQ(store->get_string("name"), "Ada");
-  EXPECT_EQ(store->type_of("fresh"), std::nullopt);
+  EXPECT_EQ(store->get_string("name"), big);
+  EXPECT_EQ(store->get_string("fresh"), big);
+  EXPECT_EQ(store->get_int("coins"), 5);
   EXPECT_EQ(store->get_int("after"), 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Batches: several keys, one commit
+
+TEST_F(StoreTest, BatchIsOneCommitThatNestsAndIsHeardAfterItLands) {
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  store->set_int("coins", 100);
+
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db_file().c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  auto on_disk = [&](const char* key) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(reader, "SELECT value FROM kv WHERE key = ?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+    int v = -1;
+    if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return v;
+  };
+  std::vector<std::string> heard;
+  store->set_write_listener([&](std::string_view key, StoreType, std::string_view value) {
+    heard.push_back(fmt::format("{}={} (disk {})", key, value, on_disk(std::string(key).c_str())));
+  });
+  std::vector<int> points;
+  store->set_commit_hook([&](int p) { points.push_back(p); });
+
+  const int result = store->batch([&] {
+    store->set_int("coins", 70);
+    EXPECT_EQ(store->get_int("coins"), 70) << "reads see the batch's own writes";
+    {
+      Store::Batch inner(*store);  // e.g. a purchase helper called from inside a claim
+      store->set_int("bike1", 1);
+      store->set_int("coins", 40);
+    }
+    EXPECT_TRUE(store->in_batch());
+    EXPECT_EQ(on_disk("coins"), 100) << "the inner end must not commit";
+    EXPECT_TRUE(heard.empty());
+    return 7;
+  });
+  EXPECT_EQ(result, 7);
+  EXPECT_FALSE(store->in_batch());
+  sqlite3_close(reader);
+  // Each key once, with the committed value, after the commit.
+  EXPECT_THAT(heard, ::testing::ElementsAre("coins=40 (disk 40)", "bike1=1 (disk 1)"));
+  EXPECT_EQ(points.size(), 3u) << "one point after each of the two rows and one after the commit";
+
+  heard.clear();
+  store->batch([] {});  // an empty batch writes nothing
+  EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(StoreTest, KillAtAnyPointOfABatchLeavesAllOrNothing) {
+  // A child writes a three-key change and is killed at commit point n; the parent checks the file.
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(fmt::format("killed at point {}", n));
+    fs::remove_all(dir_);
+    {
+      auto store = open();
+      ASSERT_NE(store, nullptr);
+      store->batch([&] {
+        store->set_int("coins", 1000);
+        store->set_int("bike1", 0);
+      });
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Log log;
+      log.set_stderr(false);
+      auto store = Store::open(dir_, log, nullptr);
+      if (!store) _exit(2);
+      // Counting starts at open, so point n is the n-th point of this change.
+      store->set_commit_hook([n](int p) {
+        if (p == n) raise(SIGKILL);
+      });
+      store->batch([&] {
+        store->set_int("coins", 700);
+        store->set_int("bike1", 1);
+        store->set_string("note", "bought");
+      });
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    auto store = open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(damaged_files().empty());
+    const bool after = store->get_int("coins") == 700;
+    EXPECT_EQ(store->get_int("coins"), after ? 700 : 1000);
+    EXPECT_EQ(store->get_int("bike1"), after ? 1 : 0);
+    EXPECT_EQ(store->get_string("note"), after ? "bought" : "");
+    if (WIFEXITED(status)) {
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_TRUE(after);
+      EXPECT_EQ(n, 5) << "three rows and a commit: four kill points";
+      break;
+    }
+    EXPECT_EQ(after, n == 4) << "only the kill after the commit keeps the change";
+    ASSERT_LT(n, 10);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -495,9 +606,10 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideWholeAndAFreshStoreOpens) {
         log_.has_line(fmt::format("Saved game file {} was damaged and has been moved to {}; starting with "
                                   "a fresh saved game.",
                                   db_file().string(), moved[0].string())));
-    EXPECT_TRUE(read_bytes(moved[0]) == original) << "the damaged file must be kept byte for byte";
+    EXPECT_EQ(store->kept_aside(), moved[0]);
+    EXPECT_TRUE(read_bytes(moved[0] / "save.db") == original) << "the damaged file must be kept byte for byte";
     if (c.with_wal) {
-      EXPECT_TRUE(read_bytes(moved[0].string() + "-wal") == original_wal);
+      EXPECT_TRUE(read_bytes(moved[0] / "save.db-wal") == original_wal);
     }
 
     EXPECT_EQ(store->type_of("key0"), std::nullopt);
@@ -525,14 +637,9 @@ TEST_F(StoreTest, EarlierDamagedFilesAreNeverWrittenOver) {
   auto store = open();
   ASSERT_NE(store, nullptr);
   const auto moved = damaged_files();
-  ASSERT_EQ(moved.size(), 4u);
-  const auto is_new = [&](const fs::path& p) {
-    return std::find(taken.begin(), taken.end(), p) == taken.end();
-  };
-  const auto fresh = std::find_if(moved.begin(), moved.end(), is_new);
-  ASSERT_NE(fresh, moved.end());
-  EXPECT_THAT(fresh->string(), ::testing::EndsWith("Z-2"));
-  EXPECT_EQ(read_bytes(*fresh), "garbage that is not a database, first time");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_THAT(moved[0].string(), ::testing::EndsWith("Z-2"));
+  EXPECT_EQ(read_bytes(moved[0] / "save.db"), "garbage that is not a database, first time");
   for (const auto& p : taken) EXPECT_EQ(read_bytes(p), "an earlier damaged save");
 }
 
