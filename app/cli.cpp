@@ -23,7 +23,9 @@ constexpr const char* kFooter =
     "set-int/-float/-string, expect-int/-float/-string, expect-active, expect-inactive, expect-text, dump,\n"
     "screenshot, quit); '#' starts a comment line.\n"
     "Exit codes: 0 ok, 1 the game cannot start (saved game), 2 bad flags or script, 3 a failed expectation,\n"
-    "a missing object or a timeout.";
+    "a missing object or a timeout.\n"
+    "Crash tests: KICKSTAND_CRASH_AT_COMMIT=N in the environment kills the game (SIGKILL) at the N-th commit\n"
+    "point of the saved game (after each row of a multi-key change and after each commit).";
 
 std::string one_line(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');

@@ -1,7 +1,10 @@
 // kickstand: plays the game, or runs it headless for automation and tests.
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -131,6 +134,19 @@ int main(int argc, char** argv) {
   if (!engine) {
     std::fprintf(stderr, "kickstand: %s\n", store_error.message.c_str());
     return ks::kExitCannotStart;
+  }
+  if (const char* at = std::getenv("KICKSTAND_CRASH_AT_COMMIT"); at && *at) {
+    // For crash tests: a kill at exactly this point of a save must leave a whole saved game.
+    char* end = nullptr;
+    errno = 0;
+    const long point = std::strtol(at, &end, 10);
+    if (errno != 0 || *end != '\0' || point < 1 || point > std::numeric_limits<int>::max()) {
+      std::fprintf(stderr, "kickstand: KICKSTAND_CRASH_AT_COMMIT must be a whole number from 1, not '%s'\n", at);
+      return ks::kExitBadInput;
+    }
+    engine->store().set_commit_hook([point](int p) {
+      if (p == point) ::raise(SIGKILL);
+    });
   }
   if (!options.trace.empty()) {
     std::string error;

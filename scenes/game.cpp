@@ -6,6 +6,7 @@
 #include "engine/render/renderer.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/menu_scene.h"
+#include "scenes/save_notice_ui.h"
 #include "scenes/start_scene.h"
 #include "scenes/ui_icons.h"
 
@@ -26,4 +27,5 @@ void install_game(ks::Engine& engine, const GameOptions& options) {
   render.height = options.height;
   kit::install_icons(ks::install_renderer(engine, render));
   register_game_scenes(engine);
+  build_save_notice(engine);
 }

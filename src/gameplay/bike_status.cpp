@@ -97,6 +97,7 @@ void BikeStatus::on_enable() {
     GetSavedValues();
   } else {
     use_starting_values();
+    ks::Store::Batch batch(store);
     SaveNewValues();
     ks::set(store, keys::FirstRunBike(bikeNumber), 1);
   }
@@ -115,6 +116,7 @@ void BikeStatus::use_starting_values() {
 
 void BikeStatus::SaveNewValues() {
   auto& store = engine().store();
+  ks::Store::Batch batch(store);
   for (const Stat& s : stats(*this)) {
     ks::set(store, s.value_key, s.value);
     ks::set(store, s.count_key, s.count);
@@ -194,10 +196,19 @@ void BikeStatus::UpgradePurchased(std::string_view whichUpgrade) {
     return;
   }
   const int price = stat->cost;
-  coins->ExpenseOut(price);
-  stat->value += stat->step;
-  stat->cost = 2 * price;
-  stat->count += 1;
+  {
+    // The coins and the upgrade they bought are one commit; waiting for the bike to be put away to save
+    // the upgrade would lose it to a kill after the coins were gone.
+    auto& store = engine().store();
+    ks::Store::Batch batch(store);
+    coins->ExpenseOut(price);
+    stat->value += stat->step;
+    stat->cost = saturated_coins(2 * std::int64_t{price});
+    stat->count += 1;
+    ks::set(store, stat->value_key, stat->value);
+    ks::set(store, stat->count_key, stat->count);
+    ks::set(store, stat->cost_key, stat->cost);
+  }
   const auto index = static_cast<std::size_t>(stat - list.data());
   // The bar and the count show the purchase at once; the price counts up to its new value.
   show_row(index, false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -35,6 +36,8 @@ constexpr float kPausedScale = 0.00001f;
 void set_text(const ks::Ref<ks::Text>& text, std::string value) {
   if (text) text->set_text(std::move(value));
 }
+
+int twice(int coins) { return saturated_coins(2 * std::int64_t{coins}); }
 
 }  // namespace
 
@@ -201,7 +204,12 @@ void GameManager2::FireWorks() {
   // The bike's colliders each meet the finish; a run is won once.
   if (run_ended()) return;
   ended_ = End::Won;
-  PerfromanceRecorder();
+  {
+    // The stars and the unlock the win earned are one commit (the reward lines then find the unlock done).
+    ks::Store::Batch batch(engine().store());
+    PerfromanceRecorder();
+    LevelUnlock();
+  }
   levelRunning = false;
   PanelAnimOut(playPanel);
   start_routine([](GameManager2& self) -> ks::Routine {
@@ -240,7 +248,8 @@ void GameManager2::RewardsCalculator() {
 void GameManager2::LevelUnlock() {
   auto& store = engine().store();
   const int current = level();
-  if (current >= ks::get(store, keys::LevelPassed)) ks::set(store, keys::LevelPassed, current + 1);
+  if (current >= ks::get(store, keys::LevelPassed))
+    ks::set(store, keys::LevelPassed, std::min(current + 1, keys::kMaxLevelPassed));
 }
 
 float GameManager2::fuel_fill() const {
@@ -270,16 +279,18 @@ void GameManager2::ClaimReward() {
     count(r.timer, 0, timerBonusCoins, 0.0f);
     count(r.tries, 0, levelTriedCoins, 0.0f);
     count(total, 0, totalCoins, 0.0f);
-    count(balance, balance + total, upperBarCoinsPanels, 0.0f);
-    CurrencyManager::currencyValue = balance + total;
+    const int paid = saturated_coins(std::int64_t{balance} + total);
+    count(balance, paid, upperBarCoinsPanels, 0.0f);
+    CurrencyManager::currencyValue = paid;
   } else {
-    count(2 * r.coins, 0, collectedCoinsCompletePanel, 0.0f);
-    count(2 * r.fuel, 0, unUsedFuelCoins, 1.0f);
-    count(2 * r.timer, 0, timerBonusCoins, 2.0f);
-    count(2 * r.tries, 0, levelTriedCoins, 3.0f);
-    count(2 * total, 0, totalCoins, 0.0f);
-    count(balance, balance + 2 * total, upperBarCoinsPanels, 0.0f);
-    CurrencyManager::currencyValue = balance + 2 * total;
+    count(twice(r.coins), 0, collectedCoinsCompletePanel, 0.0f);
+    count(twice(r.fuel), 0, unUsedFuelCoins, 1.0f);
+    count(twice(r.timer), 0, timerBonusCoins, 2.0f);
+    count(twice(r.tries), 0, levelTriedCoins, 3.0f);
+    count(twice(total), 0, totalCoins, 0.0f);
+    const int paid = saturated_coins(std::int64_t{balance} + 2 * std::int64_t{total});
+    count(balance, paid, upperBarCoinsPanels, 0.0f);
+    CurrencyManager::currencyValue = paid;
   }
   PanelAnimOut(doubleButton);
   isDoubleReward = false;
@@ -301,11 +312,11 @@ void GameManager2::DoubletheReward() {
   isDoubleReward = true;
   const Reward r = current_reward();
   const int total = std::max(r.total(), 0);
-  count(r.coins, 2 * r.coins, collectedCoinsCompletePanel, 0.0f);
-  count(r.fuel, 2 * r.fuel, unUsedFuelCoins, 1.0f);
-  count(r.timer, 2 * r.timer, timerBonusCoins, 2.0f);
-  count(r.tries, 2 * r.tries, levelTriedCoins, 3.0f);
-  count(total, 2 * total, totalCoins, 5.0f);
+  count(r.coins, twice(r.coins), collectedCoinsCompletePanel, 0.0f);
+  count(r.fuel, twice(r.fuel), unUsedFuelCoins, 1.0f);
+  count(r.timer, twice(r.timer), timerBonusCoins, 2.0f);
+  count(r.tries, twice(r.tries), levelTriedCoins, 3.0f);
+  count(total, twice(total), totalCoins, 5.0f);
 }
 
 void GameManager2::PerfromanceRecorder() {
@@ -332,7 +343,7 @@ ks::Routine GameManager2::FailCoRoutine() {
   FailRewardCalculator();
   auto& store = engine().store();
   const ks::IntKey counter = keys::FailCounter(level());
-  ks::set(store, counter, ks::get(store, counter) + 1);
+  ks::set(store, counter, saturated_coins(std::int64_t{ks::get(store, counter)} + 1));
 }
 
 void GameManager2::FailRewardCalculator() {
@@ -354,12 +365,13 @@ void GameManager2::FailPanelClaimReward() {
     return;
   }
   paid_ = true;
-  const int c = isDoubleReward ? 2 * coinsInNumber : coinsInNumber;
+  const int c = isDoubleReward ? twice(coinsInNumber) : coinsInNumber;
   const int balance = CurrencyManager::currencyValue;
+  const int paid = saturated_coins(std::int64_t{balance} + c);
   count(c, 0, collectedCoinFailPanel, 0.0f);
   count(c, 0, totalCoinsFailPanel, 0.0f);
-  count(balance, balance + c, upperBarCoinsPanels, 0.0f);
-  CurrencyManager::currencyValue = balance + c;
+  count(balance, paid, upperBarCoinsPanels, 0.0f);
+  CurrencyManager::currencyValue = paid;
   PanelAnimOut(doubleButtonFail);
   isDoubleReward = false;
   save_balance();
@@ -368,17 +380,21 @@ void GameManager2::FailPanelClaimReward() {
 void GameManager2::DoubletheRewardFail() {
   if (paid_) return;
   isDoubleReward = true;
-  count(coinsInNumber, 2 * coinsInNumber, collectedCoinFailPanel, 0.0f);
-  count(coinsInNumber, 2 * coinsInNumber, totalCoinsFailPanel, 3.0f);
+  count(coinsInNumber, twice(coinsInNumber), collectedCoinFailPanel, 0.0f);
+  count(coinsInNumber, twice(coinsInNumber), totalCoinsFailPanel, 3.0f);
 }
 
 // ------------------------------------------------------------------------------------ leaving the run
 
 void GameManager2::SkipLevel() {
   auto& store = engine().store();
-  ks::set(store, keys::LevelPassed, ks::get(store, keys::LevelPassed) + 1);
+  {
+    // The unlock and the stars of a skip are one commit.
+    ks::Store::Batch batch(store);
+    ks::set(store, keys::LevelPassed, std::min(ks::get(store, keys::LevelPassed) + 1, keys::kMaxLevelPassed));
+    PerfromanceRecorder();
+  }
   UIManager::isNext = true;
-  PerfromanceRecorder();
   load_menu();
 }
 
@@ -424,7 +440,7 @@ void GameManager2::OpenURL(const std::string& url) { engine().app().open_url(url
 
 void GameManager2::coinUpdate() {
   if (coinAudio) coinAudio->play();
-  coinsInNumber += coinValue;
+  coinsInNumber = saturated_coins(std::int64_t{coinsInNumber} + coinValue);
   set_text(collectedCoins, std::to_string(coinsInNumber));
 }
 

@@ -7,6 +7,8 @@
 //
 // Reached through Instance() by the bike's triggers, the fuel gauge and the coin pickups; the rest are
 // button handlers wired in the scene. Panels are scene objects with a PanelTween.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,7 +124,11 @@ class GameManager2 : public ks::Component {
   /// The four parts of a won run's payout.
   struct Reward {
     int coins = 0, fuel = 0, timer = 0, tries = 0;
-    [[nodiscard]] int total() const { return coins + fuel + timer + tries; }
+    /// The sum, clamped to the int range.
+    [[nodiscard]] int total() const {
+      const std::int64_t sum = std::int64_t{coins} + fuel + timer + tries;
+      return static_cast<int>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+    }
   };
   [[nodiscard]] static Reward reward(int coins, float fuel_fill, float seconds, int failures, int tried_base);
 

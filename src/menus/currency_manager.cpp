@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/engine.h"
 #include "engine/core/single_instance.h"
@@ -14,6 +15,11 @@ KS_STATIC_RESET({ CurrencyManager::currencyValue = 0; });
 
 namespace {
 constexpr int kMenuScene = 1;
+}
+
+int saturated_coins(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
 }
 
 CurrencyManager* CurrencyManager::Instance() {
@@ -65,10 +71,11 @@ void CurrencyManager::ShowCurrencyValues() {
   if (currencyIndicator) currencyIndicator->set_text(std::to_string(currencyValue));
 }
 
-void CurrencyManager::count_display(int amount) {
+void CurrencyManager::count_display(std::int64_t amount) {
   const int start = currencyValue;
-  start_routine(CountTo(start, start + amount, find_indicator(), 0.0f));
-  currencyValue += amount;
+  const int target = saturated_coins(std::int64_t{start} + amount);
+  start_routine(CountTo(start, target, find_indicator(), 0.0f));
+  currencyValue = target;
   SaveCurrencyValues();
   GetCurrencyValue();
   ShowCurrencyValues();
@@ -76,7 +83,7 @@ void CurrencyManager::count_display(int amount) {
 
 void CurrencyManager::AddUpCurrency(int amountOfCashToBeAdded) { count_display(amountOfCashToBeAdded); }
 
-void CurrencyManager::ExpenseOut(int amountofExpense) { count_display(-amountofExpense); }
+void CurrencyManager::ExpenseOut(int amountofExpense) { count_display(-std::int64_t{amountofExpense}); }
 
 void CurrencyManager::OutOfCurrency() {
   engine().log().info("OutOfCurrency" + object().name());
@@ -85,8 +92,8 @@ void CurrencyManager::OutOfCurrency() {
 
 void CurrencyManager::RewardedCash(int amount) {
   auto& store = engine().store();
-  ks::set(store, keys::Currency, ks::get(store, keys::Currency) + amount);
-  currencyValue += amount;
+  ks::set(store, keys::Currency, saturated_coins(std::int64_t{ks::get(store, keys::Currency)} + amount));
+  currencyValue = saturated_coins(std::int64_t{currencyValue} + amount);
 }
 
 ks::Routine CurrencyManager::CountTo(int startValue, int target, ks::Ref<ks::Text> valueIndicator, float waitTime) {
@@ -96,7 +103,9 @@ ks::Routine CurrencyManager::CountTo(int startValue, int target, ks::Ref<ks::Tex
   float timer = 0.0f;
   while (timer < duration) {
     const float t = std::clamp(timer / duration, 0.0f, 1.0f);
-    const int shown = static_cast<int>(static_cast<float>(startValue) + t * static_cast<float>(target - startValue));
+    // In double: the span of two far-apart ints does not fit an int.
+    const int shown = saturated_coins(static_cast<std::int64_t>(
+        static_cast<double>(startValue) + t * (static_cast<double>(target) - static_cast<double>(startValue))));
     if (valueIndicator) valueIndicator->set_text(std::to_string(shown));
     co_await ks::next_frame();
     timer += engine().time().delta_time();

@@ -2,6 +2,7 @@
 // The player's coin balance: kept in memory for fast reads, mirrored in the saved game under "Currency",
 // and shown on the menu's text tagged "CurrencyIndicator" with a counting animation. One instance lives for
 // the whole run; copies in later scenes remove themselves.
+#include <cstdint>
 #include <string>
 
 #include "engine/core/component.h"
@@ -11,6 +12,10 @@ namespace ks {
 class Scene;
 class Text;
 }  // namespace ks
+
+/// Coin sums clamp to the int range: a huge balance plus a reward stays the largest balance instead of
+/// wrapping round to a debt. Every place that adds or doubles coins goes through it.
+[[nodiscard]] int saturated_coins(std::int64_t value);
 
 class CurrencyManager : public ks::Component {
  public:
@@ -48,6 +53,6 @@ class CurrencyManager : public ks::Component {
 
  private:
   void refresh();
-  void count_display(int amount);
+  void count_display(std::int64_t amount);
   ks::Text* find_indicator() const;
 };

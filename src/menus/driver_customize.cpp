@@ -129,6 +129,7 @@ void DriverCustomize::SaveDriverColor() {
 
 void DriverCustomize::UnlockColor() {
   UIManager* ui = UIManager::Instance();
+  ks::Store::Batch batch(engine().store());
   for (MaterialSlot* m : materials_named(object(), kBody)) {
     const int n = outfit_of(m->main_texture, 1);
     if (n < 0) continue;

@@ -102,6 +102,8 @@ void PlayerScroller::PurchaseCar() {
   if (active <= 0 || IsOwned(active)) return;  // only a locked bike 1 or 2 is for sale
   CurrencyManager* coins = CurrencyManager::Instance();
   if (coins && CurrencyManager::currencyValue >= kBikePrice) {
+    // Paid and owned in one commit: a kill never takes the coins without the bike.
+    ks::Store::Batch batch(engine().store());
     coins->ExpenseOut(kBikePrice);
     UnlockCar();
     return;

@@ -1,8 +1,11 @@
 #include "src/ui/ui_manager.h"
 
+#include <algorithm>
+
 #include "engine/core/engine.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
+#include "engine/ui/button.h"
 #include "engine/ui/panel_tween.h"
 #include "src/gameplay/bike_status.h"
 #include "src/gameplay/save_keys.h"
@@ -101,8 +104,8 @@ void UIManager::SelectLevel(int level) {
 
 void UIManager::SkipLevel() {
   auto& store = engine().store();
-  if (ks::get(store, keys::LevelPassed) == 0) ks::set(store, keys::LevelPassed, 1);
-  const int passed = ks::get(store, keys::LevelPassed) + 1;
+  // From a fresh state 0 -> 1 -> 2, in one write.
+  const int passed = std::min(std::max(ks::get(store, keys::LevelPassed), 1) + 1, keys::kMaxLevelPassed);
   ks::set(store, keys::LevelPassed, passed);
   engine().log().info(std::to_string(passed));
   PanelAnimOut(levelPanel);
@@ -113,10 +116,27 @@ void UIManager::SkipLevel() {
 
 void UIManager::ClaimReward() {
   auto& store = engine().store();
+  // The panel takes a second to slide out after the tap; the stored flag makes every tap after the first
+  // one (and every later menu) pay nothing.
+  if (ks::get(store, keys::FirstReward) != 0) {
+    engine().log().info("ClaimReward: the first-time reward was claimed already");
+    return;
+  }
+  CurrencyManager* coins = CurrencyManager::Instance();
+  if (!coins) {
+    engine().log().error("ClaimReward: no coin balance in the scene");
+    return;  // not marked claimed, so the coins are not lost
+  }
+  if (ks::SceneObject* panel = canvas_child("1stTimeReward").get()) {
+    if (ks::SceneObject* claim = panel->find_child("ClaimButton")) {
+      if (auto* button = claim->get_component<ks::Button>()) button->interactable = false;
+    }
+  }
+  // Claimed, unlocked and paid in one commit: a kill keeps all three or none.
+  ks::Store::Batch batch(store);
   ks::set(store, keys::FirstReward, 1);
-  ks::set(store, keys::LevelPassed, 1);
-  if (CurrencyManager* coins = CurrencyManager::Instance()) coins->AddUpCurrency(2000);
-  else engine().log().error("ClaimReward: no coin balance in the scene");
+  if (ks::get(store, keys::LevelPassed) < 1) ks::set(store, keys::LevelPassed, 1);
+  coins->AddUpCurrency(2000);
 }
 
 void UIManager::ShowRewarded(const std::string& rewardItem) {

@@ -46,15 +46,27 @@ TEST(FirstStart, ReachesTheMenuAfterTheStartUpWaitAndClaimsTheReward) {
   EXPECT_EQ(h.text("mainUiCanvas/UpperBar/CurrencyText"), "2000");
 }
 
-TEST(FirstStart, ClaimingTwiceAddsTwice) {
+TEST(FirstStart, TheRewardPaysOnceHoweverFastThePlayerTaps) {
   Harness h;
   h.load(scenes::kMenu);
   h.step(0.6);
   ASSERT_TRUE(h.click("mainUiCanvas/1stTimeReward/ClaimButton"));
-  h.step(1.2);
-  EXPECT_FALSE(h.click("mainUiCanvas/1stTimeReward/ClaimButton")) << "the panel is gone";
+  // The panel takes a second to slide out; taps 0.3 s apart all land on it.
+  for (int tap = 0; tap < 3; ++tap) {
+    h.step(0.3);
+    EXPECT_FALSE(h.click("mainUiCanvas/1stTimeReward/ClaimButton")) << "tap " << tap << ": no longer interactable";
+  }
+  UIManager::Instance()->ClaimReward();  // the handler itself, as any other wiring would call it
+  h.step(2.5);
+  EXPECT_EQ(ks::get(h.store(), keys::Currency), 2000);
+  EXPECT_EQ(h.text("mainUiCanvas/UpperBar/CurrencyText"), "2000");
+  EXPECT_TRUE(h.active("mainUiCanvas/MainPanel"));
+
+  h.restart();
+  h.load(scenes::kMenu);
+  h.step(0.6);
   UIManager::Instance()->ClaimReward();
-  EXPECT_EQ(ks::get(h.store(), keys::Currency), 4000);
+  EXPECT_EQ(ks::get(h.store(), keys::Currency), 2000) << "the stored flag guards later runs too";
 }
 
 }  // namespace
