@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "app/ad_commands.h"
 #include "app/dump.h"
 #include "app/numbers.h"
 #include "engine/core/engine.h"
@@ -115,6 +116,10 @@ constexpr CommandName kCommands[] = {
     {"dump", CommandKind::Dump},
     {"screenshot", CommandKind::Screenshot},
     {"quit", CommandKind::Quit},
+    {"ad-close", CommandKind::AdClose},
+    {"ad-watch", CommandKind::AdWatch},
+    {"consent", CommandKind::Consent},
+    {"app-state", CommandKind::AppState},
 };
 
 // Reads one line's arguments, with a reason for the first thing that is wrong.
@@ -193,6 +198,33 @@ class LineParser {
   Tokens tokens_;
   std::string error_;
 };
+
+// ad-close [S], ad-watch [S], consent accept|decline [S], app-state background|foreground.
+bool parse_ad_arguments(LineParser& p, Command& c) {
+  if (c.kind == CommandKind::Consent || c.kind == CommandKind::AppState) {
+    const bool consent = c.kind == CommandKind::Consent;
+    std::string choice;
+    if (!p.need(consent ? "accept or decline" : "background or foreground", choice)) return false;
+    if (choice == (consent ? "accept" : "foreground"))
+      c.integer = 1;
+    else if (choice == (consent ? "decline" : "background"))
+      c.integer = 0;
+    else
+      return p.fail(consent ? fmt::format("expected accept or decline, got '{}'", choice)
+                            : fmt::format("expected background or foreground, got '{}'", choice));
+    c.target = choice;
+    if (!consent) return p.end();
+  }
+  c.number = kDefaultTimeout;
+  std::optional<std::string> timeout;
+  if (!p.maybe(timeout)) return false;
+  if (timeout) {
+    const auto v = numbers::parse_double(*timeout);
+    if (!v || *v <= 0.0) return p.fail(fmt::format("expected a timeout in seconds (more than 0), got '{}'", *timeout));
+    c.number = *v;
+  }
+  return p.end();
+}
 
 bool parse_arguments(LineParser& p, Command& c) {
   switch (c.kind) {
@@ -289,6 +321,11 @@ bool parse_arguments(LineParser& p, Command& c) {
       return p.need_nonempty("file", c.target) && p.end();
     case CommandKind::Quit:
       return p.end();
+    case CommandKind::AdClose:
+    case CommandKind::AdWatch:
+    case CommandKind::Consent:
+    case CommandKind::AppState:
+      return parse_ad_arguments(p, c);
   }
   return p.fail("unknown command");
 }
@@ -483,6 +520,10 @@ bool ScriptRunner::execute(const Command& c, std::string& reason) {
         reason = path + " has no button";
         return false;
       }
+      if (std::string covered = ad_cover_reason(e, *o, path); !covered.empty()) {
+        reason = std::move(covered);
+        return false;
+      }
       if (b->click()) return true;
       if (!b->enabled())
         reason = "the button at " + path + " is disabled";
@@ -585,6 +626,17 @@ bool ScriptRunner::execute(const Command& c, std::string& reason) {
 
     case CommandKind::Screenshot:
       return take_screenshot(e, options_.screenshot, path, &reason);
+
+    case CommandKind::AdClose:
+    case CommandKind::AdWatch:
+    case CommandKind::Consent:
+    case CommandKind::AppState:
+      return run_ad_command(
+          e, c,
+          [this](const std::function<bool()>& done, double timeout, const std::string& what, std::string& why) {
+            return wait_until(done, timeout, what, why);
+          },
+          reason);
 
     case CommandKind::Quit:
       e.quit();

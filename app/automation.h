@@ -16,12 +16,17 @@
 //   dump [PATH]                    the object tree (all loaded scenes without PATH), to the trace
 //   screenshot FILE                a picture of the last frame
 //   quit                           quit the game and run frames until it has
+//   ad-close [S]                   wait (default 30 s) for a full-screen ad and its close control, press it
+//   ad-watch [S]                   wait for a rewarded ad, watch it to the end (its reward is paid), close it
+//   consent accept|decline [S]     wait for the consent or privacy-options form and answer it
+//   app-state background|foreground   the application leaves or comes back (the window's focus does too)
 //
 // A PATH is object names from a scene root joined by "/". A token with spaces is written in double quotes
 // ("Level 1/Start"). TEXT and string VALUEs are the rest of the line as written. Lines whose first
 // non-blank character is '#' are comments.
 //
-// Only the waits, touch and quit run frames; other commands run back to back between two frames.
+// Only the waits, touch, quit and the ad commands run frames; other commands run back to back between two
+// frames. `click` fails on a widget that a full-screen ad or a form of the ad SDKs covers.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -56,7 +61,11 @@ enum class CommandKind : std::uint8_t {
   ExpectText,
   Dump,
   Screenshot,
-  Quit
+  Quit,
+  AdClose,
+  AdWatch,
+  Consent,
+  AppState
 };
 
 enum class KeyAction : std::uint8_t { Down, Up, Tap };
@@ -70,10 +79,11 @@ struct Command {
   std::string target;
   /// String values and texts (set-string, expect-string, expect-text).
   std::string text;
-  /// Seconds (wait, wait-until timeout), float values, the axis value, touch x.
+  /// Seconds (wait, wait-until and ad command timeouts), float values, the axis value, touch x.
   double number = 0.0;
   double y = 0.0;  // touch y
-  /// Frames (wait-frames), int values (set-int, expect-int), the scene index (wait-until scene, -1: by name).
+  /// Frames (wait-frames), int values (set-int, expect-int), the scene index (wait-until scene, -1: by name),
+  /// 1 for consent accept and app-state foreground, 0 for decline and background.
   std::int64_t integer = 0;
   Key key = Key::Unknown;
   KeyAction key_action = KeyAction::Tap;

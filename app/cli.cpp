@@ -21,7 +21,9 @@ namespace {
 constexpr const char* kFooter =
     "Automation scripts hold one command a line (wait, wait-frames, wait-until, click, key, axis, touch,\n"
     "set-int/-float/-string, expect-int/-float/-string, expect-active, expect-inactive, expect-text, dump,\n"
-    "screenshot, quit); '#' starts a comment line.\n"
+    "screenshot, quit, ad-close, ad-watch, consent accept|decline, app-state background|foreground); '#'\n"
+    "starts a comment line. The trace has {\"ev\":\"ad\",network,format,what,code} for every ad load, loaded,\n"
+    "failed, show, display_failed, click, close, reward and revenue, and \"consent\" events.\n"
     "Exit codes: 0 ok, 1 the game cannot start (saved game), 2 bad flags or script, 3 a failed expectation,\n"
     "a missing object or a timeout.\n"
     "Crash tests: KICKSTAND_CRASH_AT_COMMIT=N in the environment kills the game (SIGKILL) at the N-th commit\n"
@@ -91,8 +93,11 @@ CliResult parse_cli(int argc, const char* const* argv) {
                              ->type_name("S");
     app.add_option("--config-url", o.config_url, "Address of the remote configuration")->type_name("URL");
     app.add_flag("--offline", o.offline, "Use the configuration shipped with the game; no network");
-    app.add_option("--ads-profile", o.ads_profile, "JSON profile for the test ad networks")
-        ->type_name("FILE");
+    app.add_option("--ads-profile", o.ads_profile,
+                   "How the test ad networks behave: a JSON profile, or the name of one in assets/ads "
+                   "(default, no-fill, flaky, slow, consent-required)")
+        ->type_name("FILE|NAME");
+    app.add_flag("--no-ads", o.no_ads, "Both ad networks never fill (for runs about other things)");
     app.add_option("--screenshot", o.screenshot, "Save a picture of the last frame to this PNG file")
         ->type_name("FILE");
     app.add_flag("--autopilot", o.autopilot, "A built-in driver plays through the menus and levels");

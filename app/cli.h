@@ -28,6 +28,8 @@ struct Options {
   std::string config_url;
   bool offline = false;
   std::string ads_profile;
+  /// Both ad networks never fill.
+  bool no_ads = false;
   std::string screenshot;
   bool autopilot = false;
   bool touch_controls = false;

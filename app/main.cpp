@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -120,10 +121,25 @@ int main(int argc, char** argv) {
   std::vector<std::string> unused;
   if (!options.config_url.empty()) unused.emplace_back("--config-url");
   if (options.offline) unused.emplace_back("--offline");
-  if (!options.ads_profile.empty()) unused.emplace_back("--ads-profile");
   if (!unused.empty())
     std::fprintf(stderr, "kickstand: %s not used by this build yet\n",
                  fmt::format("{}", fmt::join(unused, ", ")).c_str());
+
+  // The ad networks' behaviour: a profile file, or one of the shipped ones by name.
+  GameOptions game{.headless = options.headless, .offscreen = !options.screenshot.empty()};
+  if (!options.ads_profile.empty()) {
+    std::filesystem::path file = options.ads_profile;
+    if (!std::filesystem::exists(file) && file.extension().empty() && file.parent_path().empty())
+      file = std::filesystem::path(KS_ASSET_DIR) / "ads" / (options.ads_profile + ".json");
+    std::string error;
+    auto profile = ks::AdsProfile::load(file, &error);
+    if (!profile) {
+      std::fprintf(stderr, "kickstand: --ads-profile: %s\n", error.c_str());
+      return ks::kExitBadInput;
+    }
+    game.ads = std::move(*profile);
+  }
+  if (options.no_ads) game.ads.never_fill();
 
   ks::StoreError store_error{};
   auto engine = ks::Engine::create(ks::EngineConfig{.data_dir = options.data_dir,
@@ -167,7 +183,7 @@ int main(int argc, char** argv) {
   run.print_dumps = options.trace.empty();
 
   ks::TouchControls::wanted = options.touch_controls;
-  install_game(*engine, GameOptions{.headless = options.headless, .offscreen = !options.screenshot.empty()});
+  install_game(*engine, game);
   if (options.quality) engine->service<ks::Renderer>()->set_quality_level(*options.quality);
   run.screenshot = [](ks::Engine& e, const std::filesystem::path& file, std::string* error) {
     ks::Renderer* renderer = e.service<ks::Renderer>();

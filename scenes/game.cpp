@@ -9,6 +9,7 @@
 #include "scenes/save_notice_ui.h"
 #include "scenes/start_scene.h"
 #include "scenes/ui_icons.h"
+#include "sdk/ads_sdk.h"
 
 void register_game_scenes(ks::Engine& engine) {
   auto& s = engine.scenes();
@@ -26,6 +27,7 @@ void install_game(ks::Engine& engine, const GameOptions& options) {
   render.width = options.width;
   render.height = options.height;
   kit::install_icons(ks::install_renderer(engine, render));
+  ks::AdsSdk::install(engine, ks::AdsSdkOptions{.profile = options.ads, .seed = engine.config().seed});
   register_game_scenes(engine);
   build_save_notice(engine);
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Registers every scene of the game with the engine, by build index and name.
+#include "sdk/ads_profile.h"
+
 namespace ks {
 class Engine;
 }
@@ -19,8 +21,10 @@ struct GameOptions {
   bool offscreen = false;
   int width = 1280;
   int height = 720;
+  /// How the ad networks behave (--ads-profile, --no-ads); mixed with the engine's seed.
+  ks::AdsProfile ads = ks::AdsProfile::defaults();
 };
 
 /// Everything a game process sets up before its first scene: physics, sound, the renderer (a window
-/// unless headless) and the scenes.
+/// unless headless), the ad SDKs and the scenes.
 void install_game(ks::Engine& engine, const GameOptions& options);

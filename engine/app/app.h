@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ks {
@@ -70,6 +71,30 @@ class App {
     screen_h_ = h > 0 ? h : 1;
   }
 
+  /// The display's density in dots per inch, across and down, from the window system. 160 (one
+  /// density-independent unit a pixel) until a back-end with a display sets it.
+  [[nodiscard]] float display_dpi_x() const { return dpi_x_; }
+  [[nodiscard]] float display_dpi_y() const { return dpi_y_; }
+  /// Values that are not positive and finite keep the old ones.
+  void set_display_dpi(float x, float y) {
+    if (x > 0.0f && x < 1e5f) dpi_x_ = x;
+    if (y > 0.0f && y < 1e5f) dpi_y_ = y;
+  }
+
+  /// The window gained (true) or lost (false) the input focus: the application comes to the foreground
+  /// or goes to the background. Listeners are called in the order they were added; returns an id.
+  int add_focus_listener(std::function<void(bool)> listener) {
+    focus_listeners_.emplace_back(next_listener_, std::move(listener));
+    return next_listener_++;
+  }
+  void remove_focus_listener(int id) {
+    std::erase_if(focus_listeners_, [id](const auto& l) { return l.first == id; });
+  }
+  void notify_focus(bool focused) {
+    const auto listeners = focus_listeners_;  // a listener may add or remove others
+    for (const auto& [id, fn] : listeners) fn(focused);
+  }
+
   /// Percent-encodes a query value built from data.
   [[nodiscard]] static std::string url_encode(std::string_view value);
 
@@ -90,6 +115,9 @@ class App {
   bool quit_requested_ = false;
   int screen_w_ = 1280;
   int screen_h_ = 720;
+  float dpi_x_ = 160.0f;
+  float dpi_y_ = 160.0f;
+  std::vector<std::pair<int, std::function<void(bool)>>> focus_listeners_;
 };
 
 }  // namespace ks

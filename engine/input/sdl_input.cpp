@@ -56,6 +56,7 @@ SdlInput::SdlInput(Engine& engine, SDL_Window* window) : engine_(engine), window
   for (int i = 0; i < SDL_GetNumTouchDevices(); ++i)
     if (surface_from_sdl(SDL_GetTouchDevice(i)) == TouchScreenSense::Surface::Screen) ++screens;
   if (touch_screen_.devices_at_start(screens)) touch_screen_found();
+  refresh_screen_size();
 }
 
 SdlInput::~SdlInput() {
@@ -175,6 +176,10 @@ void SdlInput::refresh_screen_size() {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   if (w > 0 && h > 0) engine_.app().set_screen_size(w, h);
+  // The density of the display the window is on, for sizes given in density-independent units.
+  float hdpi = 0.0f, vdpi = 0.0f;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display >= 0 && SDL_GetDisplayDPI(display, nullptr, &hdpi, &vdpi) == 0) engine_.app().set_display_dpi(hdpi, vdpi);
 }
 
 void SdlInput::handle(const SDL_Event& e) {
@@ -196,6 +201,11 @@ void SdlInput::handle(const SDL_Event& e) {
         fingers_.clear();
         pad_back_held_ = false;
         swallowed_return_ = false;
+        engine_.app().notify_focus(false);
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        engine_.app().notify_focus(true);
+      } else if (e.window.event == SDL_WINDOWEVENT_MOVED) {
+        refresh_screen_size();  // onto another display, perhaps of another density
       }
       break;
     case SDL_KEYDOWN: {
