@@ -20,9 +20,11 @@
 #include "engine/render/particle_system.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/ui_rect.h"
+#include "scenes/ads_parts.h"
 #include "scenes/bike_model.h"
 #include "scenes/sound_events.h"
 #include "scenes/ui_kit.h"
+#include "src/ads/rewarded_button.h"
 #include "src/gameplay/arrow.h"
 #include "src/gameplay/bike_status.h"
 #include "src/gameplay/coin_collect.h"
@@ -60,9 +62,12 @@ constexpr int kBikeCount = 3;
 constexpr glm::vec3 kSharedStart{0.0f, 0.3f, 0.0f};
 constexpr glm::vec3 kStartRotation{0.0f, 0.0f, 0.0f};
 
+// Short lines, so none wraps and leaves a word on a line of its own.
 const char* const kControls =
-    "Up: throttle    Down: brake    Left / Right: lean back and forward\n"
-    "Take fuel cans before the tank runs dry. Esc: leave the game";
+    "Up: throttle      Down: brake\n"
+    "Left / Right: lean back and forward\n"
+    "Take fuel cans before the tank runs dry\n"
+    "Esc: leave the game";
 
 // A button action on the run manager that does nothing once it is gone.
 template <class F>
@@ -197,7 +202,11 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   camera.transform().set_local_euler_angles({8.0f, 0.0f, 0.0f});
   camera.add_component<ks::Camera>().clear_flags = ks::Camera::ClearFlags::Skybox;
   camera.set_tag("MainCamera");
-  camera.add_component<ks::FollowCamera>().find_target = [] {
+  auto& follow = camera.add_component<ks::FollowCamera>();
+  // Close enough that the rider reads at a glance, with room ahead for what is coming.
+  follow.offset = {0.0f, 2.0f, -8.0f};
+  follow.max_lead = 5.0f;
+  follow.find_target = [] {
     GameManager2* run = GameManager2::Instance();
     ks::SceneObject* bike = run ? run->current_bike() : nullptr;
     return bike && bike->active_in_hierarchy() ? bike : nullptr;
@@ -216,10 +225,19 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   ks::SceneObject& canvas = kit::canvas(scene, "GameCanvas");
 
   ks::SceneObject& play = kit::panel(canvas, "PlayPanel", kit::kClear);
+  // Dark plates under the HUD's texts and gauges, so they read over any level (lit windows, snow, sky).
+  const glm::vec4 plate{0.02f, 0.03f, 0.06f, 0.78f};
+  auto backing = [&](const char* name, kit::Place place) {
+    kit::image(play, name, plate, place).raycast_target = false;
+  };
+  backing("CoinPlate", top_left({165, 60}, {290, 96}));
+  backing("FuelPlate", top_left({350, 150}, {680, 64}));
+  backing("TimePlate", centered({0, -480}, {300, 90}));
+  backing("LevelPlate", top_right({-420, 66}, {190, 116}));
   kit::image(play, "CoinIcon", kit::kCoinColour, top_left({70, 60}, {70, 70})).sprite = "Coin";
   ks::Text& coins_text = kit::text(play, "CoinsText", "0", top_left({210, 60}, {180, 80}), 56);
-  kit::text(play, "LevelCaption", "LEVEL", top_right({-420, 40}, {200, 50}), 34);
-  ks::Text& level_text = kit::text(play, "LevelText", "00", top_right({-420, 90}, {200, 70}), 56);
+  kit::text(play, "LevelCaption", "LEVEL", top_right({-420, 36}, {200, 50}), 34);
+  ks::Text& level_text = kit::text(play, "LevelText", "00", top_right({-420, 86}, {200, 70}), 56);
   ks::Text& time_text = kit::text(play, "TimeText", "00:00", centered({0, -480}, {300, 80}), 60);
   ks::Button& pause_button = kit::button(play, "PauseButton", "II", top_right({-90, 70}, {110, 110}));
   // Thumb pads for touch screens: brake and lean back on the left, lean forward and throttle on the right.
@@ -246,18 +264,24 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   fuel_fill.set_fill_amount(1.0f);
   kit::text(play, "FuelCaption", "FUEL", top_left({600, 150}, {120, 44}), 32);
   kit::image(play, "FuelIcon", glm::vec4(1.0f), top_left({28, 150}, {50, 50})).sprite = "Fuel";
+  // The coin target sits under the clock, clear of the fuel gauge: "15 / 25" and nothing else to read.
   ks::SceneObject& coin_target = child(play, "CoinTarget");
-  coin_target.add_component<ks::UiRect>().set({0.5f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.5f}, {0, 160}, {700, 90});
-  coin_target.add_component<ks::Image>().color = {0.0f, 0.0f, 0.0f, 0.45f};
+  coin_target.add_component<ks::UiRect>().set({0.5f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.5f}, {0, 160}, {380, 86});
+  coin_target.add_component<ks::Image>().color = plate;
   coin_target.set_active(false);
-  kit::text(coin_target, "CollectedCaption", "Coins", centered({-250, 0}, {180, 60}), 36);
+  kit::image(coin_target, "CoinIcon", kit::kCoinColour, centered({-130, 0}, {58, 58})).sprite = "Coin";
   ks::Text& collected_text =
-      kit::text(coin_target, "CoinsCollected", "0", centered({-110, 0}, {120, 60}), 44);
-  kit::text(coin_target, "Slash", "/", centered({-30, 0}, {40, 60}), 44);
-  ks::Text& target_text = kit::text(coin_target, "TotalCoins", "0", centered({50, 0}, {120, 60}), 44);
-  kit::text(coin_target, "LeftCaption", "left", centered({180, 0}, {100, 60}), 32);
+      kit::text(coin_target, "CoinsCollected", "0", centered({-30, 0}, {110, 70}), 50);
+  collected_text.alignment = ks::TextAlign::Right;
+  kit::text(coin_target, "Slash", "/", centered({40, 0}, {30, 70}), 50);
+  ks::Text& target_text = kit::text(coin_target, "TotalCoins", "0", centered({110, 0}, {110, 70}), 50);
+  target_text.alignment = ks::TextAlign::Left;
+  target_text.color = kit::kCoinColour;
+  // Still kept up to date (the coins left in the level), but a second count beside the first only
+  // confused: it stays off screen.
   ks::Text& present_text =
       kit::text(coin_target, "TotalCoinsPresent", "0", centered({280, 0}, {100, 60}), 36);
+  present_text.object().set_active(false);
   ks::Image& parking_bar =
       kit::image(play, "ParkingBar", {0.2f, 0.85f, 0.3f, 1.0f}, centered({0, 300}, {600, 40}));
   parking_bar.fill_method = ks::Image::FillMethod::Horizontal;
@@ -266,7 +290,7 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
 
   ks::SceneObject& help = kit::panel(canvas, "HelpPanel", kit::kDialog);
   kit::text(help, "Title", "How to ride", centered({0, -230}, {1000, 110}), 76);
-  kit::text(help, "Controls", kControls, centered({0, -40}, {1200, 220}), 40);
+  kit::text(help, "Controls", kControls, centered({0, -20}, {1200, 260}), 42);
   ks::Button& help_start = kit::button(help, "StartButton", "Let's go", centered({0, 220}, {420, 120}));
 
   ks::SceneObject& info = kit::panel(canvas, "InfoPanel", kit::kDialog);
@@ -305,38 +329,42 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   ks::Button& fail_skip = kit::button(fail, "SkipButton", "Skip level", centered({260, 270}, {380, 100}));
 
   ks::SceneObject& complete = kit::panel(canvas, "CompletePanel", kit::kDialog);
-  kit::text(complete, "Title", "Level complete", centered({0, -330}, {1000, 90}), 70);
+  // A taller card than the other dialogs: stars, praise, five lines and two rows of buttons all sit on it.
+  if (auto* card = complete.find_child("Card")->get_component<ks::UiRect>()) card->size_delta = {1300, 800};
+  kit::text(complete, "Title", "Level complete", centered({0, -345}, {1000, 80}), 66);
   ks::SceneObject& stars = child(complete, "Stars");
-  stars.add_component<ks::UiRect>().set({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -235}, {700, 100});
+  stars.add_component<ks::UiRect>().set({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -255}, {700, 100});
   std::array<ks::Image*, 5> star{};
   for (int k = 0; k < 5; ++k) {
     kit::image(stars, "StarBack" + std::to_string(k + 1), {0.45f, 0.47f, 0.55f, 1.0f},
-               centered({-240.0f + 120.0f * static_cast<float>(k), 0}, {100, 100}))
+               centered({-240.0f + 120.0f * static_cast<float>(k), 0}, {96, 96}))
         .sprite = "StarOutline";
     star[static_cast<std::size_t>(k)] =
         &kit::image(stars, "Star" + std::to_string(k + 1), kit::kCoinColour,
-                    centered({-240.0f + 120.0f * static_cast<float>(k), 0}, {100, 100}));
+                    centered({-240.0f + 120.0f * static_cast<float>(k), 0}, {96, 96}));
     star[static_cast<std::size_t>(k)]->sprite = "Star";
     star[static_cast<std::size_t>(k)]->fill_method = ks::Image::FillMethod::Radial360;
     star[static_cast<std::size_t>(k)]->set_fill_amount(0.0f);
   }
-  ks::Text& praise = kit::text(complete, "Message", "", centered({0, -140}, {1200, 100}), 40);
-  // The failures so far, in the card's top corner (the upper bar covers the screen's).
-  kit::text(complete, "TriedCaption", "Failures", centered({-530, -330}, {200, 50}), 32);
-  ks::Text& tried = kit::text(complete, "TriedTimes", "0", centered({-530, -285}, {200, 50}), 40);
-  ks::Text& done_coins = line(complete, "CollectedCoins", "Coins collected", -70);
-  ks::Text& done_fuel = line(complete, "FuelBonus", "Fuel bonus", -15);
-  ks::Text& done_timer = line(complete, "TimerBonus", "Timer bonus", 40);
-  ks::Text& done_tries = line(complete, "TriesBonus", "Tries bonus", 95);
-  ks::Text& done_total = line(complete, "Total", "Total", 150);
-  ks::Button& claim = kit::button(complete, "ClaimButton", "Claim", centered({-200, 240}, {340, 90}));
-  ks::Button& doubled = tween_button(complete, "DoubleButton", "Double it", centered({200, 240}, {340, 90}));
-  ks::Button& next = kit::button(complete, "NextButton", "Next", centered({-450, 330}, {250, 80}));
+  ks::Text& praise = kit::text(complete, "Message", "", centered({0, -162}, {1200, 90}), 38);
+  // The failures so far, a line of its own under the praise.
+  kit::text(complete, "TriedCaption", "Failures so far", centered({-230, -95}, {560, 50}), 34).alignment =
+      ks::TextAlign::Left;
+  ks::Text& tried = kit::text(complete, "TriedTimes", "0", centered({250, -95}, {300, 50}), 38);
+  tried.alignment = ks::TextAlign::Right;
+  ks::Text& done_coins = line(complete, "CollectedCoins", "Coins collected", -40);
+  ks::Text& done_fuel = line(complete, "FuelBonus", "Fuel bonus", 10);
+  ks::Text& done_timer = line(complete, "TimerBonus", "Timer bonus", 60);
+  ks::Text& done_tries = line(complete, "TriesBonus", "Tries bonus", 110);
+  ks::Text& done_total = line(complete, "Total", "Total", 165);
+  ks::Button& claim = kit::button(complete, "ClaimButton", "Claim", centered({-200, 250}, {340, 86}));
+  ks::Button& doubled = tween_button(complete, "DoubleButton", "Double it", centered({200, 250}, {340, 86}));
+  ks::Button& next = kit::button(complete, "NextButton", "Next", centered({-450, 345}, {250, 72}));
   ks::Button& done_restart =
-      kit::button(complete, "RestartButton", "Replay", centered({-170, 330}, {250, 80}));
-  ks::Button& done_home = kit::button(complete, "HomeButton", "Home", centered({110, 330}, {250, 80}));
+      kit::button(complete, "RestartButton", "Replay", centered({-170, 345}, {250, 72}));
+  ks::Button& done_home = kit::button(complete, "HomeButton", "Home", centered({110, 345}, {250, 72}));
   ks::Button& change_bike =
-      kit::button(complete, "ChangeBikeButton", "Change bike", centered({420, 330}, {330, 80}));
+      kit::button(complete, "ChangeBikeButton", "Change bike", centered({420, 345}, {330, 72}));
   auto& rating = complete.add_component<PerformanceCalculator>();
   rating.star1 = star[0];
   rating.star2 = star[1];
@@ -454,6 +482,8 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
                   [c = ks::Ref<ks::Button>(claim_button), d = ks::Ref<ks::Button>(double_button)] {
                     if (c) c->interactable = false;
                     if (d) d->interactable = false;
+                    // Nor does a rewarded video that comes in later open the double again.
+                    if (auto* r = d ? d->object().get_component<RewardedButton>() : nullptr) r->allowed = false;
                   });
   };
   on_run(claim, "ClaimReward", run, [](GameManager2& r) { r.ClaimReward(); });
@@ -472,6 +502,7 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
                         &doubled, &next, &done_restart, &done_home, &change_bike})
     kit::on_click(*b, "Game_AudioManager.ButtonPressSoundEffects",
                   kit::bind(tunes, [](Game_AudioManager& t) { t.ButtonPressSoundEffects(); }));
+  ads_parts::add_gameplay_ads(canvas);
 
   // --- the bikes ---
   ks::SceneObject& roster = scene.create_object("Bikes");

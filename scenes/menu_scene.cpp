@@ -14,8 +14,10 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
 #include "engine/ui/panel_tween.h"
+#include "scenes/ads_parts.h"
 #include "scenes/bike_model.h"
 #include "scenes/settings_menu.h"
+#include "scenes/sound_events.h"
 #include "scenes/ui_kit.h"
 #include "src/gameplay/bike_status.h"
 #include "src/gameplay/level_objectives.h"
@@ -165,7 +167,7 @@ void build_level_grid(UIManager& ui, ks::SceneObject& levels) {
                 kit::bind(pages, [](LevelPanelStatus& l) { l.NextPage(); }));
 
   ks::Button& skip = kit::button(levels, "SkipLevelButton", "Skip level", centered({0, 430}, {360, 100}));
-  // Until rewarded videos are in, the skip is granted at once.
+  // Behind a rewarded video (the menu's ads make it a rewarded button).
   kit::on_click(skip, "UIManager.ShowRewarded(SkipLevel)",
                 kit::bind(ui, [](UIManager& u) { u.ShowRewarded("SkipLevel"); }));
   kit::on_click(skip, "UIManager.SkipLevel", kit::bind(ui, [](UIManager& u) { u.SkipLevel(); }));
@@ -336,7 +338,7 @@ ks::SceneObject& unlock_dialog(UIManager& ui, ks::SceneObject& canvas, const cha
   kit::text(dialog, "Message", message, centered({0, -120}, {1100, 110}), 64);
   ks::Button& yes = kit::button(dialog, confirm, "Unlock", centered({-250, 150}, {400, 120}));
   ks::Button& no = kit::button(dialog, close, "Not now", centered({250, 150}, {400, 120}));
-  // Until rewarded videos are in, the unlock is granted at once.
+  // Behind a rewarded video (the menu's ads make it a rewarded button).
   kit::on_click(yes, std::string("UIManager.UnlockColor(") + (driver ? "true" : "false") + ")",
                 kit::bind(ui, [driver](UIManager& u) { u.UnlockColor(driver); }));
   hide_panel(ui, no, dialog);
@@ -376,14 +378,16 @@ ks::SceneObject& level_loading_panels(ks::SceneObject& canvas) {
       kit::image(level_panel, "Objective", {0.12f, 0.14f, 0.2f, 1.0f}, centered({0, -40}, {700, 240}))
           .object();
   ks::Image& icon = kit::image(objective, "ObjectiveIcon", glm::vec4(1.0f), centered({-200, 0}, {180, 180}));
-  ks::Text& number = kit::text(objective, "ObjectiveNumber", "", centered({130, 0}, {360, 160}), 110);
+  // The number is the level's, under its caption: a bare figure on the loading screen said nothing.
+  kit::text(objective, "ObjectiveCaption", "LEVEL", centered({130, -72}, {360, 60}), 44).color =
+      kit::kCoinColour;
+  ks::Text& number = kit::text(objective, "ObjectiveNumber", "", centered({130, 30}, {360, 140}), 110);
   auto& objectives = objective.add_component<LevelObjectives>();
   objectives.objNumber = number;
   objectives.objRepresentationInGame.emplace_back(icon);
   objectives.objRepresentaion = {"ObjectiveFinish", "ObjectiveStunt", "ObjectiveCoins", "ObjectiveFuel",
                                  "ObjectiveTime"};
-  // Tries allowed for a full rating grow with the levels, a few per group of four.
-  for (int level = 1; level <= kLevels; ++level) objectives.levelObjs.push_back(3 + (level - 1) / 4);
+  for (int level = 1; level <= kLevels; ++level) objectives.levelObjs.push_back(level);
   ks::Slider& bar = kit::slider(level_panel, "LoadingBar", centered({0, 250}, {1100, 40}));
   ks::Text& text = kit::text(level_panel, "LoadingText", "Loading", centered({0, 330}, {600, 80}), 56);
   text.object().add_component<LoadingText>();
@@ -637,10 +641,10 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   ks::Text& tagline =
       kit::text(main, "Tagline", "Ride it. Flip it. Land it.", centered({-580, -195}, {700, 60}), 40);
   tagline.color = {1.0f, 0.78f, 0.5f, 1.0f};
-  ks::Button& play = kit::button(main, "PlayButton", "Play", centered({-580, -40}, {520, 130}));
-  ks::Button& garage = kit::button(main, "GarageButton", "Garage", centered({-580, 105}, {520, 100}));
-  ks::Button& settings = kit::button(main, "SettingsButton", "Settings", centered({-580, 225}, {520, 100}));
-  ks::Button& quit = kit::button(main, "QuitButton", "Quit", centered({-580, 345}, {520, 100}));
+  ks::Button& play = kit::button(main, "PlayButton", "Play", centered({-580, -60}, {520, 120}));
+  ks::Button& garage = kit::button(main, "GarageButton", "Garage", centered({-580, 70}, {520, 95}));
+  ks::Button& settings = kit::button(main, "SettingsButton", "Settings", centered({-580, 180}, {520, 95}));
+  ks::Button& quit = kit::button(main, "QuitButton", "Quit", centered({-580, 290}, {520, 95}));
   for (ks::Button* secondary : {&garage, &settings, &quit})
     secondary->object().get_component<ks::Image>()->color = {0.16f, 0.22f, 0.34f, 0.95f};
 
@@ -703,7 +707,10 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
     ui.playerCars.emplace_back(garage_bike_model(stand, i, roster[static_cast<std::size_t>(i)], rider));
 
   ks::SceneObject& rig = scene.create_object("GarageCamera");
-  rig.add_component<Garage>().playerCar = stand;
+  Garage& orbit = rig.add_component<Garage>();
+  orbit.playerCar = stand;
+  garage_panel.add_component<WhenShown>().shown.add("Garage.ShowFromTheSide",
+                                                    kit::bind(orbit, [](Garage& g) { g.ShowFromTheSide(); }));
   ks::SceneObject& camera = scene.create_object("MenuCamera", &rig);
   camera.set_tag("MainCamera");
   auto& lens = camera.add_component<ks::Camera>();
@@ -759,6 +766,7 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
                 kit::bind(ui, [quit_ref](UIManager& u) { u.PanelAnimOut(quit_ref); }));
   kit::on_click(ok, "UIManager.PanelAnimOut(OutOfCoinsPanel)",
                 kit::bind(ui, [coins_ref](UIManager& u) { u.PanelAnimOut(coins_ref); }));
+  ads_parts::add_menu_ads(scene, ui, canvas);
 
   // Settings, the rating prompt, the energy row, the menu's music and every button's click.
   menu_settings::build(scene, ui, canvas, main, upper, settings);

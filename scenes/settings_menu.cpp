@@ -160,19 +160,16 @@ void build(ks::Scene& scene, UIManager& ui, ks::SceneObject& canvas, ks::SceneOb
   caption(settings, "GraphicsCaption", "Graphics", 110);
   ks::Dropdown& quality = dropdown(settings, "QualityDropdown", centered({120, 110}, {600, 80}));
 
-  ks::Button& rate_button = kit::button(settings, "RateButton", "Rate us", centered({-490, 250}, {225, 90}));
+  ks::Button& rate_button = kit::button(settings, "RateButton", "Rate us", centered({-450, 250}, {260, 90}));
   rate_button.object().add_component<Rate>();
-  ks::Button& share_button = secondary(settings, "ShareButton", "Share", centered({-245, 250}, {225, 90}));
-  ks::Button& privacy = secondary(settings, "PrivacyButton", "Privacy", centered({0, 250}, {225, 90}));
-  ks::Button& about = secondary(settings, "AboutButton", "About", centered({245, 250}, {225, 90}));
-  ks::Button& back = kit::button(settings, "BackButton", "Back", centered({490, 250}, {225, 90}));
+  ks::Button& share_button = secondary(settings, "ShareButton", "Share", centered({-150, 250}, {260, 90}));
+  ks::Button& about = secondary(settings, "AboutButton", "About", centered({150, 250}, {260, 90}));
+  ks::Button& back = kit::button(settings, "BackButton", "Back", centered({450, 250}, {260, 90}));
   ks::Text& shared = kit::text(settings, "ShareMessage", "", centered({0, 335}, {1100, 60}), 38);
   shared.color = {1.0f, 0.78f, 0.5f, 1.0f};
   shared.object().set_active(false);
 
-  // The consent module enables the privacy button where its options form is needed, and wires its click.
-  privacy.interactable = false;
-  ui.privacyButton = privacy;
+  // The privacy options button is the main panel's (the consent module enables it); this hears opt-outs.
   settings.add_component<PrivacyController>();
 
   auto& share = share_button.object().add_component<ShareScript>();
@@ -222,13 +219,7 @@ void build(ks::Scene& scene, UIManager& ui, ks::SceneObject& canvas, ks::SceneOb
                 kit::bind(animator, [](UIAnimator& a) { a.InfoAnimator("out"); }));
   panel_in(ui, credits_back, settings);
 
-  // The exit panel's cross-promotion goes in its slot when the exit placement fills it.
-  if (ks::SceneObject* quit = canvas.find_child("QuitPanel")) {
-    quit->add_component<ExitGame>();
-    ks::SceneObject& slot = scene.create_object("CrossPromoSlot", quit);
-    slot.add_component<ks::UiRect>().set({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1100, 120});
-    slot.set_active(false);
-  }
+  if (ks::SceneObject* quit = canvas.find_child("QuitPanel")) quit->add_component<ExitGame>();
 
   build_energy_row(upper_bar);
 

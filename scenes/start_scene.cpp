@@ -7,6 +7,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/panel_tween.h"
+#include "scenes/ads_parts.h"
 #include "scenes/bike_model.h"
 #include "scenes/ui_kit.h"
 #include "src/ads/ads_data_manager.h"
@@ -82,7 +83,9 @@ ks::SceneBuild build_start_scene(ks::Scene& scene) {
   ads.add_component<PerformanceManager>().minimum_Memeory_Allowing_Ads = 1000;
   ads.add_component<Max_Ads_Controller>();
   ads.add_component<AdsStarter>();
-  scene.create_object("OfflineAdDealer").add_component<OfflineAdDealer>();
+  ads_parts::build_ads_layer(scene, ads);
+  // The offline document's built-in pictures live in the assets.
+  scene.create_object("OfflineAdDealer").add_component<OfflineAdDealer>().assetRoot = KS_ASSET_DIR;
   build_splash_world(scene);
 
   ks::SceneObject& canvas = kit::canvas(scene, "SplashCanvas");
@@ -95,5 +98,6 @@ ks::SceneBuild build_start_scene(ks::Scene& scene) {
       kit::text(splash, "Tagline", "Ride it. Flip it. Land it.", kit::centered({-420, -130}, {1000, 70}), 48);
   tagline.color = {1.0f, 0.82f, 0.55f, 1.0f};
   kit::title(splash, "Loading", "Loading...", kit::centered({700, 450}, {500, 80}), 48);
+  ads_parts::build_privacy_screen(scene, canvas, splash);
   co_return;
 }

@@ -95,8 +95,9 @@ THEMES = {
                    pool=(0.15, 0.45, 0.8, 0.85)),
     "factory": Theme((0.5, 0.45, 0.35, 1), (0.45, 0.4, 0.32, 1), (0.9, 0.55, 0.1, 1), (0.35, 0.33, 0.3, 1),
                      (0.55, 0.55, 0.6, 1), (0.8, 0.2, 0.15, 1), "pylons"),
+    # Props read as painted steel under street lights, not as bare pink slabs.
     "night": Theme((0.12, 0.12, 0.2, 1), (0.16, 0.14, 0.25, 1), (0.1, 0.8, 0.9, 1), (0.08, 0.08, 0.14, 1),
-                   (0.9, 0.2, 0.8, 1), (0.2, 0.9, 0.5, 1), "towers"),
+                   (0.72, 0.28, 0.22, 1), (0.2, 0.9, 0.5, 1), "towers"),
     "autumn": Theme((0.55, 0.45, 0.2, 1), (0.5, 0.4, 0.18, 1), (0.6, 0.3, 0.15, 1), (0.4, 0.28, 0.15, 1),
                     (0.85, 0.45, 0.1, 1), (0.4, 0.25, 0.12, 1), "trees"),
 }
@@ -376,7 +377,7 @@ class Track:
         """A container standing `height` above the road after it, sinking level with it when landed on."""
         x0 = self.x
         self.add("box", "Container", (x0 + length / 2, self.y - height / 2, 0),
-                 (length, height, ROAD_WIDTH - 0.2), color=self.theme.prop,
+                 (length, height, ROAD_WIDTH - 0.2), color=self.theme.prop, texture="ribs",
                  animation={"kind": "container_down", "move": [0, -height, 0], "seconds": seconds})
         self.ground(x0, x0 + length, self.y - height - 0.02)
         self.x += length

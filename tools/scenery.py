@@ -868,12 +868,30 @@ def buildings(d: Dresser, night: bool):
                       (0.45, 0.4, 0.38) if not night else (0.08, 0.08, 0.1), shape="cylinder")
             if night and rnd() < 0.3:
                 neon = [(1.0, 0.2, 0.7), (0.2, 0.9, 1.0), (0.6, 1.0, 0.3), (1.0, 0.7, 0.1)][int(rnd(0, 3.99))]
-                d.box((cx + rnd(-w / 3, w / 3), y + h * rnd(0.45, 0.8), z - depth / 2 - 0.15), (rnd(3, 6), 1.0, 0.2),
-                      neon, glow=True)
+                sign(d, cx + rnd(-w / 3, w / 3), y + h * rnd(0.45, 0.8), z - depth / 2 - 0.15, rnd(3, 6), neon)
             if k < 2 and rnd() < 0.2:  # an antenna, lit at its tip
                 d.box((cx, y + h + 3.5, z), (0.12, 6.0, 0.12), (0.3, 0.3, 0.32), shape="cylinder")
                 d.box((cx, y + h + 6.6, z), (0.35, 0.35, 0.35), (1.0, 0.15, 0.1), shape="sphere", glow=True)
             x += w + rnd(0.5, gap)
+
+
+def sign(d: Dresser, x: float, y: float, z: float, w: float, neon):
+    """A neon sign on a wall: a dark board framed by a lit tube, with lit strokes like letters on it (a
+    bare glowing slab read as a placeholder)."""
+    d.box((x, y, z + 0.05), (w + 0.3, 1.3, 0.12), (0.06, 0.06, 0.08))
+    t = 0.09
+    for dy in (-0.55, 0.55):
+        d.box((x, y + dy, z - 0.05), (w + 0.1, t, t), neon, glow=True)
+    for dx in (-w / 2, w / 2):
+        d.box((x + dx, y, z - 0.05), (t, 1.1 + t, t), neon, glow=True)
+    letters = max(2, int(w / 0.9))
+    step = (w - 0.6) / letters
+    for k in range(letters):
+        lx = x - w / 2 + 0.3 + step * (k + 0.5)
+        tall = 0.55 if k % 3 else 0.7
+        d.box((lx, y - 0.05, z - 0.05), (0.1, tall, 0.08), (1.0, 0.95, 0.9), glow=True)
+        d.box((lx + step * 0.22, y + tall / 2 - 0.08, z - 0.05), (step * 0.45, 0.08, 0.08),
+              (1.0, 0.95, 0.9), glow=True)
 
 
 def containers(d: Dresser):

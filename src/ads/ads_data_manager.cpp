@@ -3,24 +3,19 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
+#include "sdk/first_network.h"
 
 KS_STATIC_RESET({ AdsDataManager::isAdsInit = false; });
 
-namespace {
-// Our first network's published test identifiers: its publisher prefix and test publisher number, then a
-// unit number (joined by a tilde for the application).
-constexpr const char* kTestPublisher = "ks-app-pub-7000000000000007";
-std::string test_id(char join, const char* unit) { return std::string(kTestPublisher) + join + unit; }
-}  // namespace
-
+// The first network's published test identifiers, as the network itself publishes them.
 AdsDataManager::AdsDataManager()
-    : admobTestAppId(test_id('~', "1000000000")),
-      admobBannerTestId(test_id('/', "1000000001")),
-      admobInterTestId(test_id('/', "1000000002")),
-      admobRewardedTestId(test_id('/', "1000000003")),
-      admobRewardedInterstitialTestID(test_id('/', "1000000004")),
-      nativeTestId(test_id('/', "1000000005")),
-      appOpenAdTestId(test_id('/', "1000000006")) {}
+    : admobTestAppId(ks::FirstNetwork::kTestAppId),
+      admobBannerTestId(ks::FirstNetwork::kTestBannerUnit),
+      admobInterTestId(ks::FirstNetwork::kTestInterstitialUnit),
+      admobRewardedTestId(ks::FirstNetwork::kTestRewardedUnit),
+      admobRewardedInterstitialTestID(ks::FirstNetwork::kTestRewardedInterstitialUnit),
+      nativeTestId(ks::FirstNetwork::kTestNativeUnit),
+      appOpenAdTestId(ks::FirstNetwork::kTestAppOpenUnit) {}
 
 AdsDataManager* AdsDataManager::Instance() { return ks::SingleInstance<AdsDataManager>::get(); }
 

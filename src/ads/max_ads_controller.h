@@ -1,15 +1,24 @@
 #pragma once
 // The adapter to the second ad network (an ad mediation network): its configuration, which is also the
-// remote document "Max_Ads_Controller", and its run-time state. The network's behaviour builds on these
-// members.
+// remote document "Max_Ads_Controller", and its run-time state. It starts the network when configured
+// to, loads each enabled format once the network is up, retries failed loads with a growing delay (2 s
+// doubling up to 64 s), reloads each full-screen ad after it was shown, places its banners and medium
+// rectangle, and runs the stored reward callback when a rewarded ad pays out.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <glm/vec4.hpp>
 
 #include "engine/core/action_list.h"
 #include "engine/core/component.h"
 #include "engine/net/json_record.h"
+#include "sdk/ad_types.h"
+
+namespace ks {
+class MediationNetwork;
+struct MediationAdInfo;
+}  // namespace ks
 
 class Max_Ads_Controller : public ks::Component {
  public:
@@ -54,6 +63,48 @@ class Max_Ads_Controller : public ks::Component {
   /// The document's members, once (MaxSdkKey is never dumped in the clear).
   static const ks::json::Schema<Max_Ads_Controller>& json_schema();
 
+  // --- operations ---
+  /// Shows a rewarded ad, or the rewarded interstitial when no rewarded ad is ready; `callback` is kept
+  /// and runs when either pays out first (even a later one, if nothing was ready now).
+  void ShowRewardedAd(ks::ActionList callback);
+  /// Shows the app-open ad, or loads one and asks for the level-loading interstitial instead.
+  void ShowAppOpenAdIfReady();
+  void ShowBannerAd(ks::BannerAnchor anchor);
+  void HideBannerAd();
+  void ShowMediumBannerAd(ks::BannerAnchor anchor);
+  void HideMediumBannerAd();
+  void ShowAdaptiveBannerAd(ks::BannerAnchor anchor);
+  void HideAdaptiveBannerAd();
+  /// A value outside the nine anchors places it at TopCenter.
+  void Show_MRec_Ad(ks::BannerAnchor anchor);
+  void Hide_MRec_Ad();
+  void OnAppOpenDismissedEvent(const std::string& unit, const ks::MediationAdInfo& info);
+  /// Tells the network what the consent module reports (after the player answered, or changed it).
+  void UpdateUserConsent();
+
+  /// The retry delay after `attempt` consecutive failures: 2^min(6, attempt) seconds.
+  [[nodiscard]] static int RetryDelay(int attempt);
+
  protected:
   void on_awake() override;
+  void on_start() override;
+
+ private:
+  [[nodiscard]] ks::MediationNetwork* network() const;
+  void OnSdkInitialized();
+  void InitializeInterstitialAds();
+  void InitializeRewardedAds();
+  void InitializeRewardedInterstitialAds();
+  void LoadInterstitial();
+  void LoadRewardedAd();
+  void LoadRewardedInterstitialAd();
+  void ShowInterstitial();
+  void InitializeBannerAds();
+  void InitializeMediumBannerAds();
+  void InitializeAdaptiveBannerAds();
+  void InitializeMRecAds();
+  void subscribe_banner_handlers();
+  /// Counts a failure, logs the delay and schedules `load` (by name) after it, in game time.
+  void retry(int& attempt, const char* failure_text, std::string_view code, const char* load_name,
+             void (Max_Ads_Controller::*load)());
 };

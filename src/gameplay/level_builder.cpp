@@ -20,6 +20,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "src/gameplay/coin_spin.h"
 #include "src/gameplay/container_animation.h"
 #include "src/gameplay/container_rotate_animation_control.h"
 #include "src/gameplay/container_rotate_up.h"
@@ -40,7 +41,8 @@ constexpr float kFuelSize = 0.8f;
 constexpr float kCheckpointRadius = 1.5f;
 constexpr int kCylinderSegments = 16;
 
-constexpr glm::vec4 kCoinColour{1.0f, 0.78f, 0.16f, 1.0f};
+constexpr glm::vec4 kCoinColour{1.0f, 0.8f, 0.2f, 1.0f};
+constexpr glm::vec4 kCoinRim{0.78f, 0.5f, 0.08f, 1.0f};
 constexpr glm::vec4 kFuelColour{0.85f, 0.12f, 0.1f, 1.0f};
 constexpr glm::vec4 kCheckpointColour{0.2f, 0.9f, 0.4f, 0.45f};
 constexpr glm::vec4 kParkingColour{0.2f, 0.5f, 1.0f, 0.3f};
@@ -57,6 +59,15 @@ void look(ks::SceneObject& o, std::shared_ptr<ks::Mesh> mesh, glm::vec4 colour, 
   material->color = colour;
   material->main_texture = pattern_texture(pattern);
   if (colour.a < 1.0f) material->blend = ks::BlendMode::Transparent;
+  o.add_component<ks::MeshRenderer>(std::move(mesh), std::move(material));
+}
+
+// A metal look: lit, with a highlight of `specular` and a bright rim against the sky.
+void shiny(ks::SceneObject& o, std::shared_ptr<ks::Mesh> mesh, glm::vec4 colour, float specular) {
+  auto material = std::make_shared<ks::Material>("Coin", ks::ShaderKind::Lit);
+  material->color = colour;
+  material->set_float("_Specular", specular);
+  material->set_float("_Rim", 0.35f);
   o.add_component<ks::MeshRenderer>(std::move(mesh), std::move(material));
 }
 
@@ -278,7 +289,13 @@ void build_level(ks::SceneObject& root, const LevelData& data, const LevelLinks&
       ks::SceneObject& coin =
           trigger_sphere(coins, "Coin" + std::to_string(k + 1), "coin", data.coins[k], kCoinRadius);
       coin.transform().set_local_euler_angles({90.0f, 0.0f, 0.0f});  // its face toward the camera
-      look(coin, ks::Mesh::cylinder(kCoinRadius * 0.8f, 0.1f), kCoinColour);
+      // A darker milled rim round a raised, shinier face; the pair spins, each coin a little out of step
+      // with its neighbours.
+      ks::SceneObject& face = child(coin, "Look");
+      face.transform().set_local_euler_angles({0.0f, 0.0f, 37.0f * static_cast<float>(k)});
+      face.add_component<CoinSpin>();
+      shiny(face, ks::Mesh::cylinder(kCoinRadius * 0.8f, 0.1f, 28), kCoinRim, 0.6f);
+      shiny(child(face, "Face"), ks::Mesh::cylinder(kCoinRadius * 0.6f, 0.14f, 28), kCoinColour, 1.2f);
     }
   }
   for (std::size_t k = 0; k < data.fuel.size(); ++k) {

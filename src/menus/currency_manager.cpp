@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/engine.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
 #include "engine/ui/text.h"
@@ -87,7 +88,12 @@ void CurrencyManager::ExpenseOut(int amountofExpense) { count_display(-std::int6
 
 void CurrencyManager::OutOfCurrency() {
   engine().log().info("OutOfCurrency" + object().name());
-  if (UIManager* ui = UIManager::Instance()) ui->PanelAnimIn(ui->outOfCurrency);
+  UIManager* ui = UIManager::Instance();
+  if (!ui) return;
+  // The purchase dialog that asked goes at once: left open under the notice, its text showed through.
+  for (const auto* dialog : {&ui->purchasePanel, &ui->purchasePanel2, &ui->purchasePanel3})
+    if (*dialog) (*dialog)->set_active(false);
+  ui->PanelAnimIn(ui->outOfCurrency);
 }
 
 void CurrencyManager::RewardedCash(int amount) {

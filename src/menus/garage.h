@@ -16,6 +16,12 @@ class Garage : public ks::Component {
 
   /// The point orbited; when not set, the object tagged "Player" at start.
   ks::Ref<ks::SceneObject> playerCar;
+  /// Where the orbit stands when the garage opens (degrees about the vertical, 0 = behind the bike): a
+  /// three-quarter view of the bike's side and front.
+  float openingYaw = 125.0f;
+
+  /// Turns the orbit to openingYaw at once, so the garage never opens on the bike's back.
+  void ShowFromTheSide();
 
  protected:
   void on_start() override;

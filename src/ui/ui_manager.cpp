@@ -7,6 +7,7 @@
 #include "engine/core/statics.h"
 #include "engine/ui/button.h"
 #include "engine/ui/panel_tween.h"
+#include "src/ads/ads_starter.h"
 #include "src/gameplay/bike_status.h"
 #include "src/gameplay/save_keys.h"
 #include "src/menus/bike_color.h"
@@ -32,6 +33,12 @@ ks::Ref<ks::SceneObject> UIManager::canvas_child(const char* name) const {
 
 void UIManager::on_start() {
   engine().audio_listener().set_paused(false);
+  // The privacy button opens the ad network's privacy options; the consent controller keeps it usable
+  // only where they are required.
+  if (privacyButton)
+    privacyButton->on_click.add("AdsStarter.OpenPrivacyOptions", [] {
+      if (AdsStarter* ads = AdsStarter::Instance()) ads->OpenPrivacyOptions();
+    });
   auto& store = engine().store();
   if (ks::get(store, keys::FirstReward) == 0) {
     PanelAnimIn(canvas_child("1stTimeReward"));

@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "scenes/game.h"
+#include "sdk/first_network.h"
 #include "src/ads/ads_data_manager.h"
 #include "src/ads/ads_starter.h"
 #include "src/ads/game_tunner.h"
@@ -75,6 +76,7 @@ TEST(AdsRecords, FreshRecordsHoldTheirDefaults) {
     const auto slash = id->find('/');
     ASSERT_NE(slash, std::string::npos) << *id;
     EXPECT_EQ(id->size() - slash - 1, 10u) << *id;
+    EXPECT_TRUE(ks::FirstNetwork::well_formed_unit(*id)) << *id << " serves the network's test ads";
   }
   EXPECT_NE(a.admobTestAppId.find('~'), std::string::npos);
   EXPECT_FALSE(a.FailAdsOnOff);

@@ -213,13 +213,18 @@ TEST(GameManager2Test, WaysOutOfTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
-    LevelRun r({.level = 2, .failures = 1});
+    const bool rewarded = std::string(c.button) == "SkipButton";  // a skip is behind a rewarded video
+    LevelRun r({.level = 2, .failures = 1, .rewarded_ads = rewarded});
     ks::set(r.h.store(), keys::LevelPassed, 4);
     UIManager::isNext = c.next_before;
     UIManager::isBikeChanger = false;
     r.h.object(ui(c.panel))->set_active(true);
     r.h.engine().audio_listener().set_volume(0.0f);  // as a crash or a finish leaves it
     ASSERT_TRUE(r.h.click(ui(std::string(c.panel) + "/" + c.button)));
+    if (rewarded) {
+      EXPECT_EQ(ks::get(r.h.store(), keys::LevelPassed), 4) << "nothing before the video is watched";
+      ASSERT_TRUE(ks::test::watch_ad(r.h));
+    }
     EXPECT_EQ(UIManager::isNext, c.next_after);
     EXPECT_EQ(UIManager::isBikeChanger, c.bike_changer);
     EXPECT_EQ(ks::get(r.h.store(), keys::LevelPassed), c.passed_after);

@@ -12,6 +12,7 @@
 #include "src/gameplay/game_manager2.h"
 #include "src/gameplay/player_controller.h"
 #include "src/gameplay/save_keys.h"
+#include "tests/support/ads_support.h"
 #include "tests/support/harness.h"
 
 namespace gameplay_test {
@@ -25,11 +26,14 @@ struct RunOptions {
   int failures = 0;
   int balance = 0;
   int bike = 0;
+  /// The start scene's ad networks first, with a rewarded ad loaded (for the rewarded buttons).
+  bool rewarded_ads = false;
 };
 
 class LevelRun {
  public:
   explicit LevelRun(RunOptions o = {}) {
+    if (o.rewarded_ads) ks::test::start_rewarded_ads(h);
     auto& s = h.store();
     ks::set(s, keys::Level, o.level);
     ks::set(s, keys::Tutorial, o.tutorial_seen ? 1 : 0);

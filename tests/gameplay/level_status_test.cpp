@@ -11,6 +11,7 @@
 #include "src/menus/level_panel_status.h"
 #include "src/ui/ui_manager.h"
 #include "tests/menus/menu_fixture.h"
+#include "tests/support/ads_support.h"
 
 namespace {
 
@@ -139,9 +140,12 @@ TEST(LevelGrid, PageButtonsTurnOnePageAtATimeAndTheNextVisitStartsOver) {
 
 TEST(LevelGrid, SkippingFromTheGridOpensTheNextLevel) {
   Harness h;
+  ks::test::start_rewarded_ads(h);
   open_grid(h, 3);
   h.step(1.0);
   ASSERT_TRUE(h.click(ui("LevelsPanel/SkipLevelButton")));
+  EXPECT_EQ(ks::get(h.store(), keys::LevelPassed), 3) << "nothing before the video is watched";
+  ASSERT_TRUE(ks::test::watch_ad(h));
   EXPECT_EQ(ks::get(h.store(), keys::LevelPassed), 4);
   EXPECT_EQ(ks::get(h.store(), keys::Reward), "SkipLevel");
   h.step(1.2);
@@ -168,19 +172,20 @@ TEST(LevelObjectives, ShowTheChosenLevelsNumberAndPicture) {
   UIManager& manager = *UIManager::Instance();
   const std::string icon = ui("LevelLoadingPanel/Objective/ObjectiveIcon");
   const std::string number = ui("LevelLoadingPanel/Objective/ObjectiveNumber");
-  for (const Case c : {Case{1, "ObjectiveFinish", "3"}, Case{7, "ObjectiveStunt", "4"},
-                       Case{30, "ObjectiveTime", "10"}, Case{32, "ObjectiveStunt", "10"}}) {
+  for (const Case c : {Case{1, "ObjectiveFinish", "1"}, Case{7, "ObjectiveStunt", "7"},
+                       Case{30, "ObjectiveTime", "30"}, Case{32, "ObjectiveStunt", "32"}}) {
     SCOPED_TRACE(c.level);
     manager.SelectLevel(c.level);
     EXPECT_EQ(h.object(icon)->get_component<ks::Image>()->sprite, c.picture);
     EXPECT_EQ(h.text(number), c.number);
+    EXPECT_EQ(h.text(ui("LevelLoadingPanel/Objective/ObjectiveCaption")), "LEVEL") << "never a bare figure";
     h.object(ui("LevelLoadingPanel"))->set_active(false);
   }
   for (int outside : {0, 33, -4}) {
     ks::set(h.store(), keys::Level, outside);
     h.object(ui("LevelLoadingPanel"))->set_active(true);
     EXPECT_EQ(h.object(icon)->get_component<ks::Image>()->sprite, "ObjectiveStunt") << outside;
-    EXPECT_EQ(h.text(number), "10") << outside;
+    EXPECT_EQ(h.text(number), "32") << outside << ": the last level's number stays";
     h.object(ui("LevelLoadingPanel"))->set_active(false);
   }
 }

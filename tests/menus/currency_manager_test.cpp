@@ -21,6 +21,7 @@ class CurrencyTest : public ::testing::Test {
     h.frames(1);
   }
   CurrencyManager& coins() { return *CurrencyManager::Instance(); }
+  void click(const std::string& path) { ASSERT_TRUE(h.click(path)) << path; }
   Harness h;
 };
 
@@ -72,6 +73,21 @@ TEST_F(CurrencyTest, OutOfCurrencyLogsAndOpensThePanel) {
   coins().OutOfCurrency();
   EXPECT_TRUE(h.engine().log().has_line("OutOfCurrencyCurrencyManager"));
   EXPECT_TRUE(h.active("mainUiCanvas/OutOfCoinsPanel"));
+  EXPECT_EQ(ks::get(h.store(), keys::Currency), 29999);
+}
+
+TEST_F(CurrencyTest, TheNoticeClosesThePurchaseDialogThatAskedForIt) {
+  open_menu(29999);
+  h.step(0.6);
+  click("mainUiCanvas/MainPanel/GarageButton");
+  h.step(1.2);
+  click("mainUiCanvas/GaragePanel/NextBikeButton");
+  click("mainUiCanvas/GaragePanel/UnlockBikeButton");
+  h.step(0.6);
+  ASSERT_TRUE(h.active("mainUiCanvas/BikePurchasePanel"));
+  click("mainUiCanvas/BikePurchasePanel/BuyBikeButton");
+  EXPECT_TRUE(h.active("mainUiCanvas/OutOfCoinsPanel"));
+  EXPECT_FALSE(h.active("mainUiCanvas/BikePurchasePanel")) << "nothing of it shows under the notice";
   EXPECT_EQ(ks::get(h.store(), keys::Currency), 29999);
 }
 

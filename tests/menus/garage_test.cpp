@@ -90,7 +90,7 @@ TEST(GarageBuying, WithExactlyThePriceAndOneCoinShort) {
     EXPECT_EQ(h.active(ui("OutOfCoinsPanel")), !c.bought);
     EXPECT_EQ(h.engine().log().has_line("OutOfCurrencyPlayerScroller"), !c.bought);
     h.step(1.1);
-    EXPECT_EQ(h.active(ui("BikePurchasePanel")), !c.bought) << "a purchase closes the panel";
+    EXPECT_FALSE(h.active(ui("BikePurchasePanel"))) << "a purchase closes the panel; so does the notice";
     EXPECT_EQ(ks::get(h.store(), keys::CarBought(2)), 0) << "the other bike stays locked";
     h.step(1.0);
     EXPECT_EQ(h.text(ui("UpperBar/CurrencyText")), c.bought ? "0" : "29999");
@@ -178,6 +178,15 @@ TEST_F(GarageTest, TheCameraOrbitsTheTurntableAndMovesAtHalfSpeed) {
   EXPECT_NEAR(camera.transform().local_position.z, -4.5f, 1e-4f);
   click(garage("BackButton"));
   EXPECT_EQ(moves->playing(), "GarageToMain");
+}
+
+TEST_F(GarageTest, TheGarageOpensOnAThreeQuarterViewOfTheBike) {
+  open_menu();
+  h.frames(200);  // the orbit turns on the main menu, wherever it happens to be
+  h.step(0.6);
+  click(ui("MainPanel/GarageButton"));
+  const glm::vec3 f = h.object("GarageCamera")->transform().forward();
+  EXPECT_NEAR(glm::degrees(std::atan2(f.x, f.z)), 125.0f, 1.0f) << "never from behind the bike";
 }
 
 }  // namespace

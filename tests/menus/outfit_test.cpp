@@ -7,6 +7,7 @@
 #include "src/menus/material_slots.h"
 #include "src/ui/ui_manager.h"
 #include "tests/menus/menu_fixture.h"
+#include "tests/support/ads_support.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ std::string outfit_button(int n) { return garage("Outfit" + std::to_string(n) + 
 class OutfitTest : public menu_test::MenuTest {
  protected:
   void SetUp() override {
+    ks::test::start_rewarded_ads(h);  // the unlocks are behind rewarded videos
     open_menu();
     enter_garage();
   }
@@ -58,6 +60,8 @@ TEST_F(OutfitTest, ApplyUnlockAndSave) {
   click(garage("OutfitUnlockButton"));
   h.step(0.6);
   click(ui("OutfitUnlockPanel/ConfirmOutfitUnlockButton"));
+  EXPECT_EQ(ks::get(h.store(), keys::OutfitColor(3)), 0) << "nothing before the video is watched";
+  ASSERT_TRUE(ks::test::watch_ad(h));
   EXPECT_EQ(ks::get(h.store(), keys::OutfitColor(3)), 1);
   EXPECT_FALSE(unlock_offered());
   EXPECT_FALSE(badge(3));

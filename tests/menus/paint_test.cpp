@@ -10,6 +10,7 @@
 #include "src/menus/material_slots.h"
 #include "src/ui/ui_manager.h"
 #include "tests/menus/menu_fixture.h"
+#include "tests/support/ads_support.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ const char* const kPaintButtons[] = {"BluePaintButton",  "RedPaintButton",    "Y
 class PaintTest : public menu_test::MenuTest {
  protected:
   void SetUp() override {
+    ks::test::start_rewarded_ads(h);  // the unlocks are behind rewarded videos
     open_menu();
     enter_garage();
   }
@@ -68,6 +70,8 @@ TEST_F(PaintTest, PreviewUnlockAndBadgesArePerBike) {
   click(garage("PaintUnlockButton"));
   h.step(0.6);
   click(ui("PaintUnlockPanel/ConfirmPaintUnlockButton"));
+  EXPECT_EQ(ks::get(h.store(), keys::Paint("FF0000FF", 0)), 0) << "nothing before the video is watched";
+  ASSERT_TRUE(ks::test::watch_ad(h));
   EXPECT_EQ(ks::get(h.store(), keys::Paint("FF0000FF", 0)), 1);
   EXPECT_FALSE(unlock_offered());
   EXPECT_FALSE(badge(1));

@@ -249,7 +249,7 @@ TEST_F(SettingsTest, StarsChooseBetweenTheStorePageAndAPercentEncodedFeedbackMai
   EXPECT_FALSE(h.active(ui("RatePanel")));
 }
 
-TEST_F(SettingsTest, ShareCopiesTheLinkAndSaysSoThenPrivacyWaitsForTheConsentModule) {
+TEST_F(SettingsTest, ShareCopiesTheLinkAndSaysSoAndAnOptOutIsLogged) {
   std::vector<std::string> shared;
   h.engine().app().set_sharer([&](const std::string& subject, const std::string& text) {
     shared.push_back(subject + "|" + text);
@@ -268,11 +268,6 @@ TEST_F(SettingsTest, ShareCopiesTheLinkAndSaysSoThenPrivacyWaitsForTheConsentMod
   h.engine().app().set_sharer([](const std::string&, const std::string&) { return false; });
   click(kSettings + "ShareButton");
   EXPECT_EQ(h.text(kSettings + "ShareMessage"), "Could not copy the link here");
-
-  // The privacy button is the panel manager's, off until the consent module needs its form.
-  ASSERT_TRUE(UIManager::Instance()->privacyButton);
-  EXPECT_EQ(UIManager::Instance()->privacyButton->object().name(), "PrivacyButton");
-  EXPECT_FALSE(h.click(kSettings + "PrivacyButton"));
 
   h.engine().log().set_capture(true);
   auto* privacy = h.find<PrivacyController>();

@@ -24,7 +24,7 @@ std::string failed(const char* line) { return ui(std::string("FailPanel/") + lin
 TEST(GameplayRun, WinPaysTheFourPartsOnceOrDoubled) {
   for (const bool doubled : {false, true}) {
     SCOPED_TRACE(doubled ? "doubled" : "claimed as shown");
-    LevelRun r({.level = 1, .failures = 1, .balance = 100});
+    LevelRun r({.level = 1, .failures = 1, .balance = 100, .rewarded_ads = doubled});
     r.release();
     r.put_bike(kFirstCoin);
     EXPECT_EQ(r.run().coinsInNumber, 1);
@@ -55,6 +55,8 @@ TEST(GameplayRun, WinPaysTheFourPartsOnceOrDoubled) {
     int total = 2081;
     if (doubled) {
       ASSERT_TRUE(r.h.click(complete("DoubleButton")));
+      EXPECT_FALSE(GameManager2::isDoubleReward) << "nothing before the video is watched";
+      ASSERT_TRUE(ks::test::watch_ad(r.h));
       EXPECT_TRUE(GameManager2::isDoubleReward);
       EXPECT_EQ(ks::get(r.h.store(), keys::Currency), 100) << "a double pays nothing by itself";
       r.h.step(7.5);
@@ -90,7 +92,7 @@ TEST(GameplayRun, WinPaysTheFourPartsOnceOrDoubled) {
 TEST(GameplayRun, FailureCountsOnceAndPaysTheCoins) {
   for (const bool doubled : {false, true}) {
     SCOPED_TRACE(doubled ? "doubled" : "claimed as shown");
-    LevelRun r({.level = 1, .balance = 50});
+    LevelRun r({.level = 1, .balance = 50, .rewarded_ads = doubled});
     r.release();
     r.put_bike(kFirstCoin);
     r.h.step(1.0);
@@ -117,7 +119,7 @@ TEST(GameplayRun, FailureCountsOnceAndPaysTheCoins) {
     EXPECT_EQ(r.h.text(ui("PlayPanel/TimeText")), clock) << "the clock stopped with the crash";
 
     if (doubled) {
-      ASSERT_TRUE(r.h.click(failed("DoubleButton")));
+      ASSERT_TRUE(ks::test::click_and_watch(r.h, failed("DoubleButton")));
       r.h.step(5.5);
       EXPECT_EQ(r.h.text(failed("TotalCoins")), "2");
     }

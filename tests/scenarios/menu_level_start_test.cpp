@@ -29,7 +29,7 @@ TEST(MenuToLevel, FirstStartClaimGridLevelOneLoadingThenTheLevel) {
   ASSERT_TRUE(h.click(ui("LevelsPanel/Page1/Level1")));
   EXPECT_EQ(ks::get(h.store(), keys::Level), 1);
   EXPECT_TRUE(h.active(ui("LevelLoadingPanel")));
-  EXPECT_EQ(h.text(ui("LevelLoadingPanel/Objective/ObjectiveNumber")), "3");
+  EXPECT_EQ(h.text(ui("LevelLoadingPanel/Objective/ObjectiveNumber")), "1");
 
   h.step(2.9);
   EXPECT_FALSE(h.active(ui("GameLoadingPanel")));

@@ -12,6 +12,11 @@ Harness::Harness() : temp_(std::make_unique<TempDir>()), data_dir_(temp_->path()
 
 Harness::Harness(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) { start(); }
 
+Harness::Harness(const AdsProfile& ads)
+    : temp_(std::make_unique<TempDir>()), ads_(std::make_unique<AdsProfile>(ads)), data_dir_(temp_->path()) {
+  start();
+}
+
 Harness::~Harness() { engine_.reset(); }
 
 void Harness::start() {
@@ -23,7 +28,9 @@ void Harness::start() {
   }
   engine_->log().set_capture(true);
   engine_->app().set_url_opener([](const std::string&) { return true; });
-  install_game(*engine_, GameOptions{});
+  GameOptions options;
+  if (ads_) options.ads = *ads_;
+  install_game(*engine_, options);
 }
 
 void Harness::boot() { engine_->scenes().load_now(0); }

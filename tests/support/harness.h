@@ -10,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "sdk/ads_profile.h"
 #include "tests/support/temp_dir.h"
 
 namespace ks::test {
@@ -20,6 +21,8 @@ class Harness {
   Harness();
   /// The saved game in `data_dir` (kept after the harness ends).
   explicit Harness(std::filesystem::path data_dir);
+  /// A fresh saved game, with the ad networks behaving as `ads` says.
+  explicit Harness(const AdsProfile& ads);
   ~Harness();
 
   [[nodiscard]] Engine& engine() { return *engine_; }
@@ -58,6 +61,7 @@ class Harness {
  private:
   void start();
   std::unique_ptr<TempDir> temp_;
+  std::unique_ptr<AdsProfile> ads_;
   std::filesystem::path data_dir_;
   std::unique_ptr<Engine> engine_;
 };

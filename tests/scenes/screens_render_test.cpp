@@ -1,0 +1,204 @@
+// The game's main screens drawn off screen as a player reaches them: the main menu, the level grid, the
+// garage, a coin level and level 32 mid-ride, and the complete panel. A screen fails when its picture is
+// empty or black, or when a text it must show does not stand out from what is drawn behind it (white on a
+// bright sky, a label under a plate of its own colour, a text pushed off the screen).
+//
+// KS_SCREENSHOT_DIR=DIR also writes each screen at 1280x720 to DIR/<name>.png: docs/screenshots come from
+// here (KS_SCREENSHOT_DIR=$PWD/docs/screenshots build/ci/tests/game_tests --gtest_filter="Screens*").
+#include <gtest/gtest.h>
+
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_rect.h"
+#include "scenes/game.h"
+#include "scenes/gameplay_scene.h"
+#include "src/gameplay/game_manager2.h"
+#include "src/gameplay/save_keys.h"
+#include "tests/support/temp_dir.h"
+#include "vehicle/autopilot.h"
+#include "vehicle/bike_controller.h"
+
+namespace {
+
+constexpr int kWidth = 480;
+constexpr int kHeight = 270;
+
+int luminance(glm::u8vec4 p) { return (299 * p.r + 587 * p.g + 114 * p.b) / 1000; }
+
+class ScreensRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ks::StoreError err{};
+    engine_ = ks::Engine::create(ks::EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
+    ASSERT_TRUE(engine_) << err.message;
+    engine_->log().set_capture(true);
+    install_game(*engine_,
+                 GameOptions{.headless = true, .offscreen = true, .width = kWidth, .height = kHeight});
+    if (engine_->service<ks::Renderer>()->backend() == ks::RenderBackend::Null)
+      GTEST_SKIP() << "no off-screen OpenGL context could be made here (EGL and X both failed); see the log";
+    // A returning player with a few levels behind them and coins to spend.
+    auto& store = engine_->store();
+    ks::set(store, keys::FirstReward, 1);
+    ks::set(store, keys::Tutorial, 1);
+    ks::set(store, keys::LevelPassed, 12);
+    ks::set(store, keys::Currency, 4200);
+    for (int level = 1; level < 12; ++level) ks::set(store, keys::Perform(level), 5 - level % 3);
+  }
+
+  void step(double seconds, double frame = 1.0 / 15.0) {
+    const double end = engine_->time().real_time() + seconds - 1e-9;
+    while (engine_->time().real_time() < end) engine_->frame(frame);
+  }
+  void click(const char* path) {
+    ks::SceneObject* o = engine_->find_path(path);
+    auto* b = o ? o->get_component<ks::Button>() : nullptr;
+    ASSERT_TRUE(b && b->click()) << path;
+  }
+
+  /// Starts `level` and lets the autopilot ride it for `seconds` after the bike is let go.
+  void ride(int level, double seconds) {
+    ks::set(engine_->store(), keys::Level, level);
+    engine_->scenes().load_now(scenes::kGamePlay);
+    engine_->frame(0.02);
+    ks::SceneObject* bike = GameManager2::Instance()->current_bike();
+    ASSERT_NE(bike, nullptr);
+    bike->add_component<ks::Autopilot>().bike = *bike->get_component<ks::BikeController>();
+    // Three physics steps a frame: the ride is the same, for a third of the pictures drawn on the way.
+    step((GameManager2::is_coin_level(level) ? 7.5 : 3.5) + seconds, 0.06);
+    ASSERT_FALSE(GameManager2::Instance()->run_ended()) << "level " << level << " ended before its picture";
+  }
+
+  /// Checks the screen on show, `texts` being paths of texts a player must be able to read on it, and
+  /// writes it out when asked to.
+  void check(const std::string& name, const std::vector<std::string>& texts) {
+    SCOPED_TRACE(name);
+    ks::Renderer& renderer = *engine_->service<ks::Renderer>();
+    const ks::Bitmap shown = renderer.render_to_image(kWidth, kHeight);
+    ASSERT_FALSE(shown.empty());
+
+    // Not empty, not black, not one flat colour.
+    long sum = 0;
+    std::vector<int> lum;
+    lum.reserve(static_cast<std::size_t>(kWidth * kHeight));
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) lum.push_back(luminance(shown.at(x, y)));
+    for (int v : lum) sum += v;
+    std::sort(lum.begin(), lum.end());
+    const double mean = static_cast<double>(sum) / static_cast<double>(lum.size());
+    EXPECT_GT(mean, 25.0) << "a black screen";
+    EXPECT_GT(lum[lum.size() * 95 / 100] - lum[lum.size() * 5 / 100], 40) << "a flat, empty screen";
+
+    // Each text against the same picture with every text taken away: its letters must differ clearly from
+    // what lies behind them.
+    std::vector<ks::Text*> all = engine_->find_all<ks::Text>();
+    std::vector<float> alpha;
+    for (ks::Text* t : all) {
+      alpha.push_back(t->color.a);
+      t->color.a = 0.0f;
+    }
+    const ks::Bitmap bare = renderer.render_to_image(kWidth, kHeight);
+    for (std::size_t i = 0; i < all.size(); ++i) all[i]->color.a = alpha[i];
+    for (const std::string& path : texts) {
+      SCOPED_TRACE(path);
+      ks::SceneObject* o = engine_->find_path(path);
+      ASSERT_TRUE(o && o->active_in_hierarchy()) << "not on show";
+      auto* text = o->get_component<ks::Text>();
+      auto* rect = o->get_component<ks::UiRect>();
+      ASSERT_TRUE(text && rect);
+      EXPECT_FALSE(text->text().empty());
+      const ks::LayoutRect r = rect->screen_rect();
+      std::vector<int> ink;
+      for (int y = std::max(0, static_cast<int>(r.position.y));
+           y < std::min(kHeight, static_cast<int>(r.position.y + r.size.y)); ++y)
+        for (int x = std::max(0, static_cast<int>(r.position.x));
+             x < std::min(kWidth, static_cast<int>(r.position.x + r.size.x)); ++x) {
+          const int d = std::abs(luminance(shown.at(x, y)) - luminance(bare.at(x, y)));
+          if (d > 8) ink.push_back(d);
+        }
+      ASSERT_GT(ink.size(), 6u) << "no letters drawn where the text stands";
+      // The cores of the letters, not their soft edges (small at this size): white on the orange buttons
+      // stands out by about 110, white on a white sky by less than 20.
+      std::sort(ink.begin(), ink.end());
+      EXPECT_GT(ink[ink.size() * 9 / 10], 60) << "the letters barely stand out from what is behind them";
+    }
+
+    if (const char* dir = std::getenv("KS_SCREENSHOT_DIR")) {
+      const ks::Bitmap big = renderer.render_to_image(1280, 720);
+      std::filesystem::create_directories(dir);
+      const std::string file = (std::filesystem::path(dir) / (name + ".png")).string();
+      EXPECT_TRUE(stbi_write_png(file.c_str(), big.width, big.height, 4, big.rgba.data(), big.width * 4))
+          << file;
+    }
+  }
+
+  ks::test::TempDir dir_;
+  std::unique_ptr<ks::Engine> engine_;
+};
+
+TEST_F(ScreensRenderTest, MenuGridAndGarage) {
+  engine_->scenes().load_now(scenes::kMenu);
+  step(1.5);
+  check("menu", {"mainUiCanvas/MainPanel/Title", "mainUiCanvas/MainPanel/PlayButton/Label",
+                 "mainUiCanvas/UpperBar/CurrencyText"});
+  click("mainUiCanvas/MainPanel/PlayButton");
+  step(3.5);  // the page slides in, the captions are typed and the stars come in
+  check("grid", {"mainUiCanvas/LevelsPanel/Title", "mainUiCanvas/LevelsPanel/Page2/Level11/LevelName",
+                 "mainUiCanvas/LevelsPanel/Page2/Level13/Number",
+                 "mainUiCanvas/LevelsPanel/BackButton/Label"});
+  click("mainUiCanvas/LevelsPanel/ChangeBikeButton");
+  step(2.5);
+  check("garage", {"mainUiCanvas/GaragePanel/Title", "mainUiCanvas/GaragePanel/Upgrades/SpeedRow/Name",
+                   "mainUiCanvas/GaragePanel/Upgrades/SpeedRow/Count",
+                   "mainUiCanvas/GaragePanel/Upgrades/SpeedRow/UpgradeSpeedButton/Price"});
+}
+
+TEST_F(ScreensRenderTest, ACoinLevelMidRide) {
+  ride(3, 4.0);
+  check("level3", {"GameCanvas/PlayPanel/CoinsText", "GameCanvas/PlayPanel/TimeText",
+                   "GameCanvas/PlayPanel/LevelText", "GameCanvas/PlayPanel/FuelCaption",
+                   "GameCanvas/PlayPanel/CoinTarget/CoinsCollected", "GameCanvas/PlayPanel/CoinTarget/TotalCoins"});
+}
+
+TEST_F(ScreensRenderTest, TheLastLevelMidRideAtNight) {
+  ride(32, 6.0);
+  check("level32", {"GameCanvas/PlayPanel/CoinsText", "GameCanvas/PlayPanel/TimeText",
+                    "GameCanvas/PlayPanel/LevelCaption", "GameCanvas/PlayPanel/LevelText",
+                    "GameCanvas/PlayPanel/FuelCaption"});
+}
+
+TEST_F(ScreensRenderTest, TheCompletePanel) {
+  ride(1, 1.0);
+  GameManager2::Instance()->FireWorks();
+  step(7.0);  // the panel comes in and the four lines and the total are counted up
+  check("complete", {"GameCanvas/CompletePanel/Title", "GameCanvas/CompletePanel/TriedTimes",
+                     "GameCanvas/CompletePanel/Total", "GameCanvas/CompletePanel/TotalLabel",
+                     "GameCanvas/CompletePanel/ClaimButton/Label", "GameCanvas/CompletePanel/ChangeBikeButton/Label",
+                     "GameCanvas/CompletePanel/NextButton/Label"});
+  // Every button sits on the card, none hangs over its edge.
+  const ks::LayoutRect card =
+      engine_->find_path("GameCanvas/CompletePanel/Card")->get_component<ks::UiRect>()->screen_rect();
+  for (const char* name : {"ClaimButton", "DoubleButton", "NextButton", "RestartButton", "HomeButton",
+                           "ChangeBikeButton"}) {
+    const ks::LayoutRect b = engine_->find_path(std::string("GameCanvas/CompletePanel/") + name)
+                                 ->get_component<ks::UiRect>()
+                                 ->screen_rect();
+    EXPECT_GE(b.position.y, card.position.y) << name;
+    EXPECT_LE(b.position.y + b.size.y, card.position.y + card.size.y) << name;
+    EXPECT_GE(b.position.x, card.position.x) << name;
+    EXPECT_LE(b.position.x + b.size.x, card.position.x + card.size.x) << name;
+  }
+}
+
+}  // namespace
