@@ -17,10 +17,12 @@
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "src/ads/ads_data_manager.h"
 
 namespace {
 
-// Runs the switch-offs that must outlive their caller. It keeps its object across scene loads.
+// Runs the switch-offs that must outlive their caller where there is no ads configuration object. It
+// keeps its object across scene loads.
 class UtilitiesHost : public ks::Component {
  public:
   KS_COMPONENT(UtilitiesHost)
@@ -184,6 +186,11 @@ ks::Routine Utilities::Lerp(float start, float end, float lerpDuration, float /*
 
 void Utilities::TurnOff_Obejct_After_A_While(ks::Ref<ks::SceneObject> obj, float delay) {
   KS_ASSERT(static_cast<bool>(obj), "TurnOff_Obejct_After_A_While needs its object");
+  // The ads configuration's long-lived object hosts it; a game without one gets a host of its own.
+  if (AdsDataManager* ads = AdsDataManager::Instance(); ads && ads->is_active_and_enabled()) {
+    ads->start_routine(TurnOff_Obejct_After_A_While_Routine(std::move(obj), delay));
+    return;
+  }
   ks::Engine& engine = running_engine();
   if (!s_host) {
     ks::SceneObject& host = engine.create_object("Utilities");

@@ -57,7 +57,8 @@ class Utilities {
                           ks::Ref<ks::Text> showingText, ks::Ref<ks::Image> ShowingImg);
 
   /// Switches `obj` off after `delay` real seconds, even if the caller is switched off or destroyed
-  /// meanwhile: the wait runs on a long-lived host of its own. Returns at once.
+  /// meanwhile: the wait runs on the ads configuration's long-lived object (or, without one, on a host of
+  /// its own that survives scene loads). Returns at once.
   static void TurnOff_Obejct_After_A_While(ks::Ref<ks::SceneObject> obj, float delay);
   static ks::Routine TurnOff_Obejct_After_A_While_Routine(ks::Ref<ks::SceneObject> obj, float delay);
   static ks::Routine TurnOn_Obejct_After_A_While(ks::Ref<ks::SceneObject> obj, float delay);

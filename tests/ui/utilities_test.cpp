@@ -13,6 +13,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "src/ads/offline_ads_data.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -188,6 +189,12 @@ TEST(UtilitiesChoice, WeightedPickTakesTheFirstEntryWhoseRunningSumReachesTheDra
   for (int i = 0; i < 4000; ++i) second += Utilities::Get_An_Ad_Based_On_Probablity(light, random) == &light[1];
   EXPECT_NEAR(second / 4000.0, 0.75, 0.03);
   EXPECT_EQ(Utilities::Get_An_Ad_Based_On_Probablity(std::vector<Promo>{}, random), nullptr);
+
+  // The cross-promotion's own entries.
+  std::vector<Game_Cross_Promotion_Data> games(2);
+  games[0].promotionFrequency = 0.0f;
+  games[1].promotionFrequency = 100.0f;
+  EXPECT_EQ(Utilities::pick_by_weight(games, 0.3f), &games[1]);
 }
 
 TEST(UtilitiesStrings, EditDistanceAndClosestMatch) {
