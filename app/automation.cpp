@@ -1,6 +1,7 @@
 #include "app/automation.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,8 @@ constexpr double kDefaultTimeout = 30.0;
 constexpr double kFloatTolerance = 1e-4;
 // Real-time sums of many frame lengths drift by rounding; a wait counts as done this close to its end.
 constexpr double kTimeSlack = 1e-9;
+// Pixels farther out than this are a typo, and would not fit the float a touch position is.
+constexpr double kMaxTouchPixels = 1.0e6;
 // Headless there are no real fingers; this id cannot clash with the first ones a touch screen hands out.
 constexpr int kAutomationFinger = 1000;
 
@@ -153,10 +156,14 @@ class LineParser {
   bool seconds(std::string_view what, double& out, bool allow_zero) {
     std::string t;
     if (!need(what, t)) return false;
+    return seconds_value(what, t, out, allow_zero);
+  }
+  /// Seconds of a wait or a timeout: finite, and at most kMaxWaitSeconds, so no line waits for ever.
+  bool seconds_value(std::string_view what, const std::string& t, double& out, bool allow_zero) {
     const auto v = numbers::parse_double(t);
-    if (!v || *v < 0.0 || (!allow_zero && *v == 0.0))
-      return fail(
-          fmt::format("expected {} ({}), got '{}'", what, allow_zero ? "0 or more" : "more than 0", t));
+    if (!v || *v < 0.0 || (!allow_zero && *v == 0.0) || *v > kMaxWaitSeconds)
+      return fail(fmt::format("expected {} ({} and at most {}), got '{}'", what,
+                              allow_zero ? "0 or more" : "more than 0", kMaxWaitSeconds, t));
     out = *v;
     return true;
   }
@@ -233,7 +240,8 @@ bool parse_arguments(LineParser& p, Command& c) {
     case CommandKind::WaitFrames: {
       std::int64_t n = 0;
       if (!p.int32("a frame count", n)) return false;
-      if (n < 0) return p.fail(fmt::format("expected a frame count of 0 or more, got {}", n));
+      if (n < 0 || n > kMaxWaitFrames)
+        return p.fail(fmt::format("expected a frame count from 0 to {}, got {}", kMaxWaitFrames, n));
       c.integer = n;
       return p.end();
     }
@@ -256,12 +264,7 @@ bool parse_arguments(LineParser& p, Command& c) {
       c.number = kDefaultTimeout;
       std::optional<std::string> timeout;
       if (!p.maybe(timeout)) return false;
-      if (timeout) {
-        const auto v = numbers::parse_double(*timeout);
-        if (!v || *v <= 0.0)
-          return p.fail(fmt::format("expected a timeout in seconds (more than 0), got '{}'", *timeout));
-        c.number = *v;
-      }
+      if (timeout && !p.seconds_value("a timeout in seconds", *timeout, c.number, false)) return false;
       return p.end();
     }
     case CommandKind::Click:
@@ -286,12 +289,21 @@ bool parse_arguments(LineParser& p, Command& c) {
       return p.end();
     }
     case CommandKind::Axis:
-      if (!p.need_nonempty("axis name", c.target) || !p.real("the axis value", c.number)) return false;
+      if (!p.need_nonempty("axis name", c.target)) return false;
+      // A misspelt axis would be held by nobody and the run would go on as if it were.
+      if (!is_virtual_axis(c.target))
+        return p.fail(
+            fmt::format("unknown axis '{}' (the axes are {})", c.target, fmt::join(kVirtualAxes, ", ")));
+      if (!p.real("the axis value", c.number)) return false;
       if (c.number < -1.0 || c.number > 1.0)
         return p.fail(fmt::format("an axis value goes from -1 to 1, got {}", c.number));
       return p.end();
     case CommandKind::Touch:
-      return p.real("x", c.number) && p.real("y", c.y) && p.end();
+      if (!p.real("x", c.number) || !p.real("y", c.y)) return false;
+      if (std::abs(c.number) > kMaxTouchPixels || std::abs(c.y) > kMaxTouchPixels)
+        return p.fail(fmt::format("a touch is at pixels from -{0} to {0}, got {1} {2}", kMaxTouchPixels,
+                                  c.number, c.y));
+      return p.end();
     case CommandKind::SetInt:
     case CommandKind::ExpectInt:
       return p.need_nonempty("key", c.target) && p.int32("the value", c.integer) && p.end();

@@ -2,12 +2,15 @@
 // Automation: a script of commands, one a line, played against a running engine between frames.
 //
 //   wait S                         run frames until S more seconds of real (headless: simulated) time
-//   wait-frames N                  run N frames
-//   wait-until scene NAME|INDEX [S]   run frames until that scene is active (timeout S, default 30)
+//                                  (0 to 3600)
+//   wait-frames N                  run N frames (0 to 216000)
+//   wait-until scene NAME|INDEX [S]   run frames until that scene is active (timeout S, default 30, at
+//                                  most 3600)
 //   wait-until active PATH [S]     run frames until the object is active in the hierarchy
 //   click PATH                     click the button, as a finger would (fails when it could not be clicked)
 //   key NAME down|up|tap           a key; tap is down and up, seen by the next frame
-//   axis NAME VALUE                hold a virtual axis at VALUE (-1..1) until set again
+//   axis NAME VALUE                hold a virtual axis (Horizontal, Vertical, Fire1) at VALUE (-1..1)
+//                                  until set again
 //   touch X Y                      a finger down at pixel (X, Y) for one frame, up the next (runs 2 frames)
 //   set-int|set-float|set-string KEY VALUE        write the saved game
 //   expect-int|expect-float|expect-string KEY VALUE   check the saved game as the game reads it
@@ -118,6 +121,11 @@ struct RunOptions {
   /// renderer is needed and the script goes on.
   ScreenshotHook screenshot;
 };
+
+/// The longest wait (`wait`, a `wait-until` timeout) and the most frames a `wait-frames` runs: an hour, of
+/// 60 Hz frames. A longer one is a typo, and would keep a headless run busy for ever.
+inline constexpr double kMaxWaitSeconds = 3600.0;
+inline constexpr std::int64_t kMaxWaitFrames = 216000;
 
 /// Exit codes of a run.
 inline constexpr int kExitOk = 0;

@@ -22,10 +22,12 @@ constexpr const char* kFooter =
     "Automation scripts hold one command a line (wait, wait-frames, wait-until, click, key, axis, touch,\n"
     "set-int/-float/-string, expect-int/-float/-string, expect-active, expect-inactive, expect-text, dump,\n"
     "screenshot, quit, ad-close, ad-watch, consent accept|decline, app-state background|foreground); '#'\n"
-    "starts a comment line. The trace has {\"ev\":\"ad\",network,format,what,code} for every ad load, loaded,\n"
+    "starts a comment line. Waits and timeouts go up to 3600 s, wait-frames up to 216000; axis names are\n"
+    "Horizontal, Vertical and Fire1. A script file holds at most 4 MiB.\n"
+    "The trace has {\"ev\":\"ad\",network,format,what,code} for every ad load, loaded,\n"
     "failed, show, display_failed, click, close, reward and revenue, and \"consent\" events.\n"
     "Exit codes: 0 ok, 1 the game cannot start (saved game), 2 bad flags or script, 3 a failed expectation,\n"
-    "a missing object or a timeout.\n"
+    "a missing object, a timeout, or a trace or screenshot that could not be written.\n"
     "Crash tests: KICKSTAND_CRASH_AT_COMMIT=N in the environment kills the game (SIGKILL) at the N-th commit\n"
     "point of the saved game (after each row of a multi-key change and after each commit).";
 
@@ -80,9 +82,9 @@ CliResult parse_cli(int argc, const char* const* argv) {
     data_dir.option = app.add_option("--data-dir", data_dir.value,
                                      "Where the saved game lives (default: $XDG_DATA_HOME/kickstand)")
                           ->type_name("DIR");
-    frame_dt.option =
-        app.add_option("--frame-dt", frame_dt.value, "Length of a frame in seconds (default 1/60)")
-            ->type_name("S");
+    frame_dt.option = app.add_option("--frame-dt", frame_dt.value,
+                                     "Length of a frame in seconds, from 0.001 to 0.25 (default 1/60)")
+                          ->type_name("S");
     seed.option = app.add_option("--seed", seed.value, "Seed of the game's random numbers")->type_name("N");
     app.add_option("--script", o.script, "Automation commands to play ('-': standard input)")
         ->type_name("FILE");
@@ -126,9 +128,9 @@ CliResult parse_cli(int argc, const char* const* argv) {
     }
     if (frame_dt.given()) {
       const auto v = numbers::parse_double(frame_dt.value);
-      if (!v || *v <= 0.0 || *v > kMaxFrameDt)
-        return bad(fmt::format("--frame-dt: expected seconds above 0 and at most {}, got '{}'", kMaxFrameDt,
-                               frame_dt.value));
+      if (!v || *v < kMinFrameDt || *v > kMaxFrameDt)
+        return bad(fmt::format("--frame-dt: expected seconds from {} to {}, got '{}'", kMinFrameDt,
+                               kMaxFrameDt, frame_dt.value));
       o.frame_dt = *v;
     }
     if (seed.given()) {

@@ -52,6 +52,9 @@ struct CliResult {
 /// The longest frame --frame-dt accepts: the engine counts at most this much time per frame, so a longer
 /// one would leave the game's clock behind the run's.
 inline constexpr double kMaxFrameDt = Time::kMaxDelta;
+/// The shortest: a thousand frames a second. Shorter ones make a headless run crawl (the start scene alone
+/// would take millions of frames) without showing anything a millisecond does not.
+inline constexpr double kMinFrameDt = 0.001;
 
 /// Reads `argv` (argv[0] is the program). Never throws; every problem comes back as exit code 2.
 [[nodiscard]] CliResult parse_cli(int argc, const char* const* argv);

@@ -33,19 +33,42 @@ namespace {
 constexpr double kMenuTimeout = 20.0;
 constexpr double kMenuSettle = 1.0;
 
+// Scripts are a few hundred lines; anything near this is not one (a device, a log file given by mistake).
+constexpr std::size_t kMaxScriptBytes = 4u << 20;
+
 bool read_script(const std::string& source, std::string& text, std::string& error) {
-  if (source == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return true;
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (source != "-") {
+    // A directory opens as a stream that reads nothing, which would pass for an empty script.
+    std::error_code ec;
+    if (std::filesystem::is_directory(source, ec)) {
+      error = fmt::format("kickstand: --script: {} is a directory, not a script file", source);
+      return false;
+    }
+    file.open(source, std::ios::binary);
+    if (!file) {
+      error = fmt::format("kickstand: --script: cannot read {}", source);
+      return false;
+    }
+    in = &file;
   }
-  std::ifstream in(source, std::ios::binary);
-  if (!in) {
-    error = fmt::format("kickstand: --script: cannot read {}", source);
+  const std::string name = source == "-" ? "standard input" : source;
+  text.clear();
+  char buffer[65536];
+  while (*in) {
+    in->read(buffer, sizeof buffer);
+    text.append(buffer, static_cast<std::size_t>(in->gcount()));
+    if (text.size() > kMaxScriptBytes) {
+      error = fmt::format("kickstand: --script: {} is longer than {} MiB; a script is a few hundred lines",
+                          name, kMaxScriptBytes >> 20);
+      return false;
+    }
+  }
+  if (in->bad()) {
+    error = fmt::format("kickstand: --script: reading {} failed", name);
     return false;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
   return true;
 }
 
@@ -88,6 +111,16 @@ int run_to_menu(ks::Engine& engine, double limit, std::FILE* out) {
   }
   print_screen(engine, out);
   return ks::kExitOk;
+}
+
+// The trace is the record a tester reads afterwards: a run whose trace could not be written has failed.
+int finish(ks::Engine& engine, int code) {
+  std::string error;
+  if (!engine.trace().close(&error)) {
+    std::fprintf(stderr, "kickstand: --trace: %s\n", error.c_str());
+    if (code == ks::kExitOk) code = ks::kExitFailed;
+  }
+  return code;
 }
 
 }  // namespace
@@ -219,7 +252,7 @@ int main(int argc, char** argv) {
     }
     const double limit = options.max_seconds.value_or(std::numeric_limits<double>::infinity());
     while (!engine->finished() && engine->time().real_time() < limit) engine->frame();
-    return code;
+    return finish(*engine, code);
   }
 
   int code = ks::kExitOk;
@@ -254,5 +287,5 @@ int main(int argc, char** argv) {
       if (code == ks::kExitOk) code = ks::kExitFailed;
     }
   }
-  return code;
+  return finish(*engine, code);
 }

@@ -24,6 +24,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
+#include "src/gameplay/fuel_collect.h"
 
 // Counts heap allocations while `g_counting` is set.
 namespace {
@@ -211,6 +212,52 @@ void layer_frame(benchmark::State& state) {
 }
 BENCHMARK(layer_frame)->Unit(benchmark::kMicrosecond);
 
+// Spinning pickups stacked on one spot (a level file listing the same fuel can many times): every step
+// moves each can's static trigger, which wakes what is around it. The cost per step must grow with the
+// number of cans, not with its square; a few boxes sleep on the ground under them.
+struct StackedCans {
+  bench::BenchDir dir{"physics_bench_cans"};
+  std::unique_ptr<ks::Engine> engine;
+  ks::PhysicsWorld* world = nullptr;
+
+  explicit StackedCans(int cans) {
+    ks::StoreError err{};
+    engine = ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
+    if (!engine) return;
+    world = &ks::install_physics(*engine);
+    ks::SceneObject& ground = engine->create_object("Ground");
+    ground.transform().local_position = {0.0f, -0.5f, 0.0f};
+    ground.add_component<ks::BoxCollider>().set_size({40.0f, 1.0f, 40.0f});
+    for (int i = 0; i < 8; ++i) {
+      ks::SceneObject& o = engine->create_object("Crate");
+      o.transform().local_position = {static_cast<float>(i % 4) - 1.5f, 0.25f,
+                                      static_cast<float>(i / 4) - 0.5f};
+      o.add_component<ks::BoxCollider>().set_size(glm::vec3(0.5f));
+      o.add_component<ks::Rigidbody>();
+    }
+    for (int i = 0; i < cans; ++i) {
+      ks::SceneObject& can = engine->create_object("FuelCan");
+      can.transform().local_position = {0.0f, 1.0f, 0.0f};
+      auto& box = can.add_component<ks::BoxCollider>();
+      box.set_size(glm::vec3(0.8f));
+      box.set_trigger(true);
+      can.add_component<FuelCollect>();
+    }
+    for (int i = 0; i < 120; ++i) engine->frame(ks::Time::kFixedDelta);  // the crates settle and sleep
+  }
+};
+
+void stacked_cans(benchmark::State& state) {
+  StackedCans scene(static_cast<int>(state.range(0)));
+  if (!scene.world) {
+    state.SkipWithError("engine did not start");
+    return;
+  }
+  for (auto _ : state) scene.engine->frame(ks::Time::kFixedDelta);
+  state.counters["cans"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(stacked_cans)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -219,10 +266,21 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       if (r.error_occurred || r.iterations == 0) continue;
       ns_[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
       if (auto it = r.counters.find("allocs_per_step"); it != r.counters.end()) allocs_ = it->second.value;
+      if (auto it = r.counters.find("cans"); it != r.counters.end())
+        cans_[static_cast<int>(it->second.value)] = ns_[r.benchmark_name()];
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    if (cans_.size() >= 2) {
+      // Linear growth keeps the cost per can flat; the square would double it with each doubling.
+      const auto& [few, few_ns] = *cans_.begin();
+      const auto& [many, many_ns] = *cans_.rbegin();
+      std::printf("\nstacked spinning cans: %d cans %.1f us a frame, %d cans %.1f us a frame\n", few,
+                  few_ns / 1e3, many, many_ns / 1e3);
+      std::printf("  cost per can grows %.2fx from %d to %d cans (1x: linear, %dx: square)\n",
+                  (many_ns / many) / (few_ns / few), few, many, many / few);
+    }
     const double bare = ns_["bullet_bare_step"], step = ns_["layer_step"], frame = ns_["layer_frame"];
     if (bare <= 0.0) return;
     std::printf("\n%d bodies, one run:\n", kBodies);
@@ -235,6 +293,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> ns_;
+  std::map<int, double> cans_;
   double allocs_ = -1.0;
 };
 

@@ -9,5 +9,16 @@ if(KS_SANITIZE)
   target_compile_options(ks_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(ks_flags INTERFACE -fsanitize=address,undefined)
 endif()
+if(KS_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KS_FUZZ needs clang (libFuzzer): use the fuzz preset or scripts/fuzz")
+  endif()
+  # Every library is instrumented, so the fuzzers see the coverage of the real parsing code under them.
+  # clang 14 cannot place the function-type check's prologue data next to coverage in some coroutine
+  # frames ("Cannot represent a difference across sections"); that one check is left out here.
+  target_compile_options(ks_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+    -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(ks_flags INTERFACE -fsanitize=address,undefined)
+endif()
 # Assertions stay on in every build we test; release players get them too, they are cheap.
 target_compile_definitions(ks_flags INTERFACE KS_ASSERTIONS=1)

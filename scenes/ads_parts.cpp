@@ -80,6 +80,7 @@ void build_ads_layer(ks::Scene& scene, ks::SceneObject& ads) {
   // What the consent controller shows when gathering consent or a form fails.
   ks::SceneObject& popup = kit::panel(layer, "ConsentErrorPopup", kit::kDialog);
   popup.get_component<ks::PanelTween>()->start_hidden = false;
+  popup.find_child("Card")->get_component<ks::PanelTween>()->start_hidden = false;
   kit::text(popup, "Title", "Privacy settings unavailable", kit::centered({0, -180}, {1100, 100}), 64);
   ks::Text& message = kit::text(popup, "ErrorText", "", kit::centered({0, -40}, {1100, 160}), 40);
   ks::Button& ok = kit::button(popup, "OkButton", "OK", kit::centered({0, 200}, {380, 120}));
@@ -110,10 +111,12 @@ void build_privacy_screen(ks::Scene& scene, ks::SceneObject& canvas, ks::SceneOb
   ks::SceneObject& holder = scene.create_object("GDPRCompliance");
   auto& gdpr = holder.add_component<GDPRCompliance>();
   ks::SceneObject& panel = kit::panel(canvas, "GDPRPanel", kit::kDialog);
+  // Up from the first frame with its card: nothing plays it in.
   panel.get_component<ks::PanelTween>()->start_hidden = false;
+  panel.find_child("Card")->get_component<ks::PanelTween>()->start_hidden = false;
   kit::text(panel, "Title", "Your privacy", kit::centered({0, -250}, {1100, 110}), 76);
   kit::text(panel, "Message",
-            "Kickstand stores your progress on this device and shows ads.\n"
+            "Kickstand saves your progress here and shows ads.\n"
             "Our privacy policy says what is collected and why.",
             kit::centered({0, -90}, {1200, 160}), 40);
   ks::Button& accept = kit::button(panel, "AcceptButton", "Accept", kit::centered({-250, 120}, {420, 120}));
@@ -257,11 +260,11 @@ void billboard(ks::Scene& scene) {
   board.transform().set_local_euler_angles({0.0f, 20.0f, 0.0f});
   auto poster = std::make_shared<ks::Material>("CrossPromoPoster", ks::ShaderKind::Unlit);
   poster->main_texture =
-      ks::Texture::load(std::filesystem::path(KS_ASSET_DIR) / "crosspromo" / "dirtloop_wide.png", scene.engine().log());
+      ks::Texture::load(std::filesystem::path(KS_ASSET_DIR) / "crosspromo" / "dunejumper_landscape.png", scene.engine().log());
   const glm::vec3 size{2.4f, 1.2f, 0.08f};
   board.add_component<ks::MeshRenderer>(ks::Mesh::box(size), poster);
   auto& promo = board.add_component<Three_D_Ads_Offline>();
-  promo.packageName = "com.kickstand.dirtloop";
+  promo.packageName = "com.kickstand.dunejumper";
   promo.clickExtents = size * 0.5f;
 }
 

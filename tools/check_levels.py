@@ -7,9 +7,10 @@ The loader's rules: a JSON object; "level" matching the file; pieces with a know
 above 0, finite numbers, known animation kinds with their targets naming other pieces; coin rows of 1 to
 500 coins; parking zones with a position; decor (drawn only) with no tag, trigger, plank or animation, cones
 and rocks only as decor, models that exist, known patterns; height fields with a row of heights per rising
-z. The game's rules: coin levels (and only they) have their own start and a coin target, and place at least
-as many coins as the target shows; other levels have a finish ("levelComplete") or a parking zone that wins;
-every level has a crash floor ("Floor") under it; the start point (x 0) stands on ground; names are unique.
+z; no list longer than its cap (CAPS below). The game's rules: coin levels (and only they) have their own
+start and a coin target, and place at least as many coins as the target shows; other levels have a finish
+("levelComplete") or a parking zone that wins; every level has a crash floor ("Floor") under it; the start
+point (x 0) stands on ground; names are unique.
 The scenery's rule: nothing of it comes within 4 m of the road (|z| < 4) above the road's ground, so no
 rider ever meets it. Prints one line per problem and exits 1 if there were any.
 """
@@ -36,6 +37,13 @@ PIECE_KEYS = {"shape", "name", "position", "rotation", "size", "tag", "trigger",
               "animation", "decor", "glow", "texture", "model"}
 TOP_KEYS = {"level", "objective", "start", "coin_target", "pieces", "coins", "fuel", "checkpoints", "parking",
             "atmosphere", "models", "terrain"}
+# The loader's caps on each list (src/gameplay/level_loader.h); it leaves out what goes past them.
+CAPS = {"pieces": 10000, "coins": 2000, "fuel": 200, "checkpoints": 200, "parking": 50, "models": 200,
+        "terrain": 32}
+MAX_MODEL_PARTS = 500
+MAX_PLACED_MODEL_PARTS = 50000
+MAX_TERRAIN_SAMPLES = 1 << 18
+MAX_FILE_BYTES = 16 << 20
 TERRAIN_KEYS = {"x", "z", "heights", "color", "color_alt", "cliff", "peak", "peak_above", "texture", "glow"}
 
 
@@ -257,6 +265,30 @@ def check_scenery(doc, good, chk: Check):
             continue  # reported above
 
 
+def check_caps(file: Path, doc, chk: Check):
+    if file.stat().st_size > MAX_FILE_BYTES:
+        chk.bad("file", f"more than the {MAX_FILE_BYTES >> 20} MiB a level file may have")
+    for key, cap in CAPS.items():
+        n = len(doc.get(key) or [])
+        if key == "coins":
+            n = sum(c.get("count", 0) if isinstance(c, dict) and isinstance(c.get("count"), int) else 1
+                    for c in doc.get("coins") or [])
+        if n > cap:
+            chk.bad(key, f"{n} items, more than the {cap} a level may have")
+    models = doc.get("models") if isinstance(doc.get("models"), dict) else {}
+    for name, parts in models.items():
+        if isinstance(parts, list) and len(parts) > MAX_MODEL_PARTS:
+            chk.bad("models." + name, f"{len(parts)} parts, more than the {MAX_MODEL_PARTS} a model may have")
+    placed = sum(len(models.get(p.get("model"), []) or []) for p in doc.get("pieces") or []
+                 if isinstance(p, dict) and isinstance(p.get("model"), str))
+    if placed > MAX_PLACED_MODEL_PARTS:
+        chk.bad("pieces", f"places {placed} model parts, more than the {MAX_PLACED_MODEL_PARTS} a level may")
+    samples = sum(len(t.get("z") or []) * len((t.get("heights") or [[]])[0] or [])
+                  for t in doc.get("terrain") or [] if isinstance(t, dict))
+    if samples > MAX_TERRAIN_SAMPLES:
+        chk.bad("terrain", f"{samples} heights, more than the {MAX_TERRAIN_SAMPLES} a level may have")
+
+
 def check(file: Path) -> list[str]:
     chk = Check(file)
     try:
@@ -276,6 +308,7 @@ def check(file: Path) -> list[str]:
     if not isinstance(doc.get("objective", ""), str) or not doc.get("objective"):
         chk.bad("objective", "expected a text saying what to do")
 
+    check_caps(file, doc, chk)
     pieces = doc.get("pieces")
     if not isinstance(pieces, list) or not pieces:
         chk.bad("pieces", "expected a list of pieces")

@@ -9,11 +9,13 @@ import struct
 import zlib
 
 GAMES = {
-    "trials": ((40, 90, 200), (250, 170, 40)),
-    "dirtloop": ((150, 60, 30), (250, 220, 90)),
-    "towtruck": ((30, 140, 90), (240, 80, 60)),
+    "hillrush": ((40, 90, 200), (250, 170, 40)),
+    "dunejumper": ((150, 60, 30), (250, 220, 90)),
+    "rooftoprider": ((60, 50, 120), (240, 80, 60)),
 }
-SIZES = {"icon": (256, 256), "wide": (512, 256)}
+# One picture per format of the promotion: icon, landscape, portrait, banner, full screen.
+SIZES = {"icon": (256, 256), "landscape": (512, 256), "portrait": (256, 512), "banner": (640, 100),
+         "fullscreen": (960, 540)}
 
 
 def png(path, w, h, pixel):

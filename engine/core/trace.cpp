@@ -14,6 +14,8 @@ Trace::~Trace() {
 bool Trace::open(const std::filesystem::path& path, std::string* error) {
   if (file_ && owns_file_) std::fclose(file_);
   file_ = nullptr;
+  write_error_.clear();
+  path_ = path == "-" ? "standard output" : path.string();
   if (path == "-") {
     file_ = stdout;
     owns_file_ = false;
@@ -40,11 +42,28 @@ void Trace::emit(std::string_view ev, nlohmann::json fields) {
     for (auto& [k, v] : fields.items()) line[k] = std::move(v);
   if (file_) {
     const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::fputs(text.c_str(), file_);
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    // Each line is flushed, so a full disk shows at the line it hit, not at exit.
+    if (std::fputs(text.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF || std::fflush(file_) != 0)
+      fail_write();
   }
   if (listener_) listener_(line);
+}
+
+void Trace::fail_write() {
+  write_error_ = "writing the trace to " + path_ + " failed: " + std::strerror(errno);
+  if (owns_file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool Trace::close(std::string* error) {
+  if (file_) {
+    if (std::fflush(file_) != 0) fail_write();
+    if (file_ && owns_file_ && std::fclose(file_) != 0 && write_error_.empty())
+      write_error_ = "closing the trace " + path_ + " failed: " + std::strerror(errno);
+    file_ = nullptr;
+  }
+  if (error && !write_error_.empty()) *error = write_error_;
+  return write_error_.empty();
 }
 
 }  // namespace ks

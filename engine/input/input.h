@@ -27,6 +27,14 @@ enum class Key : std::uint16_t {
 [[nodiscard]] std::optional<Key> key_from_name(std::string_view name);
 [[nodiscard]] std::string_view key_name(Key key);
 
+/// The virtual axes every Input defines (buttons such as "Fire1" read as axes too).
+inline constexpr std::array<std::string_view, 3> kVirtualAxes{"Horizontal", "Vertical", "Fire1"};
+[[nodiscard]] inline bool is_virtual_axis(std::string_view name) {
+  for (std::string_view a : kVirtualAxes)
+    if (a == name) return true;
+  return false;
+}
+
 enum class TouchPhase : std::uint8_t { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {

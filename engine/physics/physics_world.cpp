@@ -90,14 +90,10 @@ class OverlapFilter final : public btOverlapFilterCallback {
   const WorldImpl& world_;
 };
 
-class WakeCallback final : public btBroadphaseAabbCallback {
- public:
-  bool process(const btBroadphaseProxy* proxy) override {
-    auto* body = btRigidBody::upcast(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    if (body && !body->isStaticOrKinematicObject()) body->activate(true);
-    return true;
-  }
-};
+// How far around a moved, added or removed collider sleeping bodies wake (each side of both boxes, so they
+// wake a little before they touch), and how many boxes a leaf of the wake tree holds.
+constexpr btScalar kWakePad = 0.05f;
+constexpr std::uint32_t kWakeLeafBoxes = 4;
 
 bool is_identity(const btTransform& t) {
   return t.getOrigin().length2() < 1e-10f && std::abs(std::abs(t.getRotation().w()) - 1.0f) < 1e-6f;
@@ -652,9 +648,75 @@ void WorldImpl::refilter_collider(std::uint32_t slot) {
 void WorldImpl::wake_around(const btCollisionObject& object) {
   btVector3 lo, hi;
   object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
-  const btVector3 pad(0.05f, 0.05f, 0.05f);
-  WakeCallback wake;
-  broadphase_->aabbTest(lo - pad, hi + pad, wake);
+  const btVector3 pad(kWakePad, kWakePad, kWakePad);
+  wake_boxes_.push_back({lo - pad, hi + pad});
+}
+
+std::uint32_t WorldImpl::build_wake_tree(std::uint32_t begin, std::uint32_t end) {
+  const auto index = static_cast<std::uint32_t>(wake_tree_.size());
+  wake_tree_.emplace_back();
+  btVector3 lo = wake_boxes_[begin].lo, hi = wake_boxes_[begin].hi;
+  for (std::uint32_t i = begin + 1; i < end; ++i) {
+    lo.setMin(wake_boxes_[i].lo);
+    hi.setMax(wake_boxes_[i].hi);
+  }
+  wake_tree_[index].lo = lo;
+  wake_tree_[index].hi = hi;
+  if (end - begin <= kWakeLeafBoxes) {
+    wake_tree_[index].first = begin;
+    wake_tree_[index].count = end - begin;
+    return index;
+  }
+  // Halves along the longest side, by the boxes' centres.
+  const int axis = (hi - lo).maxAxis();
+  const std::uint32_t mid = begin + (end - begin) / 2;
+  std::nth_element(wake_boxes_.begin() + begin, wake_boxes_.begin() + mid, wake_boxes_.begin() + end,
+                   [axis](const WakeBox& a, const WakeBox& b) {
+                     return a.lo[axis] + a.hi[axis] < b.lo[axis] + b.hi[axis];
+                   });
+  const std::uint32_t left = build_wake_tree(begin, mid);
+  const std::uint32_t right = build_wake_tree(mid, end);
+  wake_tree_[index].left = left;
+  wake_tree_[index].right = right;
+  return index;
+}
+
+bool WorldImpl::meets_wake_box(const btVector3& lo, const btVector3& hi) const {
+  const auto meets = [&](const btVector3& l, const btVector3& h) {
+    return lo.x() <= h.x() && l.x() <= hi.x() && lo.y() <= h.y() && l.y() <= hi.y() && lo.z() <= h.z() &&
+           l.z() <= hi.z();
+  };
+  // Halving keeps the depth under 40 for any number of boxes a world can hold.
+  std::array<std::uint32_t, 64> stack;
+  std::size_t top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const WakeNode& n = wake_tree_[stack[--top]];
+    if (!meets(n.lo, n.hi)) continue;
+    if (n.count == 0) {
+      stack[top++] = n.left;
+      stack[top++] = n.right;
+      continue;
+    }
+    for (std::uint32_t i = n.first; i < n.first + n.count; ++i)
+      if (meets(wake_boxes_[i].lo, wake_boxes_[i].hi)) return true;
+  }
+  return false;
+}
+
+void WorldImpl::wake_noted() {
+  if (wake_boxes_.empty()) return;
+  wake_tree_.clear();
+  build_wake_tree(0, static_cast<std::uint32_t>(wake_boxes_.size()));
+  const btVector3 pad(kWakePad, kWakePad, kWakePad);
+  for (BodySlot& b : bodies_) {
+    if (!b.in_use || !b.body) continue;
+    btRigidBody& body = *b.body;
+    const btBroadphaseProxy* proxy = body.getBroadphaseHandle();
+    if (!proxy || body.isStaticOrKinematicObject()) continue;
+    if (meets_wake_box(proxy->m_aabbMin - pad, proxy->m_aabbMax + pad)) body.activate(true);
+  }
+  wake_boxes_.clear();
 }
 
 // ------------------------------------------------------------------------------------------- joints
@@ -923,6 +985,7 @@ void WorldImpl::run(float dt) {
   if (!(dt > 0.0f)) return;
   flush();
   push(dt);
+  wake_noted();
   world_->stepSimulation(dt, 0);
   ++steps_;
   aabbs_stale_ = true;

@@ -215,7 +215,14 @@ class WorldImpl {
   void rebuild_body(std::uint32_t slot);
   void readd(btCollisionObject& object);
   void refilter_collider(std::uint32_t slot);
+  /// Notes that sleeping bodies around `object` (as it is now) must wake; they do before the next step.
   void wake_around(const btCollisionObject& object);
+  /// Wakes every dynamic body whose box meets a noted one. One pass over the bodies against a tree of the
+  /// boxes: the cost grows with bodies plus boxes, never with the statics packed around a box (stacked
+  /// pickups each testing the broadphase met all the others, every step).
+  void wake_noted();
+  [[nodiscard]] bool meets_wake_box(const btVector3& lo, const btVector3& hi) const;
+  std::uint32_t build_wake_tree(std::uint32_t begin, std::uint32_t end);
   void tag_shape(btCollisionShape& shape, std::uint32_t slot);
   void end_pairs_of(std::uint32_t seq);
   bool build_joint(std::uint32_t slot);
@@ -273,6 +280,16 @@ class WorldImpl {
     btVector3 normal;
   };
   std::vector<RayHit> ray_hits_;
+  struct WakeBox {
+    btVector3 lo, hi;
+  };
+  std::vector<WakeBox> wake_boxes_;  // noted since the last step, padded
+  struct WakeNode {
+    btVector3 lo, hi;
+    std::uint32_t first = 0, count = 0;  // a leaf's boxes; count 0: an inner node
+    std::uint32_t left = 0, right = 0;
+  };
+  std::vector<WakeNode> wake_tree_;  // rebuilt from wake_boxes_ each step that has some; [0] is the root
 };
 
 }  // namespace ks::physics_detail

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 #include <system_error>
@@ -454,6 +458,40 @@ void Renderer::draw_ui(int width, int height) {
   building_.triangles += static_cast<std::int64_t>(painter_->vertices().size() / 3);
 }
 
+namespace {
+
+void append_bytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<unsigned char>*>(context);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+}
+
+// stb's own file writer ignores what fwrite and fclose say, so a full disk would pass for a picture: the
+// PNG is encoded in memory and written here, every step checked.
+bool write_png(const std::filesystem::path& file, const Bitmap& b, std::string* error) {
+  std::vector<unsigned char> png;
+  if (!stbi_write_png_to_func(append_bytes, &png, b.width, b.height, 4, b.rgba.data(), b.width * 4)) {
+    *error = "the picture could not be encoded";
+    return false;
+  }
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) {
+    *error = fmt::format("cannot open the file: {}", std::strerror(errno));
+    return false;
+  }
+  const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size() && std::fflush(f) == 0;
+  const int write_errno = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (written && closed) return true;
+  *error = fmt::format("writing the file failed: {}", std::strerror(written ? errno : write_errno));
+  // A cut-off picture is worse than none; only a plain file is ours to remove (never a device).
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(file, ec)) std::filesystem::remove(file, ec);
+  return false;
+}
+
+}  // namespace
+
 bool Renderer::screenshot(const std::filesystem::path& file, std::string* error) {
   const auto fail = [&](std::string why) {
     engine_.log().error(fmt::format("renderer: screenshot {} not written: {}", file.string(), why));
@@ -464,8 +502,7 @@ bool Renderer::screenshot(const std::filesystem::path& file, std::string* error)
   if (!have_frame_) return fail("no frame has been rendered yet");
   Bitmap b;
   if (!device_->read_frame(b) || b.empty()) return fail("the frame could not be read back");
-  if (!stbi_write_png(file.c_str(), b.width, b.height, 4, b.rgba.data(), b.width * 4))
-    return fail("the file could not be written");
+  if (std::string why; !write_png(file, b, &why)) return fail(why);
   engine_.log().info(fmt::format("renderer: screenshot {} ({}x{})", file.string(), b.width, b.height));
   return true;
 }

@@ -24,8 +24,17 @@ constexpr std::size_t kMaxTerrainRows = 64;
 
 struct Reader {
   std::vector<std::string>& problems;
+  std::size_t model_parts_placed = 0;
 
   void problem(const std::string& where, const std::string& what) { problems.push_back(where + ": " + what); }
+
+  /// How many items of `list` are read: all of them up to `cap`, with a problem saying what is left out.
+  std::size_t capped(const json& list, const std::string& where, std::size_t cap) {
+    if (list.size() <= cap) return list.size();
+    problem(where, std::to_string(list.size()) + " items, more than the " + std::to_string(cap) +
+                       " a level may have; the rest are left out");
+    return cap;
+  }
 
   bool number(const json& v, const std::string& where, float& out) {
     if (!v.is_number()) {
@@ -96,14 +105,15 @@ struct Reader {
     return true;
   }
 
-  void points(const json& doc, const char* key, std::vector<glm::vec3>& out) {
+  void points(const json& doc, const char* key, std::size_t cap, std::vector<glm::vec3>& out) {
     if (!doc.contains(key)) return;
     const json& list = doc[key];
     if (!list.is_array()) {
       problem(key, "expected a list");
       return;
     }
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::size_t n = capped(list, key, cap);
+    for (std::size_t i = 0; i < n; ++i) {
       glm::vec3 p;
       if (vec3(list[i], std::string(key) + "[" + std::to_string(i) + "]", p)) out.push_back(p);
     }
@@ -116,8 +126,14 @@ struct Reader {
       problem("coins", "expected a list");
       return;
     }
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    // Each entry is at least one coin.
+    for (std::size_t i = 0, entries = capped(list, "coins", kMaxLevelCoins); i < entries; ++i) {
       const std::string where = "coins[" + std::to_string(i) + "]";
+      if (out.size() >= kMaxLevelCoins) {
+        problem(where, "the level already has " + std::to_string(kMaxLevelCoins) +
+                           " coins, as many as a level may have; the rest are left out");
+        return;
+      }
       const json& c = list[i];
       if (c.is_array()) {
         glm::vec3 p;
@@ -136,6 +152,12 @@ struct Reader {
         continue;
       }
       const int n = c["count"].get<int>();
+      if (out.size() + static_cast<std::size_t>(n) > kMaxLevelCoins) {
+        problem(where, "the level already has " + std::to_string(out.size()) +
+                           " coins and a level may have " + std::to_string(kMaxLevelCoins) +
+                           "; the row and the rest are left out");
+        return;
+      }
       for (int k = 0; k < n; ++k) {
         const float t = n == 1 ? 0.0f : static_cast<float>(k) / static_cast<float>(n - 1);
         out.push_back(from + (to - from) * t);
@@ -219,8 +241,16 @@ struct Reader {
         return;
       }
       if (!text(p["model"], where + ".model", piece.model)) return;
-      if (!level.models.contains(piece.model)) {
+      const auto model = level.models.find(piece.model);
+      if (model == level.models.end()) {
         problem(where + ".model", "no model called '" + piece.model + "'");
+        return;
+      }
+      // Every instance is drawn as all its parts: the sum is what the scenery costs.
+      if (model_parts_placed + model->second.size() > kMaxPlacedModelParts) {
+        problem(where + ".model", "the level already places " + std::to_string(model_parts_placed) +
+                                      " model parts and may place " + std::to_string(kMaxPlacedModelParts) +
+                                      "; this instance is left out");
         return;
       }
       piece.decor = true;
@@ -259,6 +289,7 @@ struct Reader {
       return;
     }
     if (piece.name.empty()) piece.name = shape + std::to_string(index);
+    if (!piece.model.empty()) model_parts_placed += level.models.find(piece.model)->second.size();
     out.push_back(std::move(piece));
   }
 
@@ -269,14 +300,20 @@ struct Reader {
       problem("models", "expected {\"name\": [part, ...]}");
       return;
     }
+    if (all.size() > kMaxModels)
+      problem("models", std::to_string(all.size()) + " models, more than the " + std::to_string(kMaxModels) +
+                            " a level may have; the rest are left out");
+    std::size_t read = 0;
     for (const auto& [name, parts] : all.items()) {
+      if (read++ == kMaxModels) break;
       const std::string where = "models." + name;
       if (!parts.is_array() || parts.empty()) {
         problem(where, "expected a list of parts");
         continue;
       }
       std::vector<LevelPiece> out;
-      for (std::size_t i = 0; i < parts.size(); ++i)
+      const std::size_t n = capped(parts, where, kMaxModelParts);
+      for (std::size_t i = 0; i < n; ++i)
         piece(parts[i], where + "[" + std::to_string(i) + "]", i, out, level, true);
       if (!out.empty()) level.models.emplace(name, std::move(out));
     }
@@ -453,7 +490,7 @@ LevelData parse_level(const json& doc, std::vector<std::string>& problems) {
     if (!doc["pieces"].is_array())
       r.problem("pieces", "expected a list");
     else
-      for (std::size_t i = 0; i < doc["pieces"].size(); ++i)
+      for (std::size_t i = 0, n = r.capped(doc["pieces"], "pieces", kMaxPieces); i < n; ++i)
         r.piece(doc["pieces"][i], "pieces[" + std::to_string(i) + "]", i, level.pieces, level, false);
   }
   // Animation targets name other pieces of the same level.
@@ -468,14 +505,14 @@ LevelData parse_level(const json& doc, std::vector<std::string>& problems) {
     }
   }
   r.coins(doc, level.coins);
-  r.points(doc, "fuel", level.fuel);
-  r.points(doc, "checkpoints", level.checkpoints);
+  r.points(doc, "fuel", kMaxFuel, level.fuel);
+  r.points(doc, "checkpoints", kMaxCheckpoints, level.checkpoints);
   if (doc.contains("parking")) {
     const json& list = doc["parking"];
     if (!list.is_array()) {
       r.problem("parking", "expected a list");
     } else {
-      for (std::size_t i = 0; i < list.size(); ++i) {
+      for (std::size_t i = 0, n = r.capped(list, "parking", kMaxParking); i < n; ++i) {
         const std::string where = "parking[" + std::to_string(i) + "]";
         const json& z = list[i];
         ParkingZoneData zone;
@@ -496,14 +533,38 @@ LevelData parse_level(const json& doc, std::vector<std::string>& problems) {
     if (!list.is_array()) {
       r.problem("terrain", "expected a list");
     } else {
-      for (std::size_t i = 0; i < list.size(); ++i) {
+      std::size_t samples = 0;
+      for (std::size_t i = 0, n = r.capped(list, "terrain", kMaxTerrainPatches); i < n; ++i) {
         TerrainPatch patch;
-        if (r.patch(list[i], "terrain[" + std::to_string(i) + "]", patch))
-          level.terrain.push_back(std::move(patch));
+        const std::string where = "terrain[" + std::to_string(i) + "]";
+        if (!r.patch(list[i], where, patch)) continue;
+        samples += patch.z.size() * static_cast<std::size_t>(patch.columns());
+        if (samples > kMaxTerrainSamples) {
+          r.problem(where, "more than " + std::to_string(kMaxTerrainSamples) +
+                               " heights in the level's land; this patch and the rest are left out");
+          break;
+        }
+        level.terrain.push_back(std::move(patch));
       }
     }
   }
   return level;
+}
+
+std::optional<LevelData> parse_level_text(std::string_view text, int level,
+                                          std::vector<std::string>& problems) {
+  const json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded()) {
+    problems.emplace_back("not valid JSON");
+    return std::nullopt;
+  }
+  LevelData data = parse_level(doc, problems);
+  if (data.level != level) {
+    problems.push_back("level: says " + std::to_string(data.level) + ", the file is level " +
+                       std::to_string(level));
+    data.level = level;
+  }
+  return data;
 }
 
 std::filesystem::path level_file(const std::filesystem::path& dir, int level) {
@@ -541,6 +602,11 @@ std::optional<LevelData> load_level(const std::filesystem::path& dir, int level,
     for (const std::string& p : it->second.problems) log.error(name + ": " + p);
     return it->second.data;
   }
+  if (!ec_size && size > kMaxLevelFileBytes) {
+    log.error(name + ": " + std::to_string(size) + " bytes, more than the " +
+              std::to_string(kMaxLevelFileBytes >> 20) + " MiB a level file may have");
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     log.error(name + ": no level file");
@@ -548,19 +614,10 @@ std::optional<LevelData> load_level(const std::filesystem::path& dir, int level,
   }
   std::stringstream text;
   text << in.rdbuf();
-  const json doc = json::parse(text.str(), nullptr, false);
-  if (doc.is_discarded()) {
-    log.error(name + ": not valid JSON");
-    return std::nullopt;
-  }
   std::vector<std::string> problems;
-  LevelData data = parse_level(doc, problems);
-  if (data.level != level) {
-    problems.push_back("level: says " + std::to_string(data.level) + ", the file is level " +
-                       std::to_string(level));
-    data.level = level;
-  }
+  std::optional<LevelData> data = parse_level_text(text.str(), level, problems);
   for (const std::string& p : problems) log.error(name + ": " + p);
-  if (stamped) cache[path.string()] = ReadLevel{time, size, data, problems};
+  if (!data) return std::nullopt;
+  if (stamped) cache[path.string()] = ReadLevel{time, size, *data, problems};
   return data;
 }

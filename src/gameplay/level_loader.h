@@ -53,8 +53,11 @@
 // say "glow": true (drawn at its own colour, unlit) and "texture": a pattern (see scenery_geometry.h).
 //
 // Anything wrong in a file (bad JSON, a missing or mistyped field, a non-finite number, a negative size,
-// an unknown shape) is reported as a problem with its place and skipped; the rest of the level still loads.
+// an unknown shape, a list longer than its cap below) is reported as a problem with its place and skipped;
+// the rest of the level still loads.
 // An unknown texture on a track piece only loses the texture, so a typo never changes how a level plays.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -62,6 +65,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ks {
@@ -69,6 +73,22 @@ class Log;
 }
 
 enum class PieceShape { Box, Wedge, Cylinder, Sphere, Cone, Rock };
+
+/// The most a level file may hold of each list. The shipped levels use a tenth of these or less (their
+/// busiest: 1145 pieces, 110 coins, 9 checkpoints, 1671 placed model parts, 9206 heights); what goes past
+/// a cap is left out with a problem naming the list, so a hostile or broken file cannot make a level that
+/// takes minutes to load or to step.
+inline constexpr std::uintmax_t kMaxLevelFileBytes = 16u << 20;
+inline constexpr std::size_t kMaxPieces = 10000;
+inline constexpr std::size_t kMaxLevelCoins = 2000;  // after rows are spread into coins
+inline constexpr std::size_t kMaxFuel = 200;
+inline constexpr std::size_t kMaxCheckpoints = 200;
+inline constexpr std::size_t kMaxParking = 50;
+inline constexpr std::size_t kMaxModels = 200;
+inline constexpr std::size_t kMaxModelParts = 500;          // parts of one model
+inline constexpr std::size_t kMaxPlacedModelParts = 50000;  // over every instance of every model
+inline constexpr std::size_t kMaxTerrainPatches = 32;
+inline constexpr std::size_t kMaxTerrainSamples = 1u << 18;  // heights over every patch
 
 /// How a piece moves when the bike reaches it. The move (metres) and turn (degrees) are what the animated
 /// piece does over `seconds`: it goes there and stays, except a swinging ramp, which comes back.
@@ -171,6 +191,11 @@ struct LevelData {
 /// Reads a level from its JSON. Problems are appended to `problems` (one line each, naming the field);
 /// what is wrong is left out.
 LevelData parse_level(const nlohmann::json& doc, std::vector<std::string>& problems);
+
+/// Reads the text of level `level`'s file: its JSON, then parse_level, then the level number it says
+/// against the one it is. Null when the text is not JSON (one problem says so).
+std::optional<LevelData> parse_level_text(std::string_view text, int level,
+                                          std::vector<std::string>& problems);
 
 /// The file of level `level` in `dir` ("level7.json").
 [[nodiscard]] std::filesystem::path level_file(const std::filesystem::path& dir, int level);

@@ -70,7 +70,7 @@ void UIManager::PanelAnimIn(ks::Ref<ks::SceneObject> panel) {
     engine().log().error("PanelAnimIn: the panel is missing from the scene");
     return;
   }
-  start_routine(ShowRoutine(panel));
+  start_routine(ShowRoutine(panel, next_move(*panel)));
 }
 
 void UIManager::PanelAnimOut(ks::Ref<ks::SceneObject> panel) {
@@ -78,20 +78,35 @@ void UIManager::PanelAnimOut(ks::Ref<ks::SceneObject> panel) {
     engine().log().error("PanelAnimOut: the panel is missing from the scene");
     return;
   }
-  start_routine(HideRoutine(panel));
+  start_routine(HideRoutine(panel, next_move(*panel)));
 }
 
-ks::Routine UIManager::ShowRoutine(ks::Ref<ks::SceneObject> panel) {
+std::uint64_t UIManager::next_move(const ks::SceneObject& panel) {
+  // A menu has a dozen panels; a list is all this needs. Numbers are taken before the routine starts,
+  // since switching a panel on can show or hide others (and this one) from inside it.
+  auto it = std::find_if(panel_moves_.begin(), panel_moves_.end(),
+                         [&](const PanelMove& m) { return m.panel == panel.id(); });
+  if (it == panel_moves_.end()) it = panel_moves_.insert(panel_moves_.end(), PanelMove{panel.id(), 0});
+  it->latest = ++moves_;
+  return moves_;
+}
+
+bool UIManager::is_latest_move(const ks::Ref<ks::SceneObject>& panel, std::uint64_t move) const {
+  return std::any_of(panel_moves_.begin(), panel_moves_.end(),
+                     [&](const PanelMove& m) { return m.panel == panel.id() && m.latest == move; });
+}
+
+ks::Routine UIManager::ShowRoutine(ks::Ref<ks::SceneObject> panel, std::uint64_t move) {
   panel->set_active(true);
   co_await ks::wait_real(0.5f);
-  if (!panel) co_return;
+  if (!panel || !is_latest_move(panel, move)) co_return;
   if (auto* tween = panel->get_component<ks::PanelTween>()) tween->play_in(true);
 }
 
-ks::Routine UIManager::HideRoutine(ks::Ref<ks::SceneObject> panel) {
+ks::Routine UIManager::HideRoutine(ks::Ref<ks::SceneObject> panel, std::uint64_t move) {
   if (auto* tween = panel->get_component<ks::PanelTween>()) tween->play_out(true);
   co_await ks::wait_real(1.0f);
-  if (panel) panel->set_active(false);
+  if (panel && is_latest_move(panel, move)) panel->set_active(false);
 }
 
 ks::Routine UIManager::DelayedPanel(ks::Ref<ks::SceneObject> panel, float wait, std::string direction) {

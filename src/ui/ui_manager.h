@@ -2,6 +2,7 @@
 // The menu scene's panel manager and switchboard: picks the opening panel, shows and hides panels around
 // their tween animators with fixed real-time waits, asks before quitting on the back key, and carries the
 // handlers the menu's buttons call.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ class UIManager : public ks::Component {
   void PanelAnimIn(ks::Ref<ks::SceneObject> panel);
   /// Starts the panel's out-tweens and switches it off 1 s of real time later.
   void PanelAnimOut(ks::Ref<ks::SceneObject> panel);
+  // The latest show or hide of a panel wins: one still waiting on that panel does nothing when its wait
+  // ends, so a hide's late switch-off never lands on a panel shown again since (fast Garage -> Back round
+  // trips).
 
   // --- back key ---
   void Exit();
@@ -88,10 +92,19 @@ class UIManager : public ks::Component {
   void on_update() override;
 
  private:
-  ks::Routine ShowRoutine(ks::Ref<ks::SceneObject> panel);
-  ks::Routine HideRoutine(ks::Ref<ks::SceneObject> panel);
+  ks::Routine ShowRoutine(ks::Ref<ks::SceneObject> panel, std::uint64_t move);
+  ks::Routine HideRoutine(ks::Ref<ks::SceneObject> panel, std::uint64_t move);
   ks::Routine DelayedPanel(ks::Ref<ks::SceneObject> panel, float wait, std::string direction);
   ks::Ref<ks::SceneObject> canvas_child(const char* name) const;
+  /// A new show or hide of `panel`: its number, which makes every earlier one stale.
+  std::uint64_t next_move(const ks::SceneObject& panel);
+  [[nodiscard]] bool is_latest_move(const ks::Ref<ks::SceneObject>& panel, std::uint64_t move) const;
 
   bool escapeKey = false;
+  struct PanelMove {
+    ks::ObjectId panel;
+    std::uint64_t latest = 0;
+  };
+  std::vector<PanelMove> panel_moves_;
+  std::uint64_t moves_ = 0;
 };

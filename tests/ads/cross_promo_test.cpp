@@ -93,7 +93,7 @@ TEST(CrossPromo, AssetAddressesStayInsideTheAssets) {
 
 TEST(CrossPromo, OnlyPngAndJpegPicturesWithinTheCapsAreDecoded) {
   std::string why, png;
-  ASSERT_TRUE(cross_promo::read_file(std::filesystem::path(KS_ASSET_DIR) / "crosspromo" / "trials_icon.png",
+  ASSERT_TRUE(cross_promo::read_file(std::filesystem::path(KS_ASSET_DIR) / "crosspromo" / "hillrush_icon.png",
                                      &png, &why))
       << why;
   auto texture = cross_promo::decode(png, &why);
@@ -152,7 +152,7 @@ TEST(CrossPromo, TheLoaderReadsBuiltInPicturesAndSkipsBrokenOnesWithoutStalling)
   h.frames(1);
   OfflineAdDealer& dealer = *OfflineAdDealer::Instance();
   Game_Cross_Promotion_Data g = game("com.kickstand.trials", 10);
-  g.GameAdsData.push_back({Cross_Promo_Ad_Type::Icon, "asset:crosspromo/trials_icon.png", false, nullptr});
+  g.GameAdsData.push_back({Cross_Promo_Ad_Type::Icon, "asset:crosspromo/hillrush_icon.png", false, nullptr});
   g.GameAdsData.push_back({Cross_Promo_Ad_Type::Banner, "", false, nullptr});
   g.GameAdsData.push_back({Cross_Promo_Ad_Type::InterAd, "http://pictures.example/a.png", false, nullptr});
   g.GameAdsData.push_back({Cross_Promo_Ad_Type::Khari_Rectangle, "asset:../CMakeLists.txt", false, nullptr});

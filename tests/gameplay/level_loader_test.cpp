@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -166,6 +167,107 @@ TEST(LevelLoaderTest, SceneryIsReadAndItsMistakesLeftOut) {
   EXPECT_FALSE(a.fog) << "a fog that ends before it starts is no fog";
   EXPECT_FLOAT_EQ(a.sun_intensity, 0.5f);
   EXPECT_EQ(a.sun_rotation, glm::vec3(20.0f, 180.0f, 0.0f));
+}
+
+TEST(LevelLoaderTest, ListsPastTheirCapsAreCutWithAProblem) {
+  using nlohmann::json;
+  const json point = json::array({1, 2, 3});
+  const auto many = [](std::size_t n, const json& item) { return json(std::vector<json>(n, item)); };
+  json model = many(kMaxModelParts, {{"shape", "box"}, {"position", {0, 0, 0}}});
+  json models = json::object();
+  for (std::size_t i = 0; i <= kMaxModels; ++i) models["m" + std::to_string(i)] = json::array({model[0]});
+  // Two patches of 64 rows of 2100 heights: more land than a level may have, in fewer patches than its cap.
+  json rows = json::array(), zs = json::array();
+  for (int r = 0; r < 64; ++r) {
+    zs.push_back(r);
+    rows.push_back(many(2100, 0.0));
+  }
+  const json patch = {{"x", {0, 1}}, {"z", zs}, {"heights", rows}};
+  struct Case {
+    const char* what;
+    json doc;
+    std::function<std::size_t(const LevelData&)> count;
+    std::size_t kept;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"pieces",
+       {{"pieces", many(kMaxPieces + 1, {{"position", {0, 0, 0}}})}},
+       [](const LevelData& l) { return l.pieces.size(); },
+       kMaxPieces,
+       "pieces: 10001 items, more than the 10000"},
+      {"fuel",
+       {{"fuel", many(kMaxFuel + 5, point)}},
+       [](const LevelData& l) { return l.fuel.size(); },
+       kMaxFuel,
+       "fuel: 205 items"},
+      {"checkpoints",
+       {{"checkpoints", many(kMaxCheckpoints + 1, point)}},
+       [](const LevelData& l) { return l.checkpoints.size(); },
+       kMaxCheckpoints,
+       "checkpoints: 201 items"},
+      {"parking",
+       {{"parking", many(kMaxParking + 1, {{"position", {0, 0, 0}}})}},
+       [](const LevelData& l) { return l.parking.size(); },
+       kMaxParking,
+       "parking: 51 items"},
+      {"single coins",
+       {{"coins", many(kMaxLevelCoins + 1, point)}},
+       [](const LevelData& l) { return l.coins.size(); },
+       kMaxLevelCoins,
+       "coins: 2001 items"},
+      {"rows of coins",
+       {{"coins", many(5, {{"from", {0, 0, 0}}, {"to", {9, 0, 0}}, {"count", 500}})}},
+       [](const LevelData& l) { return l.coins.size(); },
+       kMaxLevelCoins,
+       "coins[4]: the level already has 2000"},
+      {"models",
+       {{"models", models}},
+       [](const LevelData& l) { return l.models.size(); },
+       kMaxModels,
+       "models: 201 models"},
+      {"parts of a model",
+       {{"models", {{"big", many(kMaxModelParts + 1, model[0])}}}},
+       [](const LevelData& l) { return l.models.at("big").size(); },
+       kMaxModelParts,
+       "models.big: 501 items"},
+      {"placed model parts",
+       {{"models", {{"big", model}}},
+        {"pieces",
+         many(kMaxPlacedModelParts / kMaxModelParts + 1, {{"model", "big"}, {"position", {0, 0, 0}}})}},
+       [](const LevelData& l) { return l.pieces.size(); },
+       kMaxPlacedModelParts / kMaxModelParts,
+       "pieces[100].model: the level already places 50000 model parts"},
+      {"terrain patches",
+       {{"terrain",
+         many(kMaxTerrainPatches + 1, {{"x", {0, 1}}, {"z", {0, 1}}, {"heights", {{0, 0}, {0, 0}}}})}},
+       [](const LevelData& l) { return l.terrain.size(); },
+       kMaxTerrainPatches,
+       "terrain: 33 items"},
+      {"heights over every patch",
+       {{"terrain", many(2, patch)}},
+       [](const LevelData& l) { return l.terrain.size(); },
+       1,
+       "terrain[1]: more than 262144 heights"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> problems;
+    const LevelData level = parse_level(c.doc, problems);
+    EXPECT_EQ(c.count(level), c.kept);
+    ASSERT_EQ(problems.size(), 1u) << "one line for the whole cut, not one per item";
+    EXPECT_TRUE(problems[0].starts_with(c.problem)) << problems[0];
+  }
+
+  // A file past its size is not read at all (a sparse file: no disk is filled).
+  ks::test::TempDir dir;
+  { std::ofstream(level_file(dir.path(), 9)) << "{}"; }
+  std::filesystem::resize_file(level_file(dir.path(), 9), kMaxLevelFileBytes + 1);
+  ks::Log log;
+  log.set_stderr(false);
+  log.set_capture(true);
+  EXPECT_FALSE(load_level(dir.path(), 9, log).has_value());
+  EXPECT_TRUE(log.has_line("level9.json: 16777217 bytes, more than the 16 MiB a level file may have"));
 }
 
 TEST(LevelLoaderTest, MissingOrBrokenFilesGiveNoLevel) {

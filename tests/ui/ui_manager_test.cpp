@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/panel_tween.h"
+#include "engine/ui/ui_rect.h"
 #include "scenes/game.h"
 #include "src/gameplay/save_keys.h"
 #include "src/ui/ui_manager.h"
@@ -123,6 +124,34 @@ TEST(UIManagerTest, SkipLevelRaisesTheUnlockAndBringsTheGridBack) {
     EXPECT_FALSE(h.active(panel("OutOfCoinsPanel"))) << "the cover goes after 2 s";
     h.step(1.5);
     EXPECT_TRUE(h.active(panel("LevelsPanel"))) << "the grid is back after 4 s";
+  }
+}
+
+TEST(UIManagerTest, FastGarageRoundTripsEndOnTheMainPanel) {
+  // A hide switches its panel off a second after it starts; round trips faster than that used to have an
+  // old hide switch off the main panel just shown again. Each cadence is a player tapping at that pace.
+  for (const double pace : {0.1, 0.3, 0.6, 0.9, 1.2}) {
+    SCOPED_TRACE(pace);
+    Harness h;
+    ks::set(h.store(), keys::FirstReward, 1);
+    h.load(scenes::kMenu);
+    h.step(1.5);
+    for (int trip = 1; trip <= 6; ++trip) {
+      SCOPED_TRACE(trip);
+      ASSERT_TRUE(h.click(panel("MainPanel/GarageButton")));
+      h.step(pace);
+      ASSERT_TRUE(h.active(panel("GaragePanel")));
+      ASSERT_TRUE(h.click(panel("GaragePanel/BackButton")));
+      h.step(pace);
+      ASSERT_TRUE(h.active(panel("MainPanel")));
+    }
+    h.step(2.0);
+    EXPECT_TRUE(h.active(panel("MainPanel")));
+    EXPECT_FALSE(h.active(panel("GaragePanel")));
+    const auto* rect = h.object(panel("MainPanel"))->get_component<ks::UiRect>();
+    ASSERT_NE(rect, nullptr);
+    EXPECT_FLOAT_EQ(rect->alpha, 1.0f) << "the main panel ends at rest, not faded out";
+    EXPECT_EQ(rect->tween_offset, glm::vec2(0.0f));
   }
 }
 

@@ -75,6 +75,8 @@ TEST(Cli, BadFlagsExitWithTwoAndNameTheFlag) {
       {"--frame-dt", "nan"},
       {"--frame-dt", "1/60"},
       {"--frame-dt", "0.5"},
+      {"--frame-dt", "1e-9"},  // a run that would never reach the menu
+      {"--frame-dt", "0.0009"},
       {"--seed", "-1"},
       {"--seed", "18446744073709551616"},
       {"--seed", "ten"},

@@ -30,6 +30,27 @@ TEST_F(Executable, ScriptsAreCheckedBeforeTheGameStarts) {
   EXPECT_NE(err_.find("--script"), std::string::npos) << err_;
 }
 
+TEST_F(Executable, InputsThatWouldHangOrPassForNothingAreRefused) {
+  // A directory opens as a stream that reads nothing: it used to run as an empty script and exit 0.
+  EXPECT_EQ(run("--headless --data-dir " + data_dir() + " --script " + quote(dir_.path().string())), 2);
+  EXPECT_NE(err_.find("is a directory"), std::string::npos) << err_;
+  // Frames this short would never reach the menu.
+  EXPECT_EQ(run("--headless --frame-dt 1e-9"), 2);
+  EXPECT_NE(err_.find("--frame-dt: expected seconds from 0.001"), std::string::npos) << err_;
+  EXPECT_EQ(run("--headless --data-dir " + data_dir() + " --script -", "wait 1e308\n"), 2);
+  EXPECT_NE(err_.find("script line 1"), std::string::npos) << err_;
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "data")) << "the game started for a bad input";
+}
+
+TEST_F(Executable, ATraceThatCannotBeWrittenFailsTheRun) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  EXPECT_EQ(run("--headless --data-dir " + data_dir() + " --trace /dev/full --script -", "wait 0.1\nquit\n"),
+            3);
+  EXPECT_NE(err_.find("--trace: writing the trace to /dev/full failed: No space left on device"),
+            std::string::npos)
+      << err_;
+}
+
 TEST_F(Executable, FailedExpectationExitsWithThreeAndIsTraced) {
   const auto trace = dir_.path() / "trace.jsonl";
   EXPECT_EQ(run("--headless --data-dir " + data_dir() + " --trace " + quote(trace.string()) + " --script -",

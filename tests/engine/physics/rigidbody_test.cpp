@@ -1,9 +1,11 @@
 // Bodies: falling and resting, freeze flags, force modes, kinematic motion, bodies built from child
 // colliders, objects moved by code, and time scale.
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/physics/box_collider.h"
 #include "engine/physics/physics_world.h"
 #include "tests/engine/physics/physics_fixture.h"
 
@@ -147,6 +149,35 @@ TEST_F(RigidbodyTest, ObjectsMovedByCodeAreFollowed) {
   EXPECT_NEAR(box.position().x, 5.0f, 1e-4f);
   EXPECT_LT(box.position().y, 4.0f);
   EXPECT_GT(box.position().y, 3.9f);
+}
+
+TEST_F(RigidbodyTest, StaticsMovedEveryStepKeepAwakeOnlyWhatIsAroundThem) {
+  // Spinning pickups along a road, some of them stacked: each step notes where they are and wakes the
+  // bodies there. A box under a pickup is kept awake; the others, however many pickups, fall asleep.
+  make_static_box("Ground", {0, -0.5f, 0}, {200, 1, 20});
+  std::vector<SceneObject*> cans;
+  for (int i = 0; i < 60; ++i) {
+    SceneObject& can = make_static_box("Can", {static_cast<float>(i % 20) * 5.0f, 1.2f, 0}, glm::vec3(0.8f));
+    can.get_component<BoxCollider>()->set_trigger(true);
+    cans.push_back(&can);
+  }
+  Rigidbody& under = make_box("Under", {35.0f, 0.6f, 0});  // touches the cans at x 35 (they reach down to 0.8)
+  Rigidbody& apart = make_box("Apart", {37.5f, 0.5f, 0});  // between two cans
+  Rigidbody& far = make_box("Far", {0, 0.5f, 8.0f});
+  float turn = 0.0f;
+  for (int i = 0; i < 300; ++i) {
+    turn += 5.0f;
+    for (SceneObject* can : cans) can->transform().set_local_euler_angles({0, turn, 0});
+    steps(1);
+  }
+  EXPECT_FALSE(under.is_sleeping());
+  EXPECT_TRUE(apart.is_sleeping());
+  EXPECT_TRUE(far.is_sleeping());
+
+  // Moving one can over the sleeping box wakes it.
+  cans[7]->transform().local_position = {37.5f, 1.1f, 0};
+  steps(1);
+  EXPECT_FALSE(apart.is_sleeping());
 }
 
 TEST_F(RigidbodyTest, BodyIsBuiltFromTheCollidersBelowIt) {

@@ -1,5 +1,9 @@
 // Draw calls: counted the same by the null back-end and the GL one, with culling by mask and frustum.
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <filesystem>
+#include <string>
 
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
@@ -78,6 +82,29 @@ TEST_F(DrawCallTest, GlRendererCountsTheSame) {
   engine().frame();
   EXPECT_EQ(r.stats().draw_calls, kSky + kBoxes + kUi);
   EXPECT_EQ(r.stats().renderers_culled, 1);
+}
+
+TEST_F(DrawCallTest, ScreenshotsAreWrittenOrSayWhyNot) {
+  Renderer& r = install_renderer(engine(), {.offscreen = true, .width = 64, .height = 48});
+  if (r.backend() == RenderBackend::Null) GTEST_SKIP() << "no off-screen OpenGL context could be made here";
+  build();
+  engine().frame();
+  std::string error;
+  const auto file = dir_.path() / "shot.png";
+  ASSERT_TRUE(r.screenshot(file, &error)) << error;
+  int w = 0, h = 0, channels = 0;
+  ASSERT_TRUE(stbi_info(file.c_str(), &w, &h, &channels)) << "not a picture";
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+
+  // The encoder's own file writer ignored a full disk and reported a picture that was never written.
+  EXPECT_FALSE(r.screenshot(dir_.path() / "no" / "such" / "dir.png", &error));
+  EXPECT_NE(error.find("cannot open the file"), std::string::npos) << error;
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_FALSE(r.screenshot("/dev/full", &error));
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "a device is never removed";
+  }
 }
 
 TEST_F(DrawCallTest, SecondInstallKeepsTheFirstRenderer) {
