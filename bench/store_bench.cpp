@@ -16,6 +16,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -81,6 +82,71 @@ void store_write(benchmark::State& state) {
   for (auto _ : state) {
     s.store->set_int(keys()[static_cast<std::size_t>(i % kKeys)], i);
     ++i;
+  }
+}
+
+// A change of several keys in one commit, the way a claim (flag, unlock, coins) or a purchase goes.
+void store_batch_write(benchmark::State& state) {
+  OpenStore s;
+  if (!s.store) return state.SkipWithError("the store did not open");
+  std::int32_t i = 0;
+  for (auto _ : state) {
+    s.store->batch([&] {
+      for (std::size_t k = 0; k < 3; ++k) s.store->set_int(keys()[(static_cast<std::size_t>(i) * 3 + k) % kKeys], i);
+    });
+    ++i;
+  }
+}
+
+// A late-game save: every level's stars and failures, every bike's upgrades and paints, the settings.
+constexpr int kFullSaveKeys = 400;
+
+struct FullSave {
+  TempDir dir;
+  ks::Log log;
+  bool ready = false;
+  FullSave() {
+    log.set_stderr(false);
+    auto store = ks::Store::open(dir.path() / "data", log, nullptr);
+    if (!store) return;
+    store->batch([&] {
+      for (int i = 0; i < kFullSaveKeys; ++i) {
+        if (i % 10 == 0)
+          store->set_string(fmt::format("Setting{}", i), "a setting's stored text");
+        else
+          store->set_int(fmt::format("Perform{}", i), i);
+      }
+    });
+    ready = store->unsaved() == 0;
+  }
+  [[nodiscard]] fs::path file() const { return dir.path() / "data" / ks::Store::kFileName; }
+};
+
+// The check the store runs on every open, alone, on an open connection to a full save.
+void store_integrity_check(benchmark::State& state) {
+  FullSave save;
+  if (!save.ready) return state.SkipWithError("the save was not written");
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(save.file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    return state.SkipWithError("sqlite did not open");
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+    const bool ok = sqlite3_step(st) == SQLITE_ROW &&
+                    std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+    sqlite3_finalize(st);
+    if (!ok) return state.SkipWithError("the check failed");
+  }
+  sqlite3_close(db);
+}
+
+// The whole open of that save: lock, checks, cache; what a start-up pays.
+void store_open_full_save(benchmark::State& state) {
+  FullSave save;
+  if (!save.ready) return state.SkipWithError("the save was not written");
+  for (auto _ : state) {
+    auto store = ks::Store::open(save.dir.path() / "data", save.log, nullptr);
+    if (!store) return state.SkipWithError("the store did not open");
   }
 }
 
@@ -193,6 +259,9 @@ void json_read(benchmark::State& state) {
 }
 
 BENCHMARK(store_write)->UseRealTime();
+BENCHMARK(store_batch_write)->UseRealTime();
+BENCHMARK(store_integrity_check)->UseRealTime();
+BENCHMARK(store_open_full_save)->UseRealTime();
 BENCHMARK(naive_sqlite_write)->UseRealTime();
 BENCHMARK(json_file_write)->UseRealTime();
 BENCHMARK(store_read);
@@ -234,6 +303,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                 time("store_read").c_str(), time("naive_sqlite_read").c_str(),
                 ratio("naive_sqlite_read", "store_read").c_str(), time("json_read").c_str(),
                 ratio("json_read", "store_read").c_str());
+    std::printf("  3-key change in one commit: %s = %s a single-key write (goal: at most 2.0x)\n",
+                time("store_batch_write").c_str(), ratio("store_batch_write", "store_write").c_str());
+    auto ms = [&](const char* name) {
+      const auto it = ns_.find(name);
+      return it == ns_.end() ? std::string("n/a") : fmt::format("{:.3f} ms", it->second / 1e6);
+    };
+    std::printf("  full integrity check at open, %d-key save: %s (goal: under 2 ms); whole open %s\n",
+                kFullSaveKeys, ms("store_integrity_check").c_str(), ms("store_open_full_save").c_str());
   }
 
  private:

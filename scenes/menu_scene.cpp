@@ -92,7 +92,7 @@ void camera_move(ks::Button& button, AnimationController& camera, const char* la
 // ------------------------------------------------------------------------------------------ level grid
 
 // One level button: an opaque plate (so a greyed, see-through locked card never shows the 3D view),
-// background, decorations, caption, the level's number, a corner lock with its circle, star outlines and
+// background, decorations, caption, the level's number, a corner lock with its circle (where a locked card has no caption), star outlines and
 // stars.
 void level_button(ks::SceneObject& page, int level, glm::vec2 at) {
   constexpr glm::vec2 kCard{260, 250};
@@ -110,9 +110,9 @@ void level_button(ks::SceneObject& page, int level, glm::vec2 at) {
   // The number shows on every card, locked ones too, so a player can count how far away a level is.
   kit::text(o, "Number", std::to_string(level), centered({0, 6}, {200, 110}), 92);
   ks::SceneObject& circle =
-      kit::panel(o, "Circle", kit::kBadge, centered({92, -2}, {62, 62}), {0.2f, 0.2f, 0.25f, 1.0f});
+      kit::panel(o, "Circle", kit::kBadge, centered({94, -80}, {58, 58}), {0.2f, 0.2f, 0.25f, 1.0f});
   kit::show_icon(circle, "Circle");
-  ks::SceneObject& lock = kit::panel(o, "LockIcon", kit::kBadge, centered({92, -2}, {40, 40}), kLockColour);
+  ks::SceneObject& lock = kit::panel(o, "LockIcon", kit::kBadge, centered({94, -80}, {38, 38}), kLockColour);
   kit::show_icon(lock, "Lock");
 
   auto& status = o.add_component<LevelStatus>();

@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "scenes/ui_kit.h"
 #include "src/ui/save_notice.h"
 
@@ -13,6 +14,8 @@ void build_save_notice(ks::Engine& engine) {
 
   ks::SceneObject& kept = kit::panel(canvas, "KeptAside", kit::kDialog);
   ks::SceneObject& card = *kept.find_child("Card");
+  // Opaque: it may open over another dialog (the first-time reward) whose words must not show through.
+  card.get_component<ks::Image>()->color.a = 1.0f;
   kit::title(card, "Title", "Your old save was kept", centered({0, -250}, {1200, 110}), 72);
   ks::Text& where = kit::text(card, "Message", "", centered({0, -20}, {1220, 300}), 40);
   ks::Button& ok = kit::button(card, "OkButton", "OK", centered({0, 250}, {360, 110}));

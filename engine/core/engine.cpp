@@ -1,6 +1,8 @@
 #include "engine/core/engine.h"
 
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <system_error>
 
 #include "engine/core/stack_top.h"
@@ -17,12 +19,44 @@ const char* type_text(StoreType t) {
   }
   return "int";
 }
+// The log file lives next to the saved game and holds the same redacted lines as stderr. It is kept
+// across runs, so the run that found a problem can still be read after the next start; past
+// kLogRotateBytes it moves to "kickstand.log.1" (replacing the older one) and a new file begins.
+void open_log_file(Log& log, const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const std::filesystem::path file = dir / Engine::kLogFileName;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size >= Engine::kLogRotateBytes) {
+    std::filesystem::path old = file;
+    old += ".1";
+    std::filesystem::rename(file, old, ec);
+  }
+  std::FILE* f = std::fopen(file.c_str(), "ae");
+  if (!f) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S UTC", &tm);
+  std::fprintf(f, "--- Kickstand started %s ---\n", stamp);
+  std::fflush(f);
+  std::shared_ptr<std::FILE> shared(f, &std::fclose);
+  log.add_sink([shared](LogLevel level, std::string_view text) {
+    std::fprintf(shared.get(), "[%s] %.*s\n", std::string(to_string(level)).c_str(), static_cast<int>(text.size()),
+                 text.data());
+    std::fflush(shared.get());
+  });
+}
+
 }  // namespace
 
 std::unique_ptr<Engine> Engine::create(const EngineConfig& config, StoreError* error) {
   reset_statics();
   auto log = std::make_unique<Log>();
   log->set_stderr(config.log_to_stderr);
+  // The log file comes first, so what the store finds at open (a damaged save moved aside) is in it.
+  open_log_file(*log, config.data_dir);
   auto store = Store::open(config.data_dir, *log, error);
   if (!store) return nullptr;
   std::unique_ptr<Engine> engine(new Engine(config, std::move(log)));
@@ -37,16 +71,6 @@ std::unique_ptr<Engine> Engine::create(const EngineConfig& config, StoreError* e
     if (v.is_discarded()) v = std::string(value);  // nan and inf are not JSON numbers
     e->trace_.emit("store", {{"key", std::string(key)}, {"type", type_text(type)}, {"value", v}});
   });
-  // The log file lives next to the saved game; it holds the same redacted lines as stderr.
-  std::error_code ec;
-  if (std::FILE* f = std::fopen((config.data_dir / "kickstand.log").c_str(), "w")) {
-    std::shared_ptr<std::FILE> file(f, &std::fclose);
-    e->log_->add_sink([file](LogLevel level, std::string_view text) {
-      std::fprintf(file.get(), "[%s] %.*s\n", std::string(to_string(level)).c_str(), static_cast<int>(text.size()),
-                   text.data());
-      std::fflush(file.get());
-    });
-  }
   e->log_->add_sink([e](LogLevel level, std::string_view text) {
     e->trace_.emit("log", {{"level", std::string(to_string(level))}, {"text", std::string(text)}});
   });

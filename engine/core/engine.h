@@ -53,6 +53,9 @@ struct FrameTimings {
 
 class Engine {
  public:
+  /// The log file in the data directory, and the size past which it is rotated at start-up.
+  static constexpr const char* kLogFileName = "kickstand.log";
+  static constexpr std::uintmax_t kLogRotateBytes = 1u << 20;
   /// Opens the saved game in `config.data_dir`. Returns null and fills `error` when the store cannot be
   /// opened (unwritable directory, another running copy).
   static std::unique_ptr<Engine> create(const EngineConfig& config, StoreError* error);

@@ -596,8 +596,11 @@ bool Store::Impl::commit() {
     for (std::size_t i = 0; i < pending.size() && i < 8; ++i)
       names += fmt::format("{}\"{}\"", i ? ", " : "", pending[i]);
     if (pending.size() > 8) names += fmt::format(" and {} more", pending.size() - 8);
-    log.error(fmt::format("Could not save {} to {}: {}. The change is kept and saved with the next write.", names,
-                          path.string(), reason));
+    // Said once per spell of trouble, not at every retry of the same full disk.
+    if (reason != problem) {
+      log.error(fmt::format("Could not save {} to {}: {}. The change is kept and saved with the next write.",
+                            names, path.string(), reason));
+    }
     problem = reason;
     return false;
   }

@@ -10,7 +10,10 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
+#include "engine/ui/button.h"
+#include "engine/ui/dropdown.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/slider.h"
 #include "src/ads/offline_ad_dealer.h"
 #include "src/ads/store_page.h"
 
@@ -42,20 +45,26 @@ bool hits_box(glm::vec3 origin, glm::vec3 dir, glm::vec3 extents) {
 
 void Three_D_Ads_Offline::on_update() {
   const ks::Input& input = engine().input();
+  // On the press, as a finger comes down: the UI acts on releases, so what lies in front is still as the
+  // player saw it.
   glm::vec2 point{0.0f};
-  bool released = false;
-  if (input.mouse_button_up(0)) {
+  bool pressed = false;
+  if (input.mouse_button_down(0)) {
     point = input.mouse_position();
-    released = true;
+    pressed = true;
   }
   for (const ks::Touch& t : input.touches())
-    if (t.phase == ks::TouchPhase::Ended) {
+    if (t.phase == ks::TouchPhase::Began) {
       point = t.position;
-      released = true;
+      pressed = true;
     }
-  if (!released) return;
-  // A widget in front of the object takes the pointer first.
-  if (const ks::EventSystem* events = ks::EventSystem::current(); events && events->widget_at(point)) return;
+  if (!pressed) return;
+  // A control in front of the object takes the pointer first; a screen's plain backdrop does not.
+  if (const ks::EventSystem* events = ks::EventSystem::current())
+    if (const ks::SceneObject* hit = events->widget_at(point);
+        hit && (hit->get_component<ks::Button>() || hit->get_component<ks::Slider>() ||
+                hit->get_component<ks::Dropdown>()))
+      return;
   ks::SceneObject* eye = engine().find_with_tag("MainCamera");
   const ks::Camera* camera = eye ? eye->get_component<ks::Camera>() : nullptr;
   if (!camera) return;

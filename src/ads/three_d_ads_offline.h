@@ -1,7 +1,7 @@
 #pragma once
 // A clickable 3D object that promotes one of the game's other games: a click or tap on it opens that
 // game's store page. The object is hit where the pointer's ray from the main camera crosses its box
-// (`clickExtents` about its origin, in its own axes) and no UI widget took the pointer.
+// (`clickExtents` about its origin, in its own axes) and no UI control in front of it took the pointer.
 #include <string>
 
 #include <glm/vec3.hpp>

@@ -391,7 +391,8 @@ void GameManager2::SkipLevel() {
   {
     // The unlock and the stars of a skip are one commit.
     ks::Store::Batch batch(store);
-    ks::set(store, keys::LevelPassed, std::min(ks::get(store, keys::LevelPassed) + 1, keys::kMaxLevelPassed));
+    const int passed = ks::get(store, keys::LevelPassed);
+    if (passed < keys::kMaxLevelPassed) ks::set(store, keys::LevelPassed, passed + 1);
     PerfromanceRecorder();
   }
   UIManager::isNext = true;

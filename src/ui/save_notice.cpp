@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+
 #include "engine/core/engine.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/text.h"
@@ -18,7 +20,7 @@ void show(const ks::Ref<ks::SceneObject>& panel, bool on) {
 
 std::string SaveNotice::kept_aside_message(const std::string& where) {
   return fmt::format(
-      "Your saved game could not be read, so a new game has started.\n"
+      "Your saved game could not be read,\nso a new game has started.\n"
       "The old save was kept, untouched, in:\n{}",
       where);
 }
@@ -31,7 +33,9 @@ void SaveNotice::on_start() {
   const auto& where = engine().store().kept_aside();
   if (where.empty()) return;
   engine().log().info(fmt::format("Telling the player the damaged save was kept in {}.", where.string()));
-  if (keptAsideText) keptAsideText->set_text(kept_aside_message(where.string()));
+  std::error_code ec;
+  const auto shown = std::filesystem::absolute(where, ec);
+  if (keptAsideText) keptAsideText->set_text(kept_aside_message((ec ? where : shown).string()));
   show(keptAsidePanel, true);
 }
 

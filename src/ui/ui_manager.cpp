@@ -126,8 +126,9 @@ void UIManager::SelectLevel(int level) {
 
 void UIManager::SkipLevel() {
   auto& store = engine().store();
-  // From a fresh state 0 -> 1 -> 2, in one write.
-  const int passed = std::min(std::max(ks::get(store, keys::LevelPassed), 1) + 1, keys::kMaxLevelPassed);
+  // From a fresh state 0 -> 1 -> 2, in one write; never past one beyond the last level.
+  const int base = std::max(ks::get(store, keys::LevelPassed), 1);
+  const int passed = base >= keys::kMaxLevelPassed ? base : base + 1;
   ks::set(store, keys::LevelPassed, passed);
   engine().log().info(std::to_string(passed));
   PanelAnimOut(levelPanel);

@@ -10,10 +10,14 @@
 
 #include "engine/app/app.h"
 #include "engine/core/scene_object.h"
+#include "engine/render/camera.h"
 #include "engine/render/texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/raw_image.h"
+#include "engine/ui/ui_rect.h"
+#include "scenes/game.h"
 #include "src/ads/cross_promo_picture.h"
+#include "src/gameplay/save_keys.h"
 #include "src/ads/offline_ad_on_off_controller.h"
 #include "src/ads/offline_ads_manager.h"
 #include "src/ads/store_page.h"
@@ -167,6 +171,49 @@ TEST(CrossPromo, TheLoaderReadsBuiltInPicturesAndSkipsBrokenOnesWithoutStalling)
     EXPECT_EQ(pictures[i].adTexture, nullptr) << i;
   }
   EXPECT_EQ(dealer.accumulatedFrequency, 40.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CrossPromo, ClickingTheGaragesBillboardOpensItsGamesStorePage) {
+  ks::test::Harness h;
+  ks::set(h.store(), keys::FirstReward, 1);
+  std::vector<std::string> opened;
+  h.engine().app().set_url_opener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  h.load(scenes::kMenu);
+  h.step(1.0);
+  ks::SceneObject* board = h.object("CrossPromoBillboard");
+  ASSERT_NE(board, nullptr);
+  const ks::Camera* camera = ks::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  const glm::vec3 at = camera->world_to_screen_point(board->transform().position());
+  ASSERT_GT(at.z, 0.0f) << "in front of the menu's camera";
+  const glm::vec2 point{at.x, at.y};
+  auto tap = [&](glm::vec2 p) {
+    h.engine().input().feed_mouse_position(p);
+    h.engine().input().feed_mouse_button(0, true);
+    h.frames(1);
+    h.engine().input().feed_mouse_button(0, false);
+    h.frames(1);
+  };
+  tap({5.0f, 700.0f});  // on the menu's column, not the billboard
+  EXPECT_TRUE(opened.empty());
+  tap(point);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], store_page::address(store_page::kStorePageAddress, "com.kickstand.dunejumper",
+                                           store_page::without_whitespace(ks::App::product_name())));
+  // Behind a button, the button takes the tap.
+  const glm::vec2 play =
+      h.object("mainUiCanvas/MainPanel/PlayButton")->get_component<ks::UiRect>()->screen_rect().center();
+  const ks::Camera::Ray ray = camera->screen_point_to_ray(play);
+  board->transform().set_position(ray.origin + 8.0f * ray.direction);
+  tap(play);
+  EXPECT_EQ(opened.size(), 1u);
 }
 
 }  // namespace

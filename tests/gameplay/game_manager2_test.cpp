@@ -238,6 +238,14 @@ TEST(GameManager2Test, WaysOutOfTheRun) {
   }
 }
 
+TEST(GameManager2Test, SkippingTheLastLevelOpensNothingBeyondIt) {
+  LevelRun r({.level = 32});
+  ks::set(r.h.store(), keys::LevelPassed, keys::kMaxLevelPassed);
+  r.h.object(ui("PausePanel"))->set_active(true);
+  ASSERT_TRUE(r.h.click(ui("PausePanel/SkipButton")));
+  EXPECT_EQ(ks::get(r.h.store(), keys::LevelPassed), keys::kMaxLevelPassed);
+}
+
 TEST(GameManager2Test, APauseOrADoubleDoesNotOutliveItsScene) {
   LevelRun r({.level = 1, .balance = 100});
   r.release();

@@ -1,6 +1,8 @@
 // The coin balance: stored at once, counted on screen in real time, re-read on every scene load.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "scenes/game.h"
 #include "src/gameplay/save_keys.h"
 #include "src/menus/currency_manager.h"
@@ -65,6 +67,38 @@ TEST(CurrencyCount, TakesTwoRealSecondsAtAnyNonZeroScaleAndNoneAtZero) {
     }
     local.step(1.1);
     EXPECT_EQ(local.text(kBalance), "500");
+  }
+}
+
+// A balance near the int limits plus (or less) a payment clamps at the limit instead of wrapping round.
+TEST(CurrencySaturation, AddingSpendingAndRewardsClampAtTheIntRange) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  struct Case {
+    const char* name;
+    int stored;
+    void (*pay)(CurrencyManager&);
+    int after;
+  };
+  const Case cases[] = {
+      {"AddUpCurrency", kMax - 100, [](CurrencyManager& c) { c.AddUpCurrency(2000); }, kMax},
+      {"ExpenseOut", kMin + 100, [](CurrencyManager& c) { c.ExpenseOut(2000); }, kMin},
+      {"ExpenseOut of the lowest int", 0, [](CurrencyManager& c) { c.ExpenseOut(kMin); }, kMax},
+      {"RewardedCash", kMax - 1, [](CurrencyManager& c) { c.RewardedCash(2000); }, kMax},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    ks::set(h.store(), keys::FirstReward, 1);
+    ks::set(h.store(), keys::Currency, c.stored);
+    h.load(scenes::kMenu);
+    h.frames(1);
+    c.pay(*CurrencyManager::Instance());
+    EXPECT_EQ(ks::get(h.store(), keys::Currency), c.after);
+    EXPECT_EQ(CurrencyManager::currencyValue, c.after);
+    if (&c == &cases[3]) continue;  // RewardedCash shows nothing
+    h.step(2.5);
+    EXPECT_EQ(h.text(kBalance), std::to_string(c.after)) << "the count ends on the clamped balance";
   }
 }
 

@@ -2,6 +2,8 @@
 // what is stored, and the balance after claiming.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/audio/audio_source.h"
 #include "engine/render/particle_system.h"
 #include "engine/ui/button.h"
@@ -87,6 +89,19 @@ TEST(GameplayRun, WinPaysTheFourPartsOnceOrDoubled) {
     EXPECT_EQ(r.h.text(complete("Total")), "0") << "the lines count down into the balance";
     EXPECT_FALSE(r.h.active(complete("DoubleButton")));
   }
+}
+
+TEST(GameplayRun, ADoubledPayoutOnAHugeBalanceClampsAtTheIntRange) {
+  LevelRun r({.level = 1, .balance = std::numeric_limits<int>::max() - 10});
+  r.release();
+  r.put_bike(kFinish);
+  r.h.frames(1);
+  r.h.step(7.5);
+  ASSERT_TRUE(r.h.click(complete("DoubleButton")));
+  r.h.step(6.0);
+  ASSERT_TRUE(r.h.click(complete("ClaimButton")));
+  EXPECT_EQ(ks::get(r.h.store(), keys::Currency), std::numeric_limits<int>::max());
+  EXPECT_EQ(CurrencyManager::currencyValue, std::numeric_limits<int>::max());
 }
 
 TEST(GameplayRun, FailureCountsOnceAndPaysTheCoins) {

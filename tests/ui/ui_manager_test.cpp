@@ -105,7 +105,8 @@ TEST(UIManagerTest, SkipLevelRaisesTheUnlockAndBringsTheGridBack) {
   struct Case {
     int before, after;
   };
-  for (const Case c : {Case{0, 2}, Case{5, 6}}) {
+  // The last level is 32: a skip never opens a 34th.
+  for (const Case c : {Case{0, 2}, Case{5, 6}, Case{32, 33}, Case{33, 33}}) {
     Harness h;
     ks::set(h.store(), keys::FirstReward, 1);
     if (c.before) ks::set(h.store(), keys::LevelPassed, c.before);
@@ -125,6 +126,15 @@ TEST(UIManagerTest, SkipLevelRaisesTheUnlockAndBringsTheGridBack) {
     h.step(1.5);
     EXPECT_TRUE(h.active(panel("LevelsPanel"))) << "the grid is back after 4 s";
   }
+}
+
+TEST(UIManagerTest, FortySkipsStopOnePastTheLastLevel) {
+  Harness h;
+  ks::set(h.store(), keys::FirstReward, 1);
+  h.load(scenes::kMenu);
+  h.frames(1);
+  for (int i = 0; i < 40; ++i) UIManager::Instance()->SkipLevel();
+  EXPECT_EQ(ks::get(h.store(), keys::LevelPassed), keys::kMaxLevelPassed);
 }
 
 TEST(UIManagerTest, FastGarageRoundTripsEndOnTheMainPanel) {

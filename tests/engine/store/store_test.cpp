@@ -6,8 +6,10 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +22,7 @@
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -31,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string read_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -50,6 +54,15 @@ void exec_sql(const fs::path& file, const char* sql) {
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
   sqlite3_close(db);
+}
+
+// The save file the damage table is breaking; the cases are plain lambdas that find it here.
+fs::path current_db;
+fs::path dir_path_of(const std::string& /*healthy*/) { return current_db; }
+
+bool exists_no_follow_test(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
 }
 
 std::string utc_stamp(std::time_t t) {
@@ -386,15 +399,16 @@ TEST_F(StoreTest, RefusedWriteIsKeptInMemoryAndSavedOnceThereIsRoom) {
   EXPECT_EQ(store->unsaved(), 3u);
   EXPECT_FALSE(store->save_problem().empty());
   EXPECT_TRUE(heard.empty());
-  ASSERT_GE(log_.captured().size(), 2u);
+  // Said once for the spell, not at every retry.
+  ASSERT_EQ(log_.captured().size(), 1u);
   EXPECT_EQ(log_.captured()[0].level, LogLevel::Error);
   EXPECT_THAT(log_.captured()[0].text, HasSubstr("\"name\""));
-  EXPECT_THAT(log_.captured()[1].text, HasSubstr("\"fresh\""));
 
   store->set_int("after", 1);  // Room again: the next write takes everything that waited with it.
   EXPECT_EQ(store->unsaved(), 0u);
   EXPECT_TRUE(store->save_problem().empty());
   EXPECT_THAT(heard, ::testing::UnorderedElementsAre("name", "fresh", "coins", "after"));
+  EXPECT_THAT(log_.captured().back().text, HasSubstr("saved again"));
   store.reset();
   store = open();
   ASSERT_NE(store, nullptr);
@@ -641,6 +655,306 @@ TEST_F(StoreTest, EarlierDamagedFilesAreNeverWrittenOver) {
   EXPECT_THAT(moved[0].string(), ::testing::EndsWith("Z-2"));
   EXPECT_EQ(read_bytes(moved[0] / "save.db"), "garbage that is not a database, first time");
   for (const auto& p : taken) EXPECT_EQ(read_bytes(p), "an earlier damaged save");
+}
+
+// A saved game as a player's would be (ints and a string, "Currency" among them), closed cleanly.
+std::map<std::string, std::int32_t> write_known_save(const fs::path& dir, Log& log) {
+  std::map<std::string, std::int32_t> keys;
+  auto store = Store::open(dir, log, nullptr);
+  if (!store) return keys;
+  store->batch([&] {
+    for (int i = 0; i < 120; ++i) keys[fmt::format("Perform{}", i)] = i * 7 + 1;
+    keys["Currency"] = 123456;
+    for (const auto& [k, v] : keys) store->set_int(k, v);
+    store->set_string("SOUND", "on");
+  });
+  return keys;
+}
+
+// Every kind of damage a save can meet. None may crash the game, and none may start a new game without
+// a word: the store either reads every key back, or keeps the file aside (byte for byte) and says so, or
+// refuses to start with a clear message and leaves the file alone.
+TEST_F(StoreTest, DamagedSavesAreNeverSilentlyReset) {
+  enum Expect { Intact, KeptAside, IntactOrKeptAside, Refused };
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& healthy)> damage;
+    Expect expect;
+  };
+  fs::create_directories(dir_);
+  const auto keys = write_known_save(dir_, log_);
+  ASSERT_EQ(keys.size(), 121u);
+  const std::string healthy = read_bytes(db_file());
+  ASSERT_GT(healthy.size(), 8192u);
+
+  std::vector<Case> cases;
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{511}, std::size_t{4096},
+                           healthy.size() / 2}) {
+    cases.push_back({fmt::format("truncated to {} bytes", size),
+                     [size](const std::string& h) { write_bytes(dir_path_of(h), h.substr(0, size)); }, KeptAside});
+  }
+  cases.push_back({"one byte cut off the end",
+                   [](const std::string& h) { write_bytes(dir_path_of(h), h.substr(0, h.size() - 1)); },
+                   IntactOrKeptAside});
+  // A bit flipped every 509 bytes across the file, one case each.
+  for (std::size_t at = 3; at < healthy.size(); at += 509) {
+    cases.push_back({fmt::format("bit {} of byte {} flipped", at % 8, at),
+                     [at](const std::string& h) {
+                       std::string b = h;
+                       b[at] = static_cast<char>(b[at] ^ (1 << (at % 8)));
+                       write_bytes(dir_path_of(h), b);
+                     },
+                     IntactOrKeptAside});
+  }
+  cases.push_back({"a bit of the \"Currency\" key text flipped (the index no longer matches its row)",
+                   [](const std::string& h) {
+                     std::string b = h;
+                     const auto at = b.find("Currency");
+                     ASSERT_NE(at, std::string::npos);
+                     b[at + 1] = static_cast<char>(b[at + 1] ^ 0x01);
+                     write_bytes(dir_path_of(h), b);
+                   },
+                   KeptAside});
+  cases.push_back({"all zeros", [](const std::string& h) { write_bytes(dir_path_of(h), std::string(h.size(), '\0')); },
+                   KeptAside});
+  cases.push_back({"second page zeroed",
+                   [](const std::string& h) {
+                     std::string b = h;
+                     std::fill(b.begin() + 4096, b.begin() + 8192, '\0');
+                     write_bytes(dir_path_of(h), b);
+                   },
+                   KeptAside});
+  cases.push_back({"garbage of the same length",
+                   [](const std::string& h) {
+                     std::string b(h.size(), '\0');
+                     std::uint32_t x = 12345;
+                     for (char& c : b) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+                     write_bytes(dir_path_of(h), b);
+                   },
+                   KeptAside});
+  cases.push_back({"another program's database",
+                   [](const std::string& h) {
+                     fs::remove(dir_path_of(h));
+                     exec_sql(dir_path_of(h), "CREATE TABLE users(name TEXT, email TEXT); INSERT INTO users VALUES('a', 'b');");
+                   },
+                   KeptAside});
+  cases.push_back({"\"kv\" is a view", [](const std::string& h) {
+                     fs::remove(dir_path_of(h));
+                     exec_sql(dir_path_of(h), "CREATE TABLE t(x); CREATE VIEW kv AS SELECT x FROM t;");
+                   },
+                   KeptAside});
+  cases.push_back({"the -shm is garbage",
+                   [](const std::string& h) {
+                     write_bytes(dir_path_of(h), h);
+                     write_bytes(dir_path_of(h).string() + "-shm", std::string(32768, '\x5A'));
+                   },
+                   Intact});
+  cases.push_back({"the -wal is missing (killed, then the -wal lost)",
+                   [](const std::string& h) {
+                     write_bytes(dir_path_of(h), h);
+                     fs::remove(dir_path_of(h).string() + "-wal");
+                   },
+                   Intact});
+  cases.push_back({"a -wal of the wrong page size next to it",
+                   [](const std::string& h) {
+                     write_bytes(dir_path_of(h), h);
+                     std::string wal(32 + 24 + 1024, '\0');
+                     const unsigned char head[] = {0x37, 0x7f, 0x06, 0x82, 0, 0x2d, 0xe2, 0x18, 0, 0, 4, 0};
+                     std::copy(std::begin(head), std::end(head), wal.begin());
+                     write_bytes(dir_path_of(h).string() + "-wal", wal);
+                   },
+                   IntactOrKeptAside});
+  cases.push_back({"a directory named save.db",
+                   [](const std::string& h) { fs::create_directory(dir_path_of(h)); }, KeptAside});
+  cases.push_back({"a FIFO named save.db", [](const std::string& h) { ASSERT_EQ(mkfifo(dir_path_of(h).c_str(), 0644), 0); },
+                   KeptAside});
+  cases.push_back({"a link to nothing",
+                   [](const std::string& h) { fs::create_symlink("/nonexistent/save.db", dir_path_of(h)); }, KeptAside});
+  if (geteuid() != 0) {
+    cases.push_back({"a save we may not read",
+                     [](const std::string& h) {
+                       write_bytes(dir_path_of(h), h);
+                       fs::permissions(dir_path_of(h), fs::perms::none);
+                     },
+                     Refused});
+  }
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    current_db = db_file();
+    c.damage(healthy);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::error_code ec;
+    const bool regular = fs::is_regular_file(fs::symlink_status(db_file(), ec));
+    const std::string before = regular ? read_bytes(db_file()) : "";
+    log_.clear_captured();
+
+    StoreError error{StoreError::Kind::Failed, ""};
+    auto store = Store::open(dir_, log_, &error);
+    if (c.expect == Refused) {
+      EXPECT_EQ(store, nullptr);
+      EXPECT_THAT(error.message, HasSubstr(db_file().string()));
+      fs::permissions(db_file(), fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_TRUE(read_bytes(db_file()) == healthy) << "left alone";
+      continue;
+    }
+    ASSERT_NE(store, nullptr) << error.message;
+    if (store->kept_aside().empty()) {
+      EXPECT_NE(c.expect, KeptAside) << "this damage went unnoticed";
+      for (const auto& [k, v] : keys) {
+        ASSERT_EQ(store->type_of(k), StoreType::Int) << "key " << k << " vanished without a word";
+        if (c.expect == Intact) {
+          EXPECT_EQ(store->get_int(k), v) << k;
+        }
+      }
+      EXPECT_TRUE(damaged_files().empty());
+    } else {
+      EXPECT_NE(c.expect, Intact) << "a healthy save was set aside";
+      const auto moved = damaged_files();
+      ASSERT_EQ(moved.size(), 1u);
+      EXPECT_EQ(store->kept_aside(), moved[0]);
+      if (regular) {
+        EXPECT_TRUE(read_bytes(moved[0] / "save.db") == before) << "kept byte for byte";
+      } else {
+        EXPECT_TRUE(exists_no_follow_test(moved[0] / "save.db"));
+      }
+      EXPECT_TRUE(log_.has_line(fmt::format("Saved game file {} was damaged and has been moved to {}; starting with "
+                                            "a fresh saved game.",
+                                            db_file().string(), moved[0].string())));
+      EXPECT_EQ(store->type_of("Currency"), std::nullopt);
+      store->set_int("Currency", 5);  // the fresh save works
+      store.reset();
+      store = open();
+      ASSERT_NE(store, nullptr);
+      EXPECT_EQ(store->get_int("Currency"), 5);
+      EXPECT_TRUE(store->kept_aside().empty());
+    }
+  }
+}
+
+// Moving a damaged save aside is several renames. Whatever a kill left half done, the next open finishes
+// the move (nothing of the old save stays behind to be mixed with the fresh one) and tells the player.
+TEST_F(StoreTest, InterruptedMoveAsideIsFinishedAtTheNextOpen) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> moved;  // already inside the .moving directory
+  };
+  const Case cases[] = {
+      {"killed after the directory was made", {}},
+      {"killed after the main file moved", {"save.db"}},
+      {"killed after the -wal moved", {"save.db", "save.db-wal"}},
+      {"killed before the final rename", {"save.db", "save.db-wal", "save.db-shm"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const fs::path moving = dir_ / "save.db.damaged-20260101T000000Z.moving";
+    fs::create_directory(moving);
+    const std::map<std::string, std::string> files = {
+        {"save.db", "damaged main file"}, {"save.db-wal", "its newest commits"}, {"save.db-shm", "its index"}};
+    for (const auto& [name, bytes] : files) {
+      const bool inside = std::find_if(c.moved.begin(), c.moved.end(), [&](const char* m) { return name == m; }) !=
+                          c.moved.end();
+      write_bytes((inside ? moving : dir_) / name, bytes);
+    }
+    auto store = open();
+    ASSERT_NE(store, nullptr);
+    const fs::path kept = dir_ / "save.db.damaged-20260101T000000Z";
+    EXPECT_EQ(store->kept_aside(), kept);
+    EXPECT_FALSE(fs::exists(moving));
+    for (const auto& [name, bytes] : files) EXPECT_EQ(read_bytes(kept / name), bytes) << name;
+    EXPECT_EQ(store->type_of("anything"), std::nullopt);
+    store->set_int("fresh", 1);
+    store.reset();
+    store = open();
+    EXPECT_EQ(store->get_int("fresh"), 1);
+    EXPECT_TRUE(store->kept_aside().empty());
+  }
+}
+
+// A real full disk: a small tmpfs in a mount namespace of a child process (skipped where the machine does
+// not allow one). At start-up the player reads "the disk is full"; while playing, the change is kept,
+// reads see it, and it lands once there is room.
+TEST_F(StoreTest, FullDiskOnASmallTmpfs) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    auto say = [&](const std::string& line) { (void)!write(report[1], line.data(), line.size()); };
+    if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+      say("skip: no mount namespace\n");
+      _exit(0);
+    }
+    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    const fs::path mnt = root_ / "tmpfs";
+    fs::create_directories(mnt);
+    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      say("skip: cannot mount a tmpfs\n");
+      _exit(0);
+    }
+    Log log;
+    log.set_stderr(false);
+    const fs::path dir = mnt / "kickstand";
+    auto fill = [&](const fs::path& p) {
+      std::ofstream out(p, std::ios::binary);
+      const std::string chunk(4096, 'f');
+      while (out.write(chunk.data(), chunk.size())) {
+      }
+    };
+    {
+      // Start-up on a disk with no room for a new save.
+      fs::create_directories(dir);
+      fill(mnt / "filler");
+      StoreError error{StoreError::Kind::Failed, ""};
+      auto store = Store::open(dir, log, &error);
+      say(fmt::format("startup {} {}\n", store ? "opened" : "refused", error.message));
+      say(fmt::format("startup-kind {}\n", error.kind == StoreError::Kind::DiskFull ? "full" : "other"));
+      fs::remove(mnt / "filler");
+    }
+    {
+      auto store = Store::open(dir, log, nullptr);
+      if (!store) {
+        say("error: no store with room\n");
+        _exit(1);
+      }
+      store->set_int("Currency", 100);
+      fill(mnt / "filler");
+      store->batch([&] {
+        store->set_int("Currency", 2100);
+        store->set_string("Big", std::string(64 << 10, 'b'));
+      });
+      say(fmt::format("full unsaved={} problem={} reads={}\n", store->unsaved(), store->save_problem(),
+                      store->get_int("Currency")));
+      fs::remove(mnt / "filler");
+      store->set_int("Later", 1);  // the next write takes what waited with it
+      say(fmt::format("room unsaved={} problem={}\n", store->unsaved(), store->save_problem()));
+    }
+    auto again = Store::open(dir, log, nullptr);
+    say(fmt::format("reopened Currency={} Big={} Later={}\n", again ? again->get_int("Currency") : -1,
+                    again ? again->get_string("Big").size() : 0, again ? again->get_int("Later") : -1));
+    _exit(0);
+  }
+  close(report[1]);
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (out.starts_with("skip:")) GTEST_SKIP() << out;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  EXPECT_THAT(out, HasSubstr("startup refused"));
+  EXPECT_THAT(out, HasSubstr("the disk is full"));
+  EXPECT_THAT(out, Not(HasSubstr("disk I/O error")));
+  EXPECT_THAT(out, HasSubstr("startup-kind full"));
+  EXPECT_THAT(out, HasSubstr("full unsaved=2 problem=the disk is full reads=2100"));
+  EXPECT_THAT(out, HasSubstr("room unsaved=0 problem=\n"));
+  EXPECT_THAT(out, HasSubstr(fmt::format("reopened Currency=2100 Big={} Later=1", 64 << 10)));
 }
 
 // ---------------------------------------------------------------------------------------------------------
