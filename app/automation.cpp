@@ -118,6 +118,7 @@ constexpr CommandName kCommands[] = {
     {"expect-text", CommandKind::ExpectText},
     {"dump", CommandKind::Dump},
     {"screenshot", CommandKind::Screenshot},
+    {"load-scene", CommandKind::LoadScene},
     {"quit", CommandKind::Quit},
     {"ad-close", CommandKind::AdClose},
     {"ad-watch", CommandKind::AdWatch},
@@ -331,6 +332,13 @@ bool parse_arguments(LineParser& p, Command& c) {
     }
     case CommandKind::Screenshot:
       return p.need_nonempty("file", c.target) && p.end();
+    case CommandKind::LoadScene: {
+      if (!p.need_nonempty("scene name or index", c.target)) return false;
+      const auto index = numbers::parse_int64(c.target);
+      c.integer = index && *index >= 0 && *index <= std::numeric_limits<int>::max() ? *index : -1;
+      if (index && c.integer < 0) return p.fail(fmt::format("no scene has the index {}", c.target));
+      return p.end();
+    }
     case CommandKind::Quit:
       return p.end();
     case CommandKind::AdClose:
@@ -639,6 +647,25 @@ bool ScriptRunner::execute(const Command& c, std::string& reason) {
     case CommandKind::Screenshot:
       return take_screenshot(e, options_.screenshot, path, &reason);
 
+    case CommandKind::LoadScene: {
+      const std::int64_t index = c.integer;
+      const bool known =
+          index >= 0 ? e.scenes().has_scene(static_cast<int>(index)) : e.scenes().has_scene(path);
+      if (!known) {
+        reason = "there is no scene " + path + " in the build";
+        return false;
+      }
+      if (index >= 0)
+        e.scenes().load(static_cast<int>(index));
+      else
+        e.scenes().load(path);
+      // The load is carried out at the end of a frame, and the new scene's components start in the next:
+      // the next command sees the scene as its first frame left it.
+      for (int i = 0; i < 2; ++i)
+        if (!step(reason)) return reason.empty();
+      return true;
+    }
+
     case CommandKind::AdClose:
     case CommandKind::AdWatch:
     case CommandKind::Consent:
@@ -659,6 +686,19 @@ bool ScriptRunner::execute(const Command& c, std::string& reason) {
   }
   reason = "unknown command";
   return false;
+}
+
+std::vector<std::string> unknown_scenes(const Script& script, Engine& engine) {
+  std::vector<std::string> out;
+  for (const Command& c : script.commands()) {
+    if (c.kind != CommandKind::LoadScene) continue;
+    const bool known = c.integer >= 0 ? engine.scenes().has_scene(static_cast<int>(c.integer))
+                                      : engine.scenes().has_scene(c.target);
+    if (!known)
+      out.push_back(
+          fmt::format("script line {}: there is no scene {} in the build: {}", c.line, c.target, c.source));
+  }
+  return out;
 }
 
 int run_script(Engine& engine, const Script& script, std::string* failure) {

@@ -68,7 +68,8 @@ enum class CommandKind : std::uint8_t {
   AdClose,
   AdWatch,
   Consent,
-  AppState
+  AppState,
+  LoadScene
 };
 
 enum class KeyAction : std::uint8_t { Down, Up, Tap };
@@ -85,8 +86,8 @@ struct Command {
   /// Seconds (wait, wait-until and ad command timeouts), float values, the axis value, touch x.
   double number = 0.0;
   double y = 0.0;  // touch y
-  /// Frames (wait-frames), int values (set-int, expect-int), the scene index (wait-until scene, -1: by name),
-  /// 1 for consent accept and app-state foreground, 0 for decline and background.
+  /// Frames (wait-frames), int values (set-int, expect-int), the scene index (wait-until scene, load-scene;
+  /// -1: by name), 1 for consent accept and app-state foreground, 0 for decline and background.
   std::int64_t integer = 0;
   Key key = Key::Unknown;
   KeyAction key_action = KeyAction::Tap;
@@ -104,6 +105,10 @@ class Script {
  private:
   std::vector<Command> commands_;
 };
+
+/// The `load-scene` lines whose scene is not in `engine`'s build, one message each ("script line N: ...").
+/// A script is checked against the build before it runs, so an unknown scene is bad input, not a failure.
+[[nodiscard]] std::vector<std::string> unknown_scenes(const Script& script, Engine& engine);
 
 /// Parses one line (no comment or blank line). Returns the reason when it does not parse.
 [[nodiscard]] std::optional<std::string> parse_command(std::string_view line, Command* out);

@@ -218,6 +218,12 @@ int main(int argc, char** argv) {
   ks::TouchControls::wanted = options.touch_controls;
   install_game(*engine, game);
   if (options.quality) engine->service<ks::Renderer>()->set_quality_level(*options.quality);
+  if (script) {
+    // Scene names are only known once the game's scenes are registered.
+    const auto unknown = ks::unknown_scenes(*script, *engine);
+    for (const auto& e : unknown) std::fprintf(stderr, "%s\n", e.c_str());
+    if (!unknown.empty()) return ks::kExitBadInput;
+  }
   run.screenshot = [](ks::Engine& e, const std::filesystem::path& file, std::string* error) {
     ks::Renderer* renderer = e.service<ks::Renderer>();
     if (!renderer) {

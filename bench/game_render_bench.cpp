@@ -1,7 +1,8 @@
 // The game as the player sees it, drawn by whatever GL the machine has (Mesa's software renderer on a
 // machine without a GPU) at 1280x720: frames of the real menu and of the busiest level with the
-// autopilot riding, set against the 16.7 ms a 60 Hz display gives a frame, at the default quality and at
-// the cheapest (whose goal is half that frame, 8.3 ms); the start of a `kickstand`
+// autopilot riding, and the race scene with its ragdoll, set against the 16.7 ms a 60 Hz display gives a
+// frame, the menu and the level also at the cheapest quality (whose goal is half that frame, 8.3 ms); the
+// start of a `kickstand`
 // process to its first drawn frame, against the same executable starting and stopping at once
 // (`--version`); and the peak memory of whole runs, with and without drawing.
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/rig_race.h"
 #include "engine/core/engine.h"
 #include "engine/render/quality.h"
 #include "engine/render/renderer.h"
@@ -194,6 +196,21 @@ BENCHMARK(busiest_level_frames)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();
+
+// The race scene drawn with its rider down as a ragdoll.
+void rig_ragdoll_frames(benchmark::State& state) {
+  Game game;
+  if (!game.drawing()) {
+    state.SkipWithError("no off-screen OpenGL context on this machine");
+    return;
+  }
+  if (!bench::ragdoll_race(*game.engine)) {
+    state.SkipWithError("the rig did not crash");
+    return;
+  }
+  time_frames(state, game, "scene2 ragdoll");
+}
+BENCHMARK(rig_ragdoll_frames)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // --- Whole processes -------------------------------------------------------------------------------------
 

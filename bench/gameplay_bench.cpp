@@ -1,6 +1,6 @@
 // A running level as the player meets it: a frame of the gameplay scene (logic, routines, physics, the
 // null renderer) with the autopilot riding, loading the gameplay scene with all its level roots, and the
-// heap allocations a running frame makes (the goal is none; allocs_render is the renderer's share of them).
+// race scene with its ragdoll, the heap allocations a running frame makes (the goal is none; allocs_render is the renderer's share of them).
 // Ratios against the 60 Hz frame are printed.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 
 #include "bench/allocation_count.h"
 #include "bench/bench_support.h"
+#include "bench/rig_race.h"
 #include "engine/core/engine.h"
 #include "scenes/game.h"
 #include "scenes/gameplay_scene.h"
@@ -65,6 +66,20 @@ void gameplay_frame(benchmark::State& state) {
   state.counters["level_running"] = gm && !gm->run_ended() ? 1.0 : 0.0;
 }
 BENCHMARK(gameplay_frame)->Unit(benchmark::kMicrosecond);
+
+// The race scene with the rider down as a ragdoll and the opponent riding: a frame's logic and physics.
+void rig_ragdoll_frame(benchmark::State& state) {
+  Game game;
+  if (!bench::ragdoll_race(*game.engine)) {
+    state.SkipWithError("the rig did not crash");
+    return;
+  }
+  bench::FrameAllocations counted(*game.engine);
+  for (auto _ : state) counted.frame();
+  counted.report(state);
+  state.counters["ragdoll"] = Motorcycle_Controller::crashed ? 1.0 : 0.0;
+}
+BENCHMARK(rig_ragdoll_frame)->Unit(benchmark::kMicrosecond);
 
 void gameplay_scene_load(benchmark::State& state) {
   Game game;

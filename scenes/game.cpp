@@ -6,6 +6,8 @@
 #include "engine/render/renderer.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/menu_scene.h"
+#include "scenes/older_scenes.h"
+#include "scenes/rig_scene.h"
 #include "scenes/save_notice_ui.h"
 #include "scenes/start_scene.h"
 #include "scenes/ui_icons.h"
@@ -16,6 +18,11 @@ void register_game_scenes(ks::Engine& engine) {
   s.register_scene(scenes::kStart, "Start", build_start_scene);
   s.register_scene(scenes::kMenu, "Menu", build_menu_scene);
   s.register_scene(scenes::kGamePlay, "GamePlay", build_gameplay_scene);
+  s.register_scene(scenes::kMainMenu, "MainMenu", build_main_menu_scene);
+  s.register_scene(scenes::kLevelSelection, "LevelSelection", build_level_selection_scene);
+  s.register_scene(scenes::kLevelSelection2, "LevelSelection2", build_level_selection2_scene);
+  s.register_scene(scenes::kRigRace, "scene2", build_rig_scene);
+  s.register_scene(scenes::kGame, "Game", build_showcase_scene);
 }
 
 void install_game(ks::Engine& engine, const GameOptions& options) {

@@ -9,6 +9,12 @@ class Engine;
 namespace scenes {
 constexpr int kStart = 0;
 constexpr int kMenu = 1;
+// The gameplay scene is 2 (gameplay_scene.h). The older screens follow, addressed by name.
+constexpr int kMainMenu = 3;         // "MainMenu"
+constexpr int kLevelSelection = 4;   // "LevelSelection"
+constexpr int kLevelSelection2 = 5;  // "LevelSelection2"
+constexpr int kRigRace = 6;          // "scene2"
+constexpr int kGame = 7;             // "Game"
 }  // namespace scenes
 
 /// Registers the start scene (0), the menu (1) and the scenes added by later work.

@@ -22,6 +22,7 @@
 #include "engine/ui/ui_rect.h"
 #include "scenes/ads_parts.h"
 #include "scenes/bike_model.h"
+#include "scenes/classic_hud.h"
 #include "scenes/sound_events.h"
 #include "scenes/ui_kit.h"
 #include "src/ads/rewarded_button.h"
@@ -556,6 +557,8 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
     landing.landed.add("SoundManger.PlayTireLandSound",
                        kit::bind(effects, [](SoundManger& s) { s.PlayTireLandSound(); }));
   }
+
+  add_classic_hud_if_asked(scene, run);
 
   // --- the levels, one root at a time so a load reports real progress ---
   ks::SceneObject& levels = scene.create_object("Levels");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -641,11 +642,15 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   ks::Text& tagline =
       kit::text(main, "Tagline", "Ride it. Flip it. Land it.", centered({-580, -195}, {700, 60}), 40);
   tagline.color = {1.0f, 0.78f, 0.5f, 1.0f};
-  ks::Button& play = kit::button(main, "PlayButton", "Play", centered({-580, -60}, {520, 120}));
-  ks::Button& garage = kit::button(main, "GarageButton", "Garage", centered({-580, 70}, {520, 95}));
-  ks::Button& settings = kit::button(main, "SettingsButton", "Settings", centered({-580, 180}, {520, 95}));
-  ks::Button& quit = kit::button(main, "QuitButton", "Quit", centered({-580, 290}, {520, 95}));
-  for (ks::Button* secondary : {&garage, &settings, &quit})
+  ks::Button& play = kit::button(main, "PlayButton", "Play", centered({-580, -95}, {520, 110}));
+  ks::Button& garage = kit::button(main, "GarageButton", "Garage", centered({-580, 10}, {520, 85}));
+  ks::Button& settings = kit::button(main, "SettingsButton", "Settings", centered({-580, 105}, {520, 85}));
+  ks::Button& quit = kit::button(main, "QuitButton", "Quit", centered({-580, 200}, {520, 85}));
+  // The older screens, behind their own two-mode menu.
+  ks::Button& classic = kit::button(main, "ClassicButton", "Classic", centered({-580, 295}, {520, 85}));
+  kit::on_click(classic, "SceneManager.LoadScene(MainMenu)",
+                [&engine = scene.engine()] { engine.scenes().load("MainMenu"); });
+  for (ks::Button* secondary : {&garage, &settings, &quit, &classic})
     secondary->object().get_component<ks::Image>()->color = {0.16f, 0.22f, 0.34f, 0.95f};
 
   // Level grid.

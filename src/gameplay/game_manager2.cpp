@@ -119,7 +119,7 @@ void GameManager2::on_start() {
 }
 
 void GameManager2::on_update() {
-  if (!engine().input().back_pressed()) return;
+  if (!handleBackKey || !engine().input().back_pressed()) return;
   if (escapeKey) {
     Exit();
     return;

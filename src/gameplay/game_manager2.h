@@ -132,6 +132,10 @@ class GameManager2 : public ks::Component {
   };
   [[nodiscard]] static Reward reward(int coins, float fuel_fill, float seconds, int failures, int tried_base);
 
+  /// Scene setting: off where another HUD owns the back key (the older screens' runs), so one press is
+  /// never read twice.
+  bool handleBackKey = true;
+
  protected:
   void on_awake() override;
   void on_start() override;
@@ -162,6 +166,6 @@ class GameManager2 : public ks::Component {
   int tried_base_ = 2000;  // triedReward as the scene set it, so a repeated calculation divides once
   bool escapeKey = false;
   bool started_ = false;  // StartGame has run
-  bool paid_ = false;  // the payout of this run's end panel has been claimed
+  bool paid_ = false;     // the payout of this run's end panel has been claimed
   End ended_ = End::None;
 };

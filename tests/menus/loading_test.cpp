@@ -12,6 +12,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "scenes/game.h"
 #include "src/gameplay/save_keys.h"
 #include "src/menus/donot_destroy.h"
 #include "src/menus/loading_panel.h"
@@ -161,7 +162,7 @@ TEST_F(LevelLoadingTest, LoadingTextsCycleEveryQuarterSecond) {
   }
 }
 
-// A held load of the scene "Game", confirmed with the space bar.
+// A held load of the scene "Game" (the showcase), confirmed with the space bar.
 constexpr int kDealerScene = 62;
 void register_dealer_scenes(Harness& h) {
   auto& scenes = h.engine().scenes();
@@ -171,10 +172,6 @@ void register_dealer_scenes(Harness& h) {
     dealer.m_Button = &scene.create_object("LoadButton", &o).add_component<ks::Button>();
     dealer.m_Text = &scene.create_object("Message", &o).add_component<ks::Text>();
     co_return;
-  });
-  scenes.register_scene(kDealerScene + 1, "Game", [](ks::Scene& scene) -> ks::SceneBuild {
-    co_yield 0.5f;
-    scene.create_object("GameRoot");
   });
 }
 
@@ -193,8 +190,8 @@ TEST(SceneDealer, HoldsAtNinetyPercentUntilThePlayerConfirms) {
   EXPECT_EQ(h.active_scene(), kDealerScene) << "held while the player has not confirmed";
   h.press(ks::Key::Space);
   h.frames(3);
-  EXPECT_EQ(h.active_scene(), kDealerScene + 1);
-  EXPECT_NE(h.object("GameRoot"), nullptr);
+  EXPECT_EQ(h.active_scene(), scenes::kGame);
+  EXPECT_NE(h.object("Showroom"), nullptr);
 }
 
 TEST(Loading, ShowsTheFirstStartRewardOncePerInstall) {

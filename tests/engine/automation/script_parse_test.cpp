@@ -44,6 +44,8 @@ TEST(ScriptParse, GoodLines) {
       {"dump", CommandKind::Dump, ""},
       {"dump Canvas", CommandKind::Dump, "Canvas"},
       {"screenshot out/menu.png", CommandKind::Screenshot, "out/menu.png"},
+      {"load-scene scene2", CommandKind::LoadScene, "scene2", "", 0.0, -1},
+      {"load-scene 3", CommandKind::LoadScene, "3", "", 0.0, 3},
       {"\tquit  ", CommandKind::Quit, ""},
   };
   for (const auto& g : cases) {

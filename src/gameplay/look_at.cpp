@@ -1,0 +1,8 @@
+#include "src/gameplay/look_at.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/scene_object.h"
+
+void lookAt::on_update() {
+  if (target) object().transform().look_at(target->transform().position());
+}

@@ -1,0 +1,19 @@
+#pragma once
+// A level entry of a level list as the scene lays it out: its number, its lock and its stars. No behaviour.
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+
+namespace ks {
+class SceneObject;
+}
+
+class LevelEditor : public ks::Component {
+ public:
+  KS_COMPONENT(LevelEditor)
+
+  ks::Ref<ks::SceneObject> levelNumber;
+  ks::Ref<ks::SceneObject> levelLock;
+  std::vector<ks::Ref<ks::SceneObject>> stars = std::vector<ks::Ref<ks::SceneObject>>(3);
+};
