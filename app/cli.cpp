@@ -13,6 +13,7 @@
 #include "app/numbers.h"
 #include "engine/app/app.h"
 #include "engine/net/http.h"
+#include "engine/render/quality.h"
 
 namespace ks {
 
@@ -77,7 +78,7 @@ CliResult parse_cli(int argc, const char* const* argv) {
   try {
     app.footer(kFooter);
 
-    TextFlag data_dir, frame_dt, seed, max_seconds, level;
+    TextFlag data_dir, frame_dt, seed, max_seconds, level, quality;
     bool version = false;
     app.add_flag("--headless", o.headless,
                  "No window or sound device; time is simulated, as fast as the CPU goes");
@@ -113,6 +114,10 @@ CliResult parse_cli(int argc, const char* const* argv) {
     app.add_flag("--autopilot", o.autopilot, "A built-in driver plays through the menus and levels");
     app.add_flag("--touch-controls", o.touch_controls, "Show the on-screen thumb pads (on by default on touch screens)");
     level.option = app.add_option("--level", level.value, "Start in this level (1..32)")->type_name("N");
+    quality.option = app.add_option("--quality", quality.value,
+                                    "Graphics quality to start on: " + quality_level_names() +
+                                        " (default High; the settings change it while playing)")
+                         ->type_name("NAME");
     app.add_flag("--version", version, "Print the version and exit");
 
     app.parse(argc, argv);
@@ -153,6 +158,12 @@ CliResult parse_cli(int argc, const char* const* argv) {
       if (!v || *v < 1 || *v > 32)
         return bad(fmt::format("--level: expected a level from 1 to 32, got '{}'", level.value));
       o.level = static_cast<int>(*v);
+    }
+    if (quality.given()) {
+      const auto v = find_quality_level(quality.value);
+      if (!v)
+        return bad(fmt::format("--quality: expected one of {}, got '{}'", quality_level_names(), quality.value));
+      o.quality = *v;
     }
     // An empty value would silently mean "none" for these; say so instead.
     const std::pair<const char*, const std::string*> paths[] = {{"--script", &o.script},

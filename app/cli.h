@@ -38,6 +38,8 @@ struct Options {
   bool autopilot = false;
   bool touch_controls = false;
   std::optional<int> level;
+  /// The graphics quality level to start on (an index of ks::quality_levels()); none keeps the default.
+  std::optional<int> quality;
 };
 
 /// The outcome of reading the command line.

@@ -202,8 +202,9 @@ int main(int argc, char** argv) {
     }
   }
   if (options.headless) {
-    // No desktop to hand addresses to; the trace's open_url line is the record of it.
+    // No desktop to hand addresses or shares to; the trace's open_url and share lines are the record.
     engine->app().set_url_opener([](const std::string&) { return true; });
+    engine->app().set_sharer([](const std::string&, const std::string&) { return true; });
   }
   // Text for people goes where the trace does not, so a trace on standard output stays JSON Lines.
   std::FILE* report = options.trace == "-" ? stderr : stdout;
@@ -213,6 +214,7 @@ int main(int argc, char** argv) {
 
   ks::TouchControls::wanted = options.touch_controls;
   install_game(*engine, game);
+  if (options.quality) engine->service<ks::Renderer>()->set_quality_level(*options.quality);
   if (script) {
     // Scene names are only known once the game's scenes are registered.
     const auto unknown = ks::unknown_scenes(*script, *engine);

@@ -1,6 +1,8 @@
 // The game as the player sees it, drawn by whatever GL the machine has (Mesa's software renderer on a
 // machine without a GPU) at 1280x720: frames of the real menu and of the busiest level with the
-// autopilot riding, and the race scene with its ragdoll, set against the 16.7 ms a 60 Hz display gives a frame; the start of a `kickstand`
+// autopilot riding, and the race scene with its ragdoll, set against the 16.7 ms a 60 Hz display gives a
+// frame, the menu and the level also at the cheapest quality (whose goal is half that frame, 8.3 ms); the
+// start of a `kickstand`
 // process to its first drawn frame, against the same executable starting and stopping at once
 // (`--version`); and the peak memory of whole runs, with and without drawing.
 #include <benchmark/benchmark.h>
@@ -23,6 +25,7 @@
 #include "bench/bench_support.h"
 #include "bench/rig_race.h"
 #include "engine/core/engine.h"
+#include "engine/render/quality.h"
 #include "engine/render/renderer.h"
 #include "scenes/game.h"
 #include "scenes/gameplay_scene.h"
@@ -124,6 +127,13 @@ void time_frames(benchmark::State& state, Game& game, const std::string& name) {
   state.SetLabel(game.renderer->description());
 }
 
+// The quality a case is drawn at: state.range(0) of the quality levels, or the default.
+std::string with_quality(benchmark::State& state, Game& game, const std::string& name) {
+  const int level = static_cast<int>(state.range(0));
+  game.renderer->set_quality_level(level);
+  return level == ks::default_quality_level() ? name : name + " (" + std::string(game.renderer->quality().name) + ")";
+}
+
 void menu_frames(benchmark::State& state) {
   Game game;
   if (!game.drawing()) {
@@ -131,10 +141,16 @@ void menu_frames(benchmark::State& state) {
     return;
   }
   game.engine->scenes().load_now(scenes::kMenu);
+  const std::string name = with_quality(state, game, "menu");
   game.frames(120);  // past the opening tweens
-  time_frames(state, game, "menu");
+  time_frames(state, game, name);
 }
-BENCHMARK(menu_frames)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(menu_frames)
+    ->Arg(ks::default_quality_level())
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 // The busiest level is the one with the most mesh renderers live at its start (drawn or culled).
 void find_busiest_level(benchmark::State& state) {
@@ -167,13 +183,19 @@ void busiest_level_frames(benchmark::State& state) {
     return;
   }
   const int level = busiest_level() ? busiest_level() : kLevels;
+  const std::string name = with_quality(state, game, "level " + std::to_string(level));
   if (!game.ride(level)) {
     state.SkipWithError("the level has no bike");
     return;
   }
-  time_frames(state, game, "level " + std::to_string(level));
+  time_frames(state, game, name);
 }
-BENCHMARK(busiest_level_frames)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(busiest_level_frames)
+    ->Arg(ks::default_quality_level())
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 // The race scene drawn with its rider down as a ragdoll.
 void rig_ragdoll_frames(benchmark::State& state) {
@@ -382,11 +404,21 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     std::printf("\nFrames at %dx%d against a 60 Hz frame (%.1f ms), one run:\n", kWidth, kHeight,
                 kFrameBudgetMs);
-    std::printf("  %-12s %8s %8s %8s %9s %7s %8s %10s\n", "", "p50 ms", "p90 ms", "p99 ms", "p50/16.7", "fps",
+    std::printf("  %-18s %8s %8s %8s %9s %7s %8s %10s\n", "", "p50 ms", "p90 ms", "p99 ms", "p50/16.7", "fps",
                 "draws", "triangles");
     for (const auto& [name, f] : frame_figures())
-      std::printf("  %-12s %8.2f %8.2f %8.2f %9.3f %7.1f %8d %10ld\n", name.c_str(), f.p50, f.p90, f.p99,
+      std::printf("  %-18s %8.2f %8.2f %8.2f %9.3f %7.1f %8d %10ld\n", name.c_str(), f.p50, f.p90, f.p99,
                   f.p50 / kFrameBudgetMs, f.p50 > 0 ? 1000.0 / f.p50 : 0.0, f.draw_calls, f.triangles);
+    // The cheapest quality against its goal (p99 within half a 60 Hz frame), and what it saves.
+    const std::string low = " (" + std::string(ks::quality_levels()[0].name) + ")";
+    for (const auto& [name, f] : frame_figures()) {
+      if (!name.ends_with(low)) continue;
+      const auto full = frame_figures().find(name.substr(0, name.size() - low.size()));
+      std::printf("  %s: p99 %.2f ms against 8.3 ms (%.2fx the goal)", name.c_str(), f.p99, f.p99 / 8.3);
+      if (full != frame_figures().end() && f.p50 > 0)
+        std::printf("; p50 %.2fx faster than the default quality", full->second.p50 / f.p50);
+      std::printf("\n");
+    }
     for (const auto& [name, text] : other_figures()) std::printf("  %s: %s\n", name.c_str(), text.c_str());
   }
 };

@@ -44,6 +44,8 @@
 #include "src/gameplay/sound_manger.h"
 #include "src/menus/currency_manager.h"
 #include "src/menus/game_audio_manager.h"
+#include "src/menus/tutorial.h"
+#include "src/ui/ui_animator_game.h"
 #include "src/menus/material_slots.h"
 #include "vehicle/bike_controller.h"
 #include "vehicle/bike_rig.h"
@@ -398,6 +400,17 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   run.pausePanel = pause;
   run.exitPanel = exit_panel;
   run.helpPanel = help;
+  // The panel animator knows the run's panels (the run manager shows them itself); the help panel is the
+  // controls panel and the tutorial.
+  auto& animator = scene.create_object("UIAnimatorGame").add_component<UIAnimatorGame>();
+  animator.playPanel = play;
+  animator.pausePanel = pause;
+  animator.failPanel = fail;
+  animator.completePanel = complete;
+  animator.infoPanel = info;
+  animator.controlPanel = help;
+  auto& tutorial = help.add_component<Tutorial>();
+  for (const char* item : {"Title", "Controls"}) tutorial.tutorialItems.emplace_back(help.find_child(item));
   run.infoPanel = info;
   run.startPanel = start;
   run.doubleButtonFail = fail_double.object();

@@ -17,6 +17,7 @@
 #include "engine/ui/panel_tween.h"
 #include "scenes/ads_parts.h"
 #include "scenes/bike_model.h"
+#include "scenes/settings_menu.h"
 #include "scenes/sound_events.h"
 #include "scenes/ui_kit.h"
 #include "src/gameplay/bike_status.h"
@@ -641,14 +642,15 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   ks::Text& tagline =
       kit::text(main, "Tagline", "Ride it. Flip it. Land it.", centered({-580, -195}, {700, 60}), 40);
   tagline.color = {1.0f, 0.78f, 0.5f, 1.0f};
-  ks::Button& play = kit::button(main, "PlayButton", "Play", centered({-580, -20}, {520, 130}));
-  ks::Button& garage = kit::button(main, "GarageButton", "Garage", centered({-580, 140}, {520, 110}));
-  ks::Button& quit = kit::button(main, "QuitButton", "Quit", centered({-580, 280}, {520, 110}));
+  ks::Button& play = kit::button(main, "PlayButton", "Play", centered({-580, -95}, {520, 110}));
+  ks::Button& garage = kit::button(main, "GarageButton", "Garage", centered({-580, 10}, {520, 85}));
+  ks::Button& settings = kit::button(main, "SettingsButton", "Settings", centered({-580, 105}, {520, 85}));
+  ks::Button& quit = kit::button(main, "QuitButton", "Quit", centered({-580, 200}, {520, 85}));
   // The older screens, behind their own two-mode menu.
-  ks::Button& classic = kit::button(main, "ClassicButton", "Classic", centered({-580, 400}, {520, 100}));
+  ks::Button& classic = kit::button(main, "ClassicButton", "Classic", centered({-580, 295}, {520, 85}));
   kit::on_click(classic, "SceneManager.LoadScene(MainMenu)",
                 [&engine = scene.engine()] { engine.scenes().load("MainMenu"); });
-  for (ks::Button* secondary : {&garage, &quit, &classic})
+  for (ks::Button* secondary : {&garage, &settings, &quit, &classic})
     secondary->object().get_component<ks::Image>()->color = {0.16f, 0.22f, 0.34f, 0.95f};
 
   // Level grid.
@@ -770,5 +772,8 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   kit::on_click(ok, "UIManager.PanelAnimOut(OutOfCoinsPanel)",
                 kit::bind(ui, [coins_ref](UIManager& u) { u.PanelAnimOut(coins_ref); }));
   ads_parts::add_menu_ads(scene, ui, canvas);
+
+  // Settings, the rating prompt, the energy row, the menu's music and every button's click.
+  menu_settings::build(scene, ui, canvas, main, upper, settings);
   co_return;
 }

@@ -236,11 +236,47 @@ void stopwatch(Canvas& c) {
   c.paint([](vec2 p) { return circle(p, {0, -0.1f}, 0.09f); }, grey(1.0f));
 }
 
+// A lightning bolt (energy), white so the image's colour paints it.
+void energy_bolt(Canvas& c) {
+  const std::vector<vec2> bolt{{0.22f, 0.98f}, {-0.55f, -0.08f}, {-0.05f, -0.08f},
+                               {-0.28f, -0.98f}, {0.58f, 0.14f}, {0.06f, 0.14f}};
+  c.paint([bolt](vec2 p) { return polygon(p, bolt); }, grey(0.78f));
+  c.paint([bolt](vec2 p) { return polygon(p, bolt) + 0.07f; }, grey(1.0f));
+}
+
+// A loudspeaker: a box and a cone facing right.
+float speaker(vec2 p) {
+  return std::min(rounded_box(p, {-0.62f, 0.0f}, {0.2f, 0.26f}, 0.05f),
+                  polygon(p, {{-0.46f, 0.26f}, {0.02f, 0.7f}, {0.02f, -0.7f}, {-0.46f, -0.26f}}));
+}
+
+void sound_on(Canvas& c) {
+  c.paint(speaker, grey(1.0f));
+  for (float r : {0.42f, 0.72f})
+    c.paint(
+        [r](vec2 p) {
+          const vec2 q = p - vec2(0.02f, 0.0f);
+          const float ring = std::abs(glm::length(q) - r) - 0.07f;
+          const float right_side = std::abs(std::atan2(q.y, q.x)) - 0.85f;  // an arc facing right
+          return std::max(ring, right_side * 0.5f);
+        },
+        grey(1.0f));
+}
+
+void sound_off(Canvas& c) {
+  c.paint(speaker, grey(1.0f));
+  c.paint(
+      [](vec2 p) {
+        return std::min(segment(p, {0.3f, 0.3f}, {0.9f, -0.3f}, 0.08f), segment(p, {0.3f, -0.3f}, {0.9f, 0.3f}, 0.08f));
+      },
+      {1.0f, 0.35f, 0.3f, 1.0f});
+}
+
 struct Entry {
   const char* name;
   void (*draw)(Canvas&);
 };
-constexpr std::array<Entry, 11> kIcons{{{"Star", star},
+constexpr std::array<Entry, 14> kIcons{{{"Star", star},
                                         {"StarOutline", star_outline},
                                         {"Lock", lock},
                                         {"Circle", disc},
@@ -250,7 +286,10 @@ constexpr std::array<Entry, 11> kIcons{{{"Star", star},
                                         {"ObjectiveStunt", stunt},
                                         {"ObjectiveCoins", coins},
                                         {"ObjectiveFuel", fuel_can},
-                                        {"ObjectiveTime", stopwatch}}};
+                                        {"ObjectiveTime", stopwatch},
+                                        {"Energy", energy_bolt},
+                                        {"SoundOn", sound_on},
+                                        {"SoundOff", sound_off}}};
 
 }  // namespace
 

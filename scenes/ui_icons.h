@@ -3,6 +3,7 @@
 // shows one by setting its `sprite`. The tintable ones ("Star", "StarOutline", "Lock", "Circle", "Coin")
 // are white with grey shading: the image's colour paints them. The objective pictures ("ObjectiveFinish",
 // "ObjectiveStunt", "ObjectiveCoins", "ObjectiveFuel", "ObjectiveTime") and "Fuel" carry their own colours.
+// "Energy", "SoundOn" and "SoundOff" are white, for tinting too.
 #include <memory>
 #include <string_view>
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <SDL.h>
 #include <fmt/format.h>
 
 #include "engine/core/log.h"
@@ -45,6 +46,20 @@ bool App::spawn_opener(const std::string& url) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool App::share(std::string_view subject, std::string_view text) {
+  const std::string s(subject), t(text);
+  const bool handed = sharer_ ? sharer_(s, t) : copy_to_clipboard(s.empty() ? t : s + ": " + t);
+  if (handed && on_share_) on_share_(s, t);
+  if (!handed) log_.error("Could not share \"" + s + "\": no clipboard here");
+  return handed;
+}
+
+bool App::copy_to_clipboard(const std::string& text) {
+  // The clipboard belongs to the window's video system; without a window there is none to write to.
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+  return SDL_SetClipboardText(text.c_str()) == 0;
 }
 
 std::uint64_t App::device_memory_mb() {

@@ -29,6 +29,17 @@ class App {
   /// Hears every address handed over (the trace).
   void set_url_listener(std::function<void(const std::string&)> l) { on_url_ = std::move(l); }
 
+  /// Shares `text` with `subject` the platform's way. A desktop has no share sheet: the text is copied to
+  /// the clipboard (SDL's, which needs the window's video system; without one nothing is copied). Returns
+  /// whether it was handed over; a failure is logged. Headless runs and tests replace the sharer.
+  bool share(std::string_view subject, std::string_view text);
+  using Sharer = std::function<bool(const std::string& subject, const std::string& text)>;
+  void set_sharer(Sharer sharer) { sharer_ = std::move(sharer); }
+  /// Hears every share handed over (the trace).
+  void set_share_listener(std::function<void(const std::string&, const std::string&)> l) {
+    on_share_ = std::move(l);
+  }
+
   [[nodiscard]] static std::string_view identifier() { return "com.kickstand.game"; }
   [[nodiscard]] static std::string_view company_name() { return "Kickstand Games"; }
   [[nodiscard]] static std::string_view product_name() { return "Kickstand"; }
@@ -89,9 +100,12 @@ class App {
 
  private:
   static bool spawn_opener(const std::string& url);
+  static bool copy_to_clipboard(const std::string& text);
   Log& log_;
   UrlOpener opener_;
   std::function<void(const std::string&)> on_url_;
+  Sharer sharer_;
+  std::function<void(const std::string&, const std::string&)> on_share_;
   struct Listener {
     int id;
     std::function<void()> fn;

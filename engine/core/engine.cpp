@@ -100,6 +100,9 @@ Engine::Engine(const EngineConfig& config, std::unique_ptr<Log> log)
   trace_.bind_clock(&time_);
   time_.set_scale_listener([this](float s) { trace_.emit("time_scale", {{"value", s}}); });
   app_.set_url_listener([this](const std::string& url) { trace_.emit("open_url", {{"url", url}}); });
+  app_.set_share_listener([this](const std::string& subject, const std::string& text) {
+    trace_.emit("share", {{"subject", subject}, {"text", text}});
+  });
 }
 
 Engine::~Engine() {

@@ -164,6 +164,7 @@ class GlDevice final : public RenderDevice {
   void begin_frame(int width, int height) override;
   void begin_pass(const PassSetup& pass) override;
   void draw_sky(const SkyDraw& sky) override;
+  void blit_to_frame(const RenderTexture& source) override;
   void draw_mesh(const MeshDraw& draw) override;
   void draw_particles(std::span<const ParticleVertex> vertices, const ParticleDraw& draw) override;
   void draw_ui(std::span<const UiVertex> vertices, std::span<const UiBatch> batches) override;
@@ -545,7 +546,7 @@ void GlDevice::draw_sky(const SkyDraw& s) {
   glUniform3f(sky_.ground, ground.r, ground.g, ground.b);
   glUniform1f(sky_.exposure, m.get_float("_Exposure", 1.0f));
   glUniform1f(sky_.rotation, glm::radians(m.get_float("_Rotation", 0.0f)));
-  glUniform1f(sky_.cloud_cover, std::clamp(m.get_float("_CloudCover", 0.5f), 0.0f, 1.0f));
+  glUniform1f(sky_.cloud_cover, s.clouds ? std::clamp(m.get_float("_CloudCover", 0.5f), 0.0f, 1.0f) : 0.0f);
   glUniform1f(sky_.sun_on, s.sun ? 1.0f : 0.0f);
   glUniform3fv(sky_.sun_dir, 1, glm::value_ptr(s.sun_direction));
   glUniform3fv(sky_.sun_color, 1, glm::value_ptr(s.sun_color));
@@ -560,6 +561,17 @@ void GlDevice::draw_sky(const SkyDraw& s) {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
+}
+
+void GlDevice::blit_to_frame(const RenderTexture& source) {
+  GpuTexture* from = target(source);
+  if (!from || !from->fbo || !frame_fbo_) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from->fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_fbo_);
+  glDisable(GL_SCISSOR_TEST);  // the blit honours the scissor of the last pass
+  glBlitFramebuffer(0, 0, from->width, from->height, 0, 0, frame_w_, frame_h_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
+  pass_target_ = nullptr;
 }
 
 GlDevice::GpuMesh* GlDevice::upload(const Mesh& mesh) {

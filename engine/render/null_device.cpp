@@ -13,6 +13,7 @@ class NullDevice final : public RenderDevice {
   void draw_sky(const SkyDraw&) override {}
   void draw_mesh(const MeshDraw&) override {}
   void draw_particles(std::span<const ParticleVertex>, const ParticleDraw&) override {}
+  void blit_to_frame(const RenderTexture&) override {}
   void draw_ui(std::span<const UiVertex>, std::span<const UiBatch>) override {}
   void present() override {}
   bool read_frame(Bitmap&) override { return false; }

@@ -8,8 +8,11 @@
 #include <numbers>
 
 #include "engine/core/engine.h"
+#include "engine/core/statics.h"
 
 namespace ks {
+
+KS_STATIC_RESET({ ParticleSystem::quality_scale = 1.0f; });
 
 namespace {
 std::vector<ParticleSystem*>& live_systems() {
@@ -128,8 +131,9 @@ void ParticleSystem::simulate(float dt) {
     const float step = std::min(remaining, cycle - time_);
     const float t0 = time_, t1 = time_ + step;
     for (const Burst& b : bursts)
-      if (b.time >= t0 && b.time < t1) emit(b.count);
-    emit_debt_ += std::max(rate_over_time, 0.0f) * step;
+      if (b.time >= t0 && b.time < t1 && b.count > 0)
+        emit(std::max(1, static_cast<int>(std::lround(static_cast<float>(b.count) * quality_scale))));
+    emit_debt_ += std::max(rate_over_time * quality_scale, 0.0f) * step;
     const int n = static_cast<int>(emit_debt_);
     emit_debt_ -= static_cast<float>(n);
     emit(n);

@@ -105,6 +105,10 @@ class ParticleSystem final : public Component {
   /// Advances the simulation by `dt` seconds (the frame hook calls it with the frame's game time).
   void simulate(float dt);
 
+  /// The share of particles every system emits over time and in bursts, set by the graphics quality (1:
+  /// as asked; a burst of any size keeps at least one). emit() is not scaled.
+  static inline float quality_scale = 1.0f;
+
   /// Live systems, in the order they came alive.
   [[nodiscard]] static const std::vector<ParticleSystem*>& all();
 

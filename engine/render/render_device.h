@@ -53,6 +53,7 @@ struct SkyDraw {
   bool sun = false;
   glm::vec3 sun_direction{0.0f, 1.0f, 0.0f};
   glm::vec3 sun_color{1.0f};
+  bool clouds = true;  // false leaves the clouds out (a cheaper sky)
 };
 
 struct MeshDraw {
@@ -97,6 +98,8 @@ class RenderDevice {
   virtual void draw_sky(const SkyDraw& sky) = 0;
   virtual void draw_mesh(const MeshDraw& draw) = 0;
   virtual void draw_particles(std::span<const ParticleVertex> vertices, const ParticleDraw& draw) = 0;
+  /// Stretches what a pass drew into `source` over the whole frame (a scene drawn at a lower resolution).
+  virtual void blit_to_frame(const RenderTexture& source) = 0;
   virtual void draw_ui(std::span<const UiVertex> vertices, std::span<const UiBatch> batches) = 0;
   /// Shows the frame in the window, if there is one.
   virtual void present() = 0;

@@ -25,6 +25,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_device.h"
+#include "engine/render/quality.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/sdl_window.h"
 #include "engine/render/ui_painter.h"
@@ -207,8 +208,20 @@ void Renderer::render_frame() {
   std::vector<Ref<Camera>>& order = camera_refs_;
   order.clear();
   for (const auto& entry : cameras_) order.emplace_back(entry.first);
+  // A render scale below 1 draws the screen's cameras into a smaller picture, stretched over the frame.
+  const float scale = quality().render_scale;
+  scaling_ = scale < 1.0f && device_->draws();
+  scene_drawn_ = false;
+  if (scaling_) {
+    const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+    if (!scene_target_) scene_target_ = std::make_shared<RenderTexture>(w, h, true);
+    else if (scene_target_->width() != w || scene_target_->height() != h) scene_target_->resize(w, h);
+  }
   for (const Ref<Camera>& ref : order)
     if (Camera* c = ref.get(); c && c->is_active_and_enabled()) render_pass(*c);
+  if (scaling_ && scene_drawn_) device_->blit_to_frame(*scene_target_);
+  scaling_ = false;
   const auto scene_done = SteadyTime::now();
 
   draw_ui(width, height);
@@ -285,6 +298,9 @@ void Renderer::render_pass(Camera& cam) {
     for (std::size_t i = 0; i < r->materials_.size(); ++i) {
       const Material* m = r->materials_[i].get();
       if (!m || m->shader == ShaderKind::Sky) continue;
+      // A mirror without a reflection this frame (the quality's budget, or switched off) lays nothing over
+      // its surface.
+      if (m->shader == ShaderKind::Mirror && !m->texture_ptr("_ReflectionTex")) continue;
       auto& list = m->blend == BlendMode::Transparent ? s.transparent : s.opaque;
       list.push_back({r->mesh.get(), r->mesh->submesh(i), m, nullptr, model, depth,
                       static_cast<std::uint32_t>(list.size())});
@@ -312,6 +328,14 @@ void Renderer::render_pass(Camera& cam) {
   PassSetup pass;
   pass.target = cam.target_texture.get();
   pass.viewport = cam.pixel_rect();
+  if (!pass.target && scaling_ && level == 0) {
+    const float scale = quality().render_scale;
+    const glm::vec4 v = glm::vec4(pass.viewport) * scale;
+    pass.viewport = {static_cast<int>(v.x), static_cast<int>(v.y), std::max(1, static_cast<int>(std::lround(v.z))),
+                     std::max(1, static_cast<int>(std::lround(v.w)))};
+    pass.target = scene_target_.get();
+    scene_drawn_ = true;
+  }
   pass.view = view;
   pass.projection = projection;
   pass.view_projection = view_projection;
@@ -383,6 +407,7 @@ void Renderer::render_pass(Camera& cam) {
                             ? glm::perspective(glm::radians(60.0f), cam.aspect(), 0.3f, 1000.0f)
                             : projection;
     d.projection_terms = {p[0][0], p[1][1], p[2][0], p[2][1]};
+    d.clouds = quality().sky_clouds;
     if (pass.light_count > 0) {
       d.sun = true;
       d.sun_direction = pass.lights[0].to_light;
@@ -496,6 +521,17 @@ Bitmap Renderer::render_to_image(int width, int height) {
 void Renderer::finish() { device_->finish(); }
 
 void Renderer::set_pixel_light_count(int count) { pixel_light_count_ = std::clamp(count, 0, kMaxLights); }
+
+const QualityLevel& Renderer::quality() const { return quality_levels()[static_cast<std::size_t>(quality_)]; }
+
+void Renderer::set_quality_level(int index) {
+  const int last = static_cast<int>(quality_levels().size()) - 1;
+  quality_ = std::clamp(index, 0, last);
+  const QualityLevel& q = quality();
+  set_pixel_light_count(q.pixel_lights);
+  ParticleSystem::quality_scale = q.particles;
+  engine_.log().info(fmt::format("renderer: quality {}", q.name));
+}
 
 void Renderer::add_sprite(std::string name, std::shared_ptr<Texture> texture) {
   if (!texture) {

@@ -22,6 +22,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/render/light.h"
+#include "engine/render/quality.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/texture.h"
 
@@ -30,6 +31,7 @@ namespace ks {
 class Camera;
 class Font;
 class GlContext;
+class RenderTexture;
 class RenderDevice;
 class SdlInput;
 class SdlWindow;
@@ -99,6 +101,13 @@ class Renderer final : public FrameStage {
   void set_pixel_light_count(int count);
   [[nodiscard]] int pixel_light_count() const { return pixel_light_count_; }
 
+  /// Makes level `index` of quality_levels() the current one (clamped): the per-pixel light budget and the
+  /// particles' share at once, the render scale from the next frame, the mirrors at their next render.
+  /// Logs the change. Nothing is reloaded. The default is default_quality_level().
+  void set_quality_level(int index);
+  [[nodiscard]] int quality_level() const { return quality_; }
+  [[nodiscard]] const QualityLevel& quality() const;
+
   /// Writes the last rendered frame as a PNG. False with `error` filled (and a log line) when there is
   /// none (the null back-end, no frame yet) or the file cannot be written.
   bool screenshot(const std::filesystem::path& file, std::string* error = nullptr);
@@ -149,6 +158,12 @@ class Renderer final : public FrameStage {
   bool nesting_logged_ = false;
   int pass_depth_ = 0;
   int pixel_light_count_ = kMaxLights;
+  int quality_ = default_quality_level();
+  // Screen cameras draw here when the quality's render scale is below 1; it is stretched over the frame
+  // before the UI.
+  std::shared_ptr<RenderTexture> scene_target_;
+  bool scaling_ = false;
+  bool scene_drawn_ = false;
 };
 
 /// Adds RenderSettings and the Renderer to `engine` as services and makes it the render stage. The

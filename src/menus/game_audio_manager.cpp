@@ -4,24 +4,23 @@
 #include "engine/core/engine.h"
 #include "engine/core/single_instance.h"
 #include "src/gameplay/save_keys.h"
+#include "src/menus/sound_manager.h"
 
 Game_AudioManager* Game_AudioManager::Instance() { return ks::SingleInstance<Game_AudioManager>::get(); }
 
 void Game_AudioManager::on_start() {
   ks::SingleInstance<Game_AudioManager>::claim(*this, ks::InstancePolicy::ReplaceWithNew);
   auto& store = engine().store();
-  float music = ks::get(store, keys::SVolume);
-  float effects = ks::get(store, keys::FXVolume);
+  float music = SoundManager::kMusicDefault;
+  float effects = SoundManager::kEffectsDefault;
   if (ks::get(store, keys::FirstRun) == 0) {
-    music = 0.5f;
-    effects = 1.0f;
-    ks::Store::Batch batch(store);
     // The menu's first-run defaults, stored here too when a level is played first: a "FirstRun" without
     // them would read both volumes as 0, and every later run would be silent.
-    ks::set(store, keys::SVolume, music);
-    ks::set(store, keys::FXVolume, effects);
-    ks::set(store, keys::GVolume, 1.0f);
-    ks::set(store, keys::FirstRun, 1);
+    SoundManager::store_first_run_defaults(store);
+  } else {
+    // A damaged or missing volume plays at its default rather than silently.
+    music = SoundManager::stored_volume(store, keys::SVolume, SoundManager::kMusicDefault);
+    effects = SoundManager::stored_volume(store, keys::FXVolume, SoundManager::kEffectsDefault);
   }
   if (fxAudio) fxAudio->set_volume(effects);
   if (ks::AudioSource* source = soundsAudio.get()) {

@@ -1,6 +1,7 @@
 #include "src/ui/mirror_reflection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -17,6 +18,9 @@ namespace {
 // A reflection is being rendered right now: one flag for every mirror, so a mirror seen in a reflection
 // keeps the texture it has instead of recursing.
 bool s_InsideRendering = false;
+// Reflections rendered in the frame being drawn, against the graphics quality's budget.
+std::uint64_t s_PassFrame = 0;
+int s_PassesThisFrame = 0;
 
 // Sets the renderer's per-pixel light budget to 0 for as long as it lives and puts back what it was, on
 // whichever path the reflection's render is left.
@@ -38,7 +42,11 @@ class PixelLightsOff {
 };
 }  // namespace
 
-KS_STATIC_RESET({ s_InsideRendering = false; });
+KS_STATIC_RESET({
+  s_InsideRendering = false;
+  s_PassFrame = 0;
+  s_PassesThisFrame = 0;
+});
 
 bool MirrorReflection::inside_rendering() { return s_InsideRendering; }
 
@@ -90,9 +98,24 @@ void MirrorReflection::on_will_render(ks::Camera& /*camera*/) {
   if (!cam || !is_active_and_enabled() || s_InsideRendering) return;
   auto* surface = object().get_component<ks::MeshRenderer>();
   if (!surface || !surface->is_active_and_enabled() || !surface->shared_material()) return;
+  // The graphics quality caps the reflections a frame renders and scales their textures.
+  int size = m_TextureSize;
+  if (ks::Renderer* renderer = engine().service<ks::Renderer>()) {
+    const ks::QualityLevel& quality = renderer->quality();
+    if (s_PassFrame != renderer->stats().frames) {
+      s_PassFrame = renderer->stats().frames;
+      s_PassesThisFrame = 0;
+    }
+    if (s_PassesThisFrame >= quality.mirror_passes) {
+      DropReflection(*surface);
+      return;
+    }
+    ++s_PassesThisFrame;
+    size = std::max(16, static_cast<int>(std::lround(static_cast<float>(m_TextureSize) * quality.mirror_size)));
+  }
   s_InsideRendering = true;
 
-  ks::Camera& reflection = CreateMirrorObjects(*cam);
+  ks::Camera& reflection = CreateMirrorObjects(*cam, size);
 
   const ks::Transform& t = object().transform();
   const glm::vec3 pos = t.position();
@@ -132,11 +155,17 @@ void MirrorReflection::on_will_render(ks::Camera& /*camera*/) {
   s_InsideRendering = false;
 }
 
-ks::Camera& MirrorReflection::CreateMirrorObjects(ks::Camera& current) {
-  if (!m_ReflectionTexture || m_OldReflectionTextureSize != m_TextureSize) {
+void MirrorReflection::DropReflection(ks::MeshRenderer& surface) {
+  for (const std::shared_ptr<ks::Material>& m : surface.shared_materials())
+    if (m && (m->shader == ks::ShaderKind::Mirror || m->texture_ptr("_ReflectionTex")))
+      m->set_texture("_ReflectionTex", nullptr);
+}
+
+ks::Camera& MirrorReflection::CreateMirrorObjects(ks::Camera& current, int size) {
+  if (!m_ReflectionTexture || m_OldReflectionTextureSize != size) {
     // A new texture object, not a resize: a viewer mid-frame may still be drawing the old one.
-    m_ReflectionTexture = std::make_shared<ks::RenderTexture>(m_TextureSize, m_TextureSize, true);
-    m_OldReflectionTextureSize = m_TextureSize;
+    m_ReflectionTexture = std::make_shared<ks::RenderTexture>(size, size, true);
+    m_OldReflectionTextureSize = size;
   }
 
   // Viewers that are gone leave their reflection camera behind; drop those first.

@@ -20,6 +20,7 @@
 
 namespace ks {
 class Camera;
+class MeshRenderer;
 class RenderTexture;
 class SceneObject;
 }  // namespace ks
@@ -35,7 +36,9 @@ class MirrorReflection : public ks::Component {
   /// reflection's pass (every light shaded per vertex, a cheaper pass) and back to what it was afterwards.
   /// Nothing to do without a renderer.
   bool m_DisablePixelLights = true;
-  /// Width and height of the square reflection texture in pixels; a change rebuilds it at the next render.
+  /// Width and height of the square reflection texture in pixels, times the graphics quality's mirror size;
+  /// a change rebuilds it at the next render. The quality also caps how many reflections a frame renders:
+  /// a mirror past the cap shows none that frame.
   int m_TextureSize = 256;
   /// How far the plane is pushed along its normal when reflecting and clipping, so objects touching the
   /// surface do not flicker in and out of their reflection.
@@ -72,7 +75,9 @@ class MirrorReflection : public ks::Component {
     ks::Ref<ks::Camera> camera;
   };
 
-  ks::Camera& CreateMirrorObjects(ks::Camera& current);
+  ks::Camera& CreateMirrorObjects(ks::Camera& current, int size);
+  /// Takes the reflection off the surface's materials for this frame (over the quality's budget).
+  static void DropReflection(ks::MeshRenderer& surface);
   static void UpdateCameraModes(const ks::Camera& src, ks::Camera& dest);
 
   std::vector<Reflector> m_ReflectionCameras;

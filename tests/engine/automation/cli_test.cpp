@@ -35,7 +35,9 @@ TEST(Cli, ReadsEveryFlag) {
                              "shot.png",
                              "--autopilot",
                              "--level",
-                             "32"});
+                             "32",
+                             "--quality",
+                             "low"});
   ASSERT_FALSE(r.exit_code) << r.message;
   const Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -51,6 +53,7 @@ TEST(Cli, ReadsEveryFlag) {
   EXPECT_EQ(o.screenshot, "shot.png");
   EXPECT_TRUE(o.autopilot);
   EXPECT_EQ(o.level, 32);
+  EXPECT_EQ(o.quality, 0);  // letter case does not matter
 
   const CliResult d = parse({});
   ASSERT_FALSE(d.exit_code);
@@ -58,6 +61,7 @@ TEST(Cli, ReadsEveryFlag) {
   EXPECT_DOUBLE_EQ(d.options.frame_dt, 1.0 / 60.0);
   EXPECT_FALSE(d.options.max_seconds);
   EXPECT_FALSE(d.options.level);
+  EXPECT_FALSE(d.options.quality);
   EXPECT_FALSE(d.options.data_dir.empty());
 }
 
@@ -85,6 +89,8 @@ TEST(Cli, BadFlagsExitWithTwoAndNameTheFlag) {
       {"--script", ""},
       {"--trace", ""},
       {"--config-url", "ftp://x"},
+      {"--quality", "Potato"},
+      {"--quality", ""},
   };
   for (const auto& args : cases) {
     const CliResult r = parse(args);
@@ -106,8 +112,9 @@ TEST(Cli, HelpAndVersionExitWithZero) {
   EXPECT_EQ(h.exit_code, 0);
   for (const char* flag :
        {"--headless", "--data-dir", "--frame-dt", "--seed", "--script", "--trace", "--max-seconds",
-        "--config-url", "--offline", "--ads-profile", "--screenshot", "--autopilot", "--level", "--version"})
+        "--config-url", "--offline", "--ads-profile", "--screenshot", "--autopilot", "--level", "--quality", "--version"})
     EXPECT_NE(h.message.find(flag), std::string::npos) << flag;
+  EXPECT_NE(h.message.find("Low, Medium, High, Ultra"), std::string::npos);
 }
 
 TEST(Cli, DefaultDataDirFollowsXdg) {

@@ -1,0 +1,48 @@
+#include "engine/render/quality.h"
+
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "engine/render/light.h"
+
+namespace ks {
+
+namespace {
+// Low: a quarter of the pixels, no reflections, every light per vertex, a third of the particles, a
+// clear sky. Medium halves what a reflection costs and keeps one. High is the game as drawn. Ultra doubles
+// the reflections' resolution and adds particles.
+constexpr std::array<QualityLevel, 4> kLevels{{
+    {"Low", 0.5f, 0, 0.5f, 0, 0.35f, false},
+    {"Medium", 0.75f, 1, 0.5f, 1, 0.6f, true},
+    {"High", 1.0f, 4, 1.0f, kMaxLights, 1.0f, true},
+    {"Ultra", 1.0f, 4, 2.0f, kMaxLights, 1.5f, true},
+}};
+}  // namespace
+
+std::span<const QualityLevel> quality_levels() { return kLevels; }
+
+int default_quality_level() { return 2; }
+
+std::optional<int> find_quality_level(std::string_view name) {
+  for (std::size_t i = 0; i < kLevels.size(); ++i) {
+    const std::string_view n = kLevels[i].name;
+    if (n.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < n.size() && same; ++k)
+      same = std::tolower(static_cast<unsigned char>(n[k])) == std::tolower(static_cast<unsigned char>(name[k]));
+    if (same) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+std::string quality_level_names() {
+  std::string out;
+  for (const QualityLevel& l : kLevels) {
+    if (!out.empty()) out += ", ";
+    out += l.name;
+  }
+  return out;
+}
+
+}  // namespace ks

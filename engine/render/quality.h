@@ -1,0 +1,39 @@
+#pragma once
+// Graphics quality levels: what the renderer spends on a frame, ordered from the cheapest to the
+// richest. The renderer holds the current one (Renderer::set_quality_level) and applies it from the next
+// frame on; nothing is reloaded.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ks {
+
+struct QualityLevel {
+  /// What the player sees in the settings and passes to --quality.
+  std::string_view name;
+  /// The 3D view is drawn at this fraction of the screen's pixels and stretched to fill it; the UI is
+  /// always drawn at full size.
+  float render_scale = 1.0f;
+  /// Planar reflections rendered per frame; mirrors beyond it show no reflection.
+  int mirror_passes = 4;
+  /// Reflection textures are the mirror's own size times this.
+  float mirror_size = 1.0f;
+  /// Lights shaded per pixel (the rest per vertex), see Renderer::set_pixel_light_count.
+  int pixel_lights = 4;
+  /// Particles emitted, as a fraction of what each system asks for.
+  float particles = 1.0f;
+  /// Clouds in the sky (the dearest part of its shader).
+  bool sky_clouds = true;
+};
+
+/// Every level, cheapest first.
+[[nodiscard]] std::span<const QualityLevel> quality_levels();
+/// The level a fresh game starts on (the game's full look).
+[[nodiscard]] int default_quality_level();
+/// The index of the level called `name`, letter case ignored; nullopt when there is none.
+[[nodiscard]] std::optional<int> find_quality_level(std::string_view name);
+/// "Low, Medium, High, Ultra": for messages.
+[[nodiscard]] std::string quality_level_names();
+
+}  // namespace ks

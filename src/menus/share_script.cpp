@@ -1,0 +1,18 @@
+#include "src/menus/share_script.h"
+
+#include "engine/app/app.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/text.h"
+#include "src/ui/utilities.h"
+
+void ShareScript::shareText() {
+  const bool shared = engine().app().share(gameName, gameLink);
+  ks::Text* message = shareMessage.get();
+  if (!message) return;
+  message->set_text(shared ? "Link copied to the clipboard" : "Could not copy the link here");
+  ks::Ref<ks::SceneObject> line(&message->object());
+  line->set_active(true);
+  stop_routine("ShareMessage");
+  start_routine("ShareMessage", Utilities::TurnOff_Obejct_After_A_While_Routine(line, kMessageSeconds));
+}
