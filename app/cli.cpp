@@ -22,9 +22,10 @@ namespace {
 constexpr const char* kFooter =
     "Automation scripts hold one command a line (wait, wait-frames, wait-until, click, key, axis, touch,\n"
     "set-int/-float/-string, expect-int/-float/-string, expect-active, expect-inactive, expect-text, dump,\n"
-    "screenshot, load-scene, quit, ad-close, ad-watch, consent accept|decline, app-state\n"
-    "background|foreground); '#' starts a comment line. Waits and timeouts go up to 3600 s, wait-frames up\n"
-    "to 216000; axis names are Horizontal, Vertical and Fire1. A script file holds at most 4 MiB.\n"
+    "screenshot, load-scene, quit, ad-close, ad-watch, consent accept|decline,\n"
+    "app-state background|foreground); '#' starts a comment line. Waits and timeouts go up to 3600 s,\n"
+    "wait-frames up to 216000; axis names are Horizontal, Vertical and Fire1. A script file holds at most\n"
+    "4 MiB.\n"
     "load-scene NAME|INDEX loads any scene of the build at once (the older screens: MainMenu,\n"
     "LevelSelection, LevelSelection2, scene2, Game).\n"
     "The trace has {\"ev\":\"ad\",network,format,what,code} for every ad load, loaded,\n"

@@ -44,7 +44,8 @@ class AdsScreens : public ::testing::Test {
     engine_ = ks::Engine::create(ks::EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
     ASSERT_TRUE(engine_) << err.message;
     engine_->log().set_capture(true);
-    install_game(*engine_, GameOptions{.headless = true, .offscreen = true, .width = kWidth, .height = kHeight});
+    install_game(*engine_, GameOptions{.headless = true, .offscreen = true, .width = kWidth, .height = kHeight,
+                                      .offline = true, .stored_config = false});
     if (engine_->service<ks::Renderer>()->backend() == ks::RenderBackend::Null)
       GTEST_SKIP() << "no off-screen OpenGL context could be made here";
     ks::set(engine_->store(), keys::FirstReward, 1);
