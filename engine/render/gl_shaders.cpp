@@ -11,9 +11,19 @@ std::string with_header(std::string_view source, bool es, std::string_view defin
   return out;
 }
 
-// Lit, unlit and mirror surfaces share one program; u_mode picks the shading. It is built twice: without
-// VERTEX_LIGHTS every light is shaded per pixel; with it the lights past u_pixel_light_count are lit at
-// the vertices and interpolated, which spares the fragments their per-light work.
+// Lit, unlit and mirror surfaces. The source is one; each program built from it is specialised by defines
+// to exactly what a draw needs (see SurfaceVariant in the device): a software rasteriser runs every branch
+// of a shader for every pixel, masked, so a program that carries no unused branch, texture fetch or light
+// loop is the cheapest one to run. The defines:
+//   SHADING_LIT / SHADING_UNLIT / SHADING_MIRROR  how the surface is shaded
+//   PIXEL_LIGHTS n   lights 0..n-1 of u_light_dir/u_light_color are shaded per pixel (lit only)
+//   VERTEX_LIGHTS n  lights n_pixel..n_pixel+n-1 are lit at the vertices and interpolated, which spares the
+//                    fragments their per-light work (lit only)
+//   MAIN_TEX         the material has a main texture (without one it would multiply by white)
+//   FOG              linear fog
+//   REFLECT          a transparent mirror pass over this surface, done in the same pass: the reflection
+//                    tinted by u_reflect_tint, blended over the shaded surface by the tint's alpha, exactly
+//                    what drawing it again with blending would give, without shading the pixels twice
 const std::string_view kSurfaceVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -27,11 +37,8 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
-#ifdef VERTEX_LIGHTS
-uniform int u_mode;
+#if defined(SHADING_LIT) && VERTEX_LIGHTS > 0
 uniform vec3 u_camera_pos;
-uniform int u_light_count;
-uniform int u_pixel_light_count;
 uniform vec3 u_light_dir[4];
 uniform vec3 u_light_color[4];
 uniform float u_specular;
@@ -48,28 +55,24 @@ void main() {
   v_uv = a_uv * u_tex_st.xy + u_tex_st.zw;
   v_color = a_color;
   gl_Position = u_view_proj * world;
-#ifdef VERTEX_LIGHTS
+#if defined(SHADING_LIT) && VERTEX_LIGHTS > 0
   v_diffuse_front = vec3(0.0);
   v_diffuse_back = vec3(0.0);
   v_specular_front = vec3(0.0);
   v_specular_back = vec3(0.0);
-  if (u_mode == 0) {
-    vec3 n = normalize(v_normal);
-    vec3 v = normalize(u_camera_pos - v_world);
-    for (int i = 0; i < 4; ++i) {
-      if (i >= u_light_count) break;
-      if (i < u_pixel_light_count) continue;
-      // The same terms as the per-pixel loop, for the side the light falls on.
-      float ndl = dot(n, u_light_dir[i]);
-      if (ndl > 0.0) {
-        vec3 h = normalize(u_light_dir[i] + v);
-        v_diffuse_front += u_light_color[i] * ndl;
-        v_specular_front += u_light_color[i] * pow(max(dot(n, h), 0.0), 48.0) * u_specular;
-      } else if (ndl < 0.0) {
-        vec3 h = normalize(u_light_dir[i] + v);
-        v_diffuse_back -= u_light_color[i] * ndl;
-        v_specular_back += u_light_color[i] * pow(max(-dot(n, h), 0.0), 48.0) * u_specular;
-      }
+  vec3 n = normalize(v_normal);
+  vec3 v = normalize(u_camera_pos - v_world);
+  for (int i = PIXEL_LIGHTS; i < PIXEL_LIGHTS + VERTEX_LIGHTS; ++i) {
+    // The same terms as the per-pixel loop, for the side the light falls on.
+    float ndl = dot(n, u_light_dir[i]);
+    if (ndl > 0.0) {
+      vec3 h = normalize(u_light_dir[i] + v);
+      v_diffuse_front += u_light_color[i] * ndl;
+      v_specular_front += u_light_color[i] * pow(max(dot(n, h), 0.0), 48.0) * u_specular;
+    } else if (ndl < 0.0) {
+      vec3 h = normalize(u_light_dir[i] + v);
+      v_diffuse_back -= u_light_color[i] * ndl;
+      v_specular_back += u_light_color[i] * pow(max(-dot(n, h), 0.0), 48.0) * u_specular;
     }
   }
 #endif
@@ -81,62 +84,88 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
-#ifdef VERTEX_LIGHTS
+uniform vec4 u_color;
+#ifdef MAIN_TEX
+uniform sampler2D u_main_tex;
+#endif
+#if defined(SHADING_MIRROR) || defined(REFLECT)
+uniform sampler2D u_reflection_tex;
+uniform vec4 u_viewport;
+#endif
+#ifdef REFLECT
+uniform vec4 u_reflect_tint;
+#endif
+#if defined(SHADING_LIT) || defined(FOG)
+uniform vec3 u_camera_pos;
+#endif
+#ifdef SHADING_LIT
+#if VERTEX_LIGHTS > 0
 in vec3 v_diffuse_front;
 in vec3 v_diffuse_back;
 in vec3 v_specular_front;
 in vec3 v_specular_back;
 #endif
-uniform vec4 u_color;
-uniform sampler2D u_main_tex;
-uniform sampler2D u_reflection_tex;
-uniform int u_mode;
-uniform vec3 u_camera_pos;
-uniform int u_pixel_light_count;
 uniform vec3 u_light_dir[4];
 uniform vec3 u_light_color[4];
 uniform vec3 u_ambient;
 uniform float u_specular;
 uniform float u_rim;
+#endif
+#ifdef FOG
 uniform vec4 u_fog;
 uniform vec2 u_fog_range;
-uniform vec4 u_viewport;
+#endif
 layout(location = 0) out vec4 out_color;
 void main() {
+#ifdef MAIN_TEX
   vec4 base = u_color * texture(u_main_tex, v_uv) * v_color;
-  vec3 rgb = base.rgb;
-  if (u_mode == 0) {
-    vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 v = normalize(u_camera_pos - v_world);
-    vec3 light = u_ambient;
-    vec3 highlight = vec3(0.0);
-#ifdef VERTEX_LIGHTS
-    light += gl_FrontFacing ? v_diffuse_front : v_diffuse_back;
-    highlight += gl_FrontFacing ? v_specular_front : v_specular_back;
+#else
+  vec4 base = u_color * v_color;
 #endif
-    for (int i = 0; i < 4; ++i) {
-      if (i >= u_pixel_light_count) break;
-      float ndl = dot(n, u_light_dir[i]);
-      light += u_light_color[i] * max(ndl, 0.0);
-      if (ndl > 0.0) {
-        vec3 h = normalize(u_light_dir[i] + v);
-        highlight += u_light_color[i] * pow(max(dot(n, h), 0.0), 48.0) * u_specular;
-      }
-    }
-    // A thin rim of the sky's light keeps silhouettes readable against dark backgrounds.
-    float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0) * u_rim;
-    rgb = rgb * light + highlight + rim * (u_ambient + 0.25);
-  } else if (u_mode == 2) {
-    vec2 screen = (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw;
-    rgb *= texture(u_reflection_tex, screen).rgb;
+  vec3 rgb = base.rgb;
+#ifdef SHADING_LIT
+  vec3 n = normalize(v_normal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 v = normalize(u_camera_pos - v_world);
+  vec3 light = u_ambient;
+  vec3 highlight = vec3(0.0);
+#if VERTEX_LIGHTS > 0
+  light += gl_FrontFacing ? v_diffuse_front : v_diffuse_back;
+  highlight += gl_FrontFacing ? v_specular_front : v_specular_back;
+#endif
+#if PIXEL_LIGHTS > 0
+  for (int i = 0; i < PIXEL_LIGHTS; ++i) {
+    float ndl = dot(n, u_light_dir[i]);
+    light += u_light_color[i] * max(ndl, 0.0);
+    vec3 h = normalize(u_light_dir[i] + v);
+    highlight += u_light_color[i] * (ndl > 0.0 ? pow(max(dot(n, h), 0.0), 48.0) * u_specular : 0.0);
   }
-  if (u_fog.a > 0.5) {
-    float d = length(u_camera_pos - v_world);
-    float f = clamp((d - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
-    rgb = mix(rgb, u_fog.rgb, f);
-  }
+#endif
+  // A thin rim of the sky's light keeps silhouettes readable against dark backgrounds.
+  float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0) * u_rim;
+  rgb = rgb * light + highlight + rim * (u_ambient + 0.25);
+#endif
+#if defined(SHADING_MIRROR) || defined(REFLECT)
+  vec3 reflected = texture(u_reflection_tex, (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw).rgb;
+#endif
+#ifdef SHADING_MIRROR
+  rgb *= reflected;
+#endif
+#ifdef FOG
+  float d = length(u_camera_pos - v_world);
+  float f = clamp((d - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
+  rgb = mix(rgb, u_fog.rgb, f);
+#endif
+#ifdef REFLECT
+  vec3 m = u_reflect_tint.rgb * v_color.rgb * reflected;
+#ifdef FOG
+  m = mix(m, u_fog.rgb, f);
+#endif
+  float a = u_reflect_tint.a * v_color.a;
+  out_color = vec4(m * a + rgb * (1.0 - a), a + base.a * (1.0 - a));
+#else
   out_color = vec4(rgb, base.a);
+#endif
 }
 )";
 
@@ -159,10 +188,13 @@ uniform vec3 u_horizon;
 uniform vec3 u_ground;
 uniform float u_exposure;
 uniform float u_rotation;
+#ifdef CLOUDS
 uniform float u_cloud_cover;
-uniform float u_sun_on;
+#endif
+#ifdef SUN
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
+#endif
 layout(location = 0) out vec4 out_color;
 float hash(vec3 p) {
   p = fract(p * 0.3183099 + 0.1);
@@ -186,17 +218,19 @@ void main() {
   float h = r.y;
   vec3 col = h >= 0.0 ? mix(u_horizon, u_top, pow(h, 0.5))
                       : mix(u_horizon, u_ground, pow(min(-h * 4.0, 1.0), 0.5));
-  if (h > 0.0 && u_cloud_cover > 0.0) {
+#ifdef CLOUDS
+  if (h > 0.0) {
     // Clouds on a flat layer overhead, thinning toward the horizon.
     vec2 q = r.xz / (h + 0.12);
     float n = noise(vec3(q * 1.3, 0.5)) * 0.65 + noise(vec3(q * 2.9, 3.5)) * 0.35;
     float cover = smoothstep(1.0 - u_cloud_cover, 1.25 - u_cloud_cover, n) * smoothstep(0.0, 0.2, h);
     col = mix(col, vec3(0.93 + 0.07 * h), cover * 0.85);
   }
-  if (u_sun_on > 0.5) {
-    float sd = max(dot(d, u_sun_dir), 0.0);
-    col += u_sun_color * (pow(sd, 900.0) * 3.0 + pow(sd, 10.0) * 0.2);
-  }
+#endif
+#ifdef SUN
+  float sd = max(dot(d, u_sun_dir), 0.0);
+  col += u_sun_color * (pow(sd, 900.0) * 3.0 + pow(sd, 10.0) * 0.2);
+#endif
   out_color = vec4(col * u_exposure, 1.0);
 }
 )";

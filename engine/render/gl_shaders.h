@@ -19,7 +19,4 @@ extern const std::string_view kUiFragment;
 /// ("#define NAME\n" lines) that pick a variant.
 [[nodiscard]] std::string with_header(std::string_view source, bool es, std::string_view defines = {});
 
-/// The define that builds the surface program with lights past the per-pixel budget shaded per vertex.
-inline constexpr std::string_view kVertexLightsDefine = "#define VERTEX_LIGHTS\n";
-
 }  // namespace ks::glsl

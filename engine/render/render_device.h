@@ -61,6 +61,9 @@ struct MeshDraw {
   Submesh range;
   const Material* material = nullptr;
   glm::mat4 model{1.0f};
+  /// A transparent Mirror material of the same renderer and submesh, without a main texture, drawn over
+  /// `material` in the same draw (one pass over the pixels instead of two); null for none.
+  const Material* overlay = nullptr;
 };
 
 struct ParticleVertex {

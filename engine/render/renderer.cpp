@@ -74,6 +74,7 @@ struct PassScratch {
     const Mesh* mesh = nullptr;
     Submesh range;
     const Material* material = nullptr;
+    const Material* overlay = nullptr;  // a mirror pass drawn with it (MeshDraw::overlay)
     const ParticleSystem* particles = nullptr;
     glm::mat4 model{1.0f};
     float depth = 0.0f;
@@ -295,14 +296,30 @@ void Renderer::render_pass(Camera& cam) {
     const glm::vec3 centre = glm::vec3(model * glm::vec4(r->mesh->bounds().center(), 1.0f));
     const float depth = -(view * glm::vec4(centre, 1.0f)).z;
     bool drawn = false;
+    const std::size_t own_opaque = s.opaque.size();
     for (std::size_t i = 0; i < r->materials_.size(); ++i) {
       const Material* m = r->materials_[i].get();
       if (!m || m->shader == ShaderKind::Sky) continue;
       // A mirror without a reflection this frame (the quality's budget, or switched off) lays nothing over
       // its surface.
       if (m->shader == ShaderKind::Mirror && !m->texture_ptr("_ReflectionTex")) continue;
+      const Submesh range = r->mesh->submesh(i);
+      // A see-through mirror pass over an opaque surface of this renderer is drawn with it: the same
+      // picture, but the pixels are shaded once and nothing else can slip between the two.
+      if (m->shader == ShaderKind::Mirror && m->blend == BlendMode::Transparent && !m->main_texture) {
+        const auto base = std::find_if(s.opaque.begin() + static_cast<std::ptrdiff_t>(own_opaque), s.opaque.end(),
+                                       [&](const PassScratch::Item& it) {
+                                         return !it.overlay && it.material->shader != ShaderKind::Mirror &&
+                                                it.material->double_sided == m->double_sided &&
+                                                it.range.first == range.first && it.range.count == range.count;
+                                       });
+        if (base != s.opaque.end()) {
+          base->overlay = m;
+          continue;
+        }
+      }
       auto& list = m->blend == BlendMode::Transparent ? s.transparent : s.opaque;
-      list.push_back({r->mesh.get(), r->mesh->submesh(i), m, nullptr, model, depth,
+      list.push_back({r->mesh.get(), range, m, nullptr, nullptr, model, depth,
                       static_cast<std::uint32_t>(list.size())});
       drawn = true;
     }
@@ -393,7 +410,7 @@ void Renderer::render_pass(Camera& cam) {
   device_->begin_pass(pass);
 
   for (const auto& item : s.opaque) {
-    device_->draw_mesh({item.mesh, item.range, item.material, item.model});
+    device_->draw_mesh({item.mesh, item.range, item.material, item.model, item.overlay});
     ++building_.draw_calls;
     building_.triangles += item.range.count / 3;
   }
