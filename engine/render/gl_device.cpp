@@ -149,9 +149,10 @@ struct SurfaceProgram {
 struct SkyProgram {
   GLuint id = 0;
   bool failed = false;
-  GLint camera_to_world, proj, top, horizon, ground, exposure, rotation, cloud_cover, sun_dir, sun_color;
+  GLint camera_to_world, proj, top, horizon, ground, exposure, rotation, clouds, sun_dir, sun_color;
   void locate() {
     const auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
+    clouds = u("u_clouds");
     camera_to_world = u("u_camera_to_world");
     proj = u("u_proj");
     top = u("u_top");
@@ -159,7 +160,6 @@ struct SkyProgram {
     ground = u("u_ground");
     exposure = u("u_exposure");
     rotation = u("u_rotation");
-    cloud_cover = u("u_cloud_cover");
     sun_dir = u("u_sun_dir");
     sun_color = u("u_sun_color");
   }
@@ -238,12 +238,25 @@ class GlDevice final : public RenderDevice {
   // for exactly what it draws (see SurfaceVariant).
   SurfaceProgram* surface(const SurfaceVariant& v);
   SkyProgram* sky(bool clouds, bool sun);
+  /// The cloud layer's cover for `cover` (see kCloudBakeFragment), drawn the first time it is asked for;
+  /// 0 when it cannot be.
+  GLuint cloud_map(float cover);
   bool build(GLuint& id, bool& failed, std::string_view vs, std::string_view fs, const std::string& name,
              const std::string& defines = {});
   void pass_uniforms(SurfaceProgram& s);
 
   std::unordered_map<std::uint32_t, SurfaceProgram> surfaces_;
   std::array<SkyProgram, 4> skies_{};  // clouds x sun
+  struct CloudMap {
+    float cover = -1.0f;
+    GLuint texture = 0;
+    std::uint64_t used = 0;  // the pass that last drew with it
+  };
+  // A few skies of a game (a level's, the menu's) are live in turn; each cover keeps its map.
+  std::array<CloudMap, 4> cloud_maps_{};
+  GLuint cloud_program_ = 0;
+  bool cloud_program_failed_ = false;
+  GLint cloud_cover_uniform_ = -1, cloud_size_uniform_ = -1;
   std::uint64_t pass_serial_ = 0;
   ParticleProgram particle_;
   UiProgram ui_;
@@ -323,6 +336,9 @@ GlDevice::~GlDevice() {
     if (p.id) glDeleteProgram(p.id);
   for (SkyProgram& p : skies_)
     if (p.id) glDeleteProgram(p.id);
+  for (CloudMap& c : cloud_maps_)
+    if (c.texture) glDeleteTextures(1, &c.texture);
+  if (cloud_program_) glDeleteProgram(cloud_program_);
   for (GLuint p : {particle_.id, ui_.id})
     if (p) glDeleteProgram(p);
   glDeleteTextures(1, &white_);
@@ -383,8 +399,63 @@ SkyProgram* GlDevice::sky(bool clouds, bool sun) {
                fmt::format("sky{}{}", clouds ? " with clouds" : "", sun ? " and sun" : ""), defines))
       return nullptr;
     p.locate();
+    use(p.id);
+    glUniform1i(p.clouds, 0);
   }
   return &p;
+}
+
+GLuint GlDevice::cloud_map(float cover) {
+  constexpr int kSize = 512;
+  CloudMap* slot = &cloud_maps_[0];
+  for (CloudMap& c : cloud_maps_) {
+    if (c.texture && c.cover == cover) {
+      c.used = pass_serial_;
+      return c.texture;
+    }
+    if (c.used < slot->used) slot = &c;
+  }
+  if (!build(cloud_program_, cloud_program_failed_, glsl::kSkyVertex, glsl::kCloudBakeFragment, "cloud layer"))
+    return 0;
+  cloud_cover_uniform_ = glGetUniformLocation(cloud_program_, "u_cloud_cover");
+  cloud_size_uniform_ = glGetUniformLocation(cloud_program_, "u_size");
+  // Drawn in the middle of a pass: put back what the pass had bound.
+  GLint bound = 0, viewport[4] = {};
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  if (!slot->texture) glGenTextures(1, &slot->texture);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, slot->texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kSize, kSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot->texture, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  blend(false);
+  glViewport(0, 0, kSize, kSize);
+  use(cloud_program_);
+  glUniform1f(cloud_cover_uniform_, cover);
+  glUniform2f(cloud_size_uniform_, static_cast<float>(kSize), static_cast<float>(kSize));
+  glBindVertexArray(empty_vao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+  glDeleteFramebuffers(1, &fbo);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  // Every pass draws scissored to its viewport with depth testing and culling (the sky sets its own).
+  glEnable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  slot->cover = cover;
+  slot->used = pass_serial_;
+  check_errors("drawing the cloud layer");
+  return slot->texture;
 }
 
 // The pass's camera, lights and fog, given to a surface program the first time a pass draws with it.
@@ -605,7 +676,8 @@ void GlDevice::begin_pass(const PassSetup& p) {
 void GlDevice::draw_sky(const SkyDraw& s) {
   const Material& m = *s.material;
   const float cover = s.clouds ? std::clamp(m.get_float("_CloudCover", 0.5f), 0.0f, 1.0f) : 0.0f;
-  SkyProgram* program = sky(cover > 0.0f, s.sun);
+  const GLuint clouds = cover > 0.0f ? cloud_map(cover) : 0;
+  SkyProgram* program = sky(clouds != 0, s.sun);
   if (!program) return;
   const SkyProgram& sky_ = *program;
   use(sky_.id);
@@ -619,7 +691,10 @@ void GlDevice::draw_sky(const SkyDraw& s) {
   glUniform3f(sky_.ground, ground.r, ground.g, ground.b);
   glUniform1f(sky_.exposure, m.get_float("_Exposure", 1.0f));
   glUniform1f(sky_.rotation, glm::radians(m.get_float("_Rotation", 0.0f)));
-  glUniform1f(sky_.cloud_cover, cover);
+  if (clouds) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, clouds);
+  }
   glUniform3fv(sky_.sun_dir, 1, glm::value_ptr(s.sun_direction));
   glUniform3fv(sky_.sun_color, 1, glm::value_ptr(s.sun_color));
   // Drawn after the opaque objects at the far plane, so the depth test leaves out every pixel they

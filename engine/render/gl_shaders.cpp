@@ -1,11 +1,14 @@
 #include "engine/render/gl_shaders.h"
 
+#include <fmt/format.h>
+
 namespace ks::glsl {
 
 std::string with_header(std::string_view source, bool es, std::string_view defines) {
   // Both stages get the same default precisions: a uniform both declare must match in ES.
   std::string out =
       es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+  out += fmt::format("#define CLOUD_REACH {:.3f}\n", kCloudReach);
   out += defines;
   out += source;
   return out;
@@ -181,20 +184,14 @@ void main() {
 }
 )";
 
-const std::string_view kSkyFragment = R"(
-in vec3 v_dir;
-uniform vec3 u_top;
-uniform vec3 u_horizon;
-uniform vec3 u_ground;
-uniform float u_exposure;
-uniform float u_rotation;
-#ifdef CLOUDS
+// Clouds lie on a flat layer overhead: a direction r (unit, r.y > 0) meets it at q = r.xz / (r.y + 0.12),
+// and the cover there is a fixed function of q and the sky's cloud cover. Value noise is the dearest part
+// of the sky per pixel, so the cover is drawn once into a texture over q in [-kCloudReach, kCloudReach]
+// (kCloudBakeFragment, into a 512x512 map: about ten texels a noise cell, smooth under bilinear filtering)
+// and the sky reads it back with one fetch.
+const std::string_view kCloudBakeFragment = R"(
 uniform float u_cloud_cover;
-#endif
-#ifdef SUN
-uniform vec3 u_sun_dir;
-uniform vec3 u_sun_color;
-#endif
+uniform vec2 u_size;
 layout(location = 0) out vec4 out_color;
 float hash(vec3 p) {
   p = fract(p * 0.3183099 + 0.1);
@@ -211,6 +208,29 @@ float noise(vec3 x) {
                  mix(hash(i + vec3(0.0, 1.0, 1.0)), hash(i + vec3(1.0, 1.0, 1.0)), f.x), f.y), f.z);
 }
 void main() {
+  // Texel centres: the texture's [0, 1] spans q's [-reach, reach].
+  vec2 q = (gl_FragCoord.xy / u_size * 2.0 - 1.0) * CLOUD_REACH;
+  float n = noise(vec3(q * 1.3, 0.5)) * 0.65 + noise(vec3(q * 2.9, 3.5)) * 0.35;
+  out_color = vec4(smoothstep(1.0 - u_cloud_cover, 1.25 - u_cloud_cover, n), 0.0, 0.0, 1.0);
+}
+)";
+
+const std::string_view kSkyFragment = R"(
+in vec3 v_dir;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+uniform float u_exposure;
+uniform float u_rotation;
+#ifdef CLOUDS
+uniform sampler2D u_clouds;
+#endif
+#ifdef SUN
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+#endif
+layout(location = 0) out vec4 out_color;
+void main() {
   vec3 d = normalize(v_dir);
   float c = cos(u_rotation);
   float s = sin(u_rotation);
@@ -222,8 +242,7 @@ void main() {
   if (h > 0.0) {
     // Clouds on a flat layer overhead, thinning toward the horizon.
     vec2 q = r.xz / (h + 0.12);
-    float n = noise(vec3(q * 1.3, 0.5)) * 0.65 + noise(vec3(q * 2.9, 3.5)) * 0.35;
-    float cover = smoothstep(1.0 - u_cloud_cover, 1.25 - u_cloud_cover, n) * smoothstep(0.0, 0.2, h);
+    float cover = texture(u_clouds, q * (0.5 / CLOUD_REACH) + 0.5).r * smoothstep(0.0, 0.2, h);
     col = mix(col, vec3(0.93 + 0.07 * h), cover * 0.85);
   }
 #endif
