@@ -649,7 +649,7 @@ void GlDevice::begin_pass(const PassSetup& p) {
   if (p.target) fbo = target(*p.target)->fbo;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(p.viewport.x, p.viewport.y, p.viewport.z, p.viewport.w);
-  glScissor(p.viewport.x, p.viewport.y, p.viewport.z, p.viewport.w);
+  glScissor(p.scissor.x, p.scissor.y, p.scissor.z, p.scissor.w);
   glEnable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);

@@ -27,6 +27,7 @@ struct DirectionalLightData {
 struct PassSetup {
   const RenderTexture* target = nullptr;  // null: the frame (the screen)
   glm::ivec4 viewport{0};                 // pixels: x, y from the bottom-left, width, height
+  glm::ivec4 scissor{0};                  // pixels, the part of the viewport cleared and drawn
   bool clear_color = false;
   bool clear_depth = false;
   glm::vec4 color{0.0f};

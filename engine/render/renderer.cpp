@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -263,11 +264,25 @@ void Renderer::render_pass(Camera& cam) {
   const glm::mat4 view_projection = projection * view;
   const glm::mat4 camera_to_world = glm::inverse(view);
   const glm::vec3 eye(camera_to_world[3]);
-  const Frustum frustum(view_projection);
+  // A scissor narrows what is drawn to part of the view, and the frustum objects are culled by with it:
+  // the sub-rectangle's clip space stretched over the whole of it.
+  const glm::vec4 sr = glm::clamp(cam.scissor_rect, glm::vec4(0.0f), glm::vec4(1.0f));
+  const glm::vec2 s0(sr.x, sr.y), s1(std::min(sr.x + sr.z, 1.0f), std::min(sr.y + sr.w, 1.0f));
+  const bool scissored = s0.x > 0.0f || s0.y > 0.0f || s1.x < 1.0f || s1.y < 1.0f;
+  const bool nothing = s1.x <= s0.x || s1.y <= s0.y;
+  glm::mat4 crop(1.0f);
+  if (scissored && s1.x > s0.x && s1.y > s0.y) {
+    crop[0][0] = 1.0f / (s1.x - s0.x);
+    crop[1][1] = 1.0f / (s1.y - s0.y);
+    crop[3][0] = -(s0.x + s1.x - 1.0f) / (s1.x - s0.x);
+    crop[3][1] = -(s0.y + s1.y - 1.0f) / (s1.y - s0.y);
+  }
+  const Frustum frustum(crop * view_projection);
   const std::uint64_t frame = MeshRenderer::frames_rendered_;
 
   s.visible.clear();
   for (MeshRenderer* r : MeshRenderer::all()) {
+    if (nothing) break;
     if (!r->mesh || r->materials_.empty() || !cam.sees_layer(r->object().layer())) continue;
     if (!frustum.touches(r->world_bounds())) {
       ++building_.renderers_culled;
@@ -352,6 +367,16 @@ void Renderer::render_pass(Camera& cam) {
                      std::max(1, static_cast<int>(std::lround(v.w)))};
     pass.target = scene_target_.get();
     scene_drawn_ = true;
+  }
+  pass.scissor = pass.viewport;
+  if (scissored) {
+    // Whole pixels that cover the rectangle; an empty one draws nothing but stays a valid box.
+    const glm::vec4 v(pass.viewport);
+    const int x0 = static_cast<int>(std::floor(v.x + s0.x * v.z));
+    const int y0 = static_cast<int>(std::floor(v.y + s0.y * v.w));
+    const int x1 = static_cast<int>(std::ceil(v.x + s1.x * v.z));
+    const int y1 = static_cast<int>(std::ceil(v.y + s1.y * v.w));
+    pass.scissor = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
   }
   pass.view = view;
   pass.projection = projection;
