@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
@@ -690,7 +691,8 @@ void GlDevice::draw_sky(const SkyDraw& s) {
   glUniform3f(sky_.horizon, horizon.r, horizon.g, horizon.b);
   glUniform3f(sky_.ground, ground.r, ground.g, ground.b);
   glUniform1f(sky_.exposure, m.get_float("_Exposure", 1.0f));
-  glUniform1f(sky_.rotation, glm::radians(m.get_float("_Rotation", 0.0f)));
+  const float turn = glm::radians(m.get_float("_Rotation", 0.0f));
+  glUniform2f(sky_.rotation, std::cos(turn), std::sin(turn));
   if (clouds) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, clouds);

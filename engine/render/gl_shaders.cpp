@@ -51,6 +51,14 @@ out vec3 v_diffuse_back;
 out vec3 v_specular_front;
 out vec3 v_specular_back;
 #endif
+// x^48 by squaring: a software rasteriser's pow is an exp2 of a log2, several times dearer.
+float pow48(float x) {
+  float x2 = x * x;
+  float x4 = x2 * x2;
+  float x8 = x4 * x4;
+  float x16 = x8 * x8;
+  return x16 * x16 * x16;
+}
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   v_world = world.xyz;
@@ -71,11 +79,11 @@ void main() {
     if (ndl > 0.0) {
       vec3 h = normalize(u_light_dir[i] + v);
       v_diffuse_front += u_light_color[i] * ndl;
-      v_specular_front += u_light_color[i] * pow(max(dot(n, h), 0.0), 48.0) * u_specular;
+      v_specular_front += u_light_color[i] * pow48(max(dot(n, h), 0.0)) * u_specular;
     } else if (ndl < 0.0) {
       vec3 h = normalize(u_light_dir[i] + v);
       v_diffuse_back -= u_light_color[i] * ndl;
-      v_specular_back += u_light_color[i] * pow(max(-dot(n, h), 0.0), 48.0) * u_specular;
+      v_specular_back += u_light_color[i] * pow48(max(-dot(n, h), 0.0)) * u_specular;
     }
   }
 #endif
@@ -119,6 +127,14 @@ uniform vec4 u_fog;
 uniform vec2 u_fog_range;
 #endif
 layout(location = 0) out vec4 out_color;
+// x^48 by squaring: a software rasteriser's pow is an exp2 of a log2, several times dearer.
+float pow48(float x) {
+  float x2 = x * x;
+  float x4 = x2 * x2;
+  float x8 = x4 * x4;
+  float x16 = x8 * x8;
+  return x16 * x16 * x16;
+}
 void main() {
 #ifdef MAIN_TEX
   vec4 base = u_color * texture(u_main_tex, v_uv) * v_color;
@@ -141,11 +157,12 @@ void main() {
     float ndl = dot(n, u_light_dir[i]);
     light += u_light_color[i] * max(ndl, 0.0);
     vec3 h = normalize(u_light_dir[i] + v);
-    highlight += u_light_color[i] * (ndl > 0.0 ? pow(max(dot(n, h), 0.0), 48.0) * u_specular : 0.0);
+    highlight += u_light_color[i] * (ndl > 0.0 ? pow48(max(dot(n, h), 0.0)) * u_specular : 0.0);
   }
 #endif
   // A thin rim of the sky's light keeps silhouettes readable against dark backgrounds.
-  float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0) * u_rim;
+  float edge = 1.0 - clamp(dot(n, v), 0.0, 1.0);
+  float rim = edge * edge * edge * u_rim;
   rgb = rgb * light + highlight + rim * (u_ambient + 0.25);
 #endif
 #if defined(SHADING_MIRROR) || defined(REFLECT)
@@ -221,7 +238,7 @@ uniform vec3 u_top;
 uniform vec3 u_horizon;
 uniform vec3 u_ground;
 uniform float u_exposure;
-uniform float u_rotation;
+uniform vec2 u_rotation;  // cos and sin of the turn about Y
 #ifdef CLOUDS
 uniform sampler2D u_clouds;
 #endif
@@ -232,12 +249,9 @@ uniform vec3 u_sun_color;
 layout(location = 0) out vec4 out_color;
 void main() {
   vec3 d = normalize(v_dir);
-  float c = cos(u_rotation);
-  float s = sin(u_rotation);
-  vec3 r = vec3(c * d.x + s * d.z, d.y, -s * d.x + c * d.z);
+  vec3 r = vec3(u_rotation.x * d.x + u_rotation.y * d.z, d.y, -u_rotation.y * d.x + u_rotation.x * d.z);
   float h = r.y;
-  vec3 col = h >= 0.0 ? mix(u_horizon, u_top, pow(h, 0.5))
-                      : mix(u_horizon, u_ground, pow(min(-h * 4.0, 1.0), 0.5));
+  vec3 col = h >= 0.0 ? mix(u_horizon, u_top, sqrt(h)) : mix(u_horizon, u_ground, sqrt(min(-h * 4.0, 1.0)));
 #ifdef CLOUDS
   if (h > 0.0) {
     // Clouds on a flat layer overhead, thinning toward the horizon.
@@ -247,8 +261,18 @@ void main() {
   }
 #endif
 #ifdef SUN
+  // sd^900 (the disc) and sd^10 (the glow) by squaring.
   float sd = max(dot(d, u_sun_dir), 0.0);
-  col += u_sun_color * (pow(sd, 900.0) * 3.0 + pow(sd, 10.0) * 0.2);
+  float s2 = sd * sd;
+  float s4 = s2 * s2;
+  float s8 = s4 * s4;
+  float s16 = s8 * s8;
+  float s32 = s16 * s16;
+  float s64 = s32 * s32;
+  float s128 = s64 * s64;
+  float s256 = s128 * s128;
+  float s512 = s256 * s256;
+  col += u_sun_color * (s512 * s256 * s128 * s4 * 3.0 + s8 * s2 * 0.2);
 #endif
   out_color = vec4(col * u_exposure, 1.0);
 }
