@@ -9,7 +9,7 @@
 
 #include "bench/allocation_count.h"
 #include "bench/bench_support.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/game.h"
 #include "sdk/ads_sdk.h"
 #include "sdk/first_network.h"
@@ -24,7 +24,7 @@ namespace {
 
 std::unique_ptr<ks::Engine> make_engine(const bench::BenchDir& dir) {
   ks::StoreError err{};
-  auto engine = ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
+  auto engine = ks::create_engine(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
   install_game(*engine, GameOptions{});
   return engine;
 }
