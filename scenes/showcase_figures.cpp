@@ -2,11 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 #include <memory>
 #include <string>
 #include <utility>
-
-#include <glm/gtc/constants.hpp>
 
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
@@ -87,7 +86,8 @@ ks::SceneObject& build_mechanic(ks::SceneObject& parent) {
   for (int i = 0; i < kRimBars; ++i) {
     const float a = 2.0f * glm::pi<float>() * static_cast<float>(i) / kRimBars;
     look(wheel, ks::Mesh::box({bar, 0.035f, 0.035f}), i % 2 ? steel : cap,
-         {kWheelRadius * std::cos(a), kWheelRadius * std::sin(a), 0.0f}, {0.0f, 0.0f, glm::degrees(a) + 90.0f});
+         {kWheelRadius * std::cos(a), kWheelRadius * std::sin(a), 0.0f},
+         {0.0f, 0.0f, glm::degrees(a) + 90.0f});
   }
   look(wheel, ks::Mesh::cylinder(0.05f, 0.08f), dark, vec3(0.0f), {90.0f, 0.0f, 0.0f});  // hub
   look(wheel, ks::Mesh::box({kWheelRadius * 2.0f, 0.03f, 0.03f}), steel);
@@ -96,7 +96,8 @@ ks::SceneObject& build_mechanic(ks::SceneObject& parent) {
   std::array<ks::SceneObject*, 2> grips{};
   for (int i = 0; i < 2; ++i) {
     const float side = i == 0 ? 1.0f : -1.0f;
-    ks::SceneObject& handle = child(wheel, i == 0 ? "HandleA" : "HandleB", {side * kWheelRadius, 0.0f, -0.06f});
+    ks::SceneObject& handle =
+        child(wheel, i == 0 ? "HandleA" : "HandleB", {side * kWheelRadius, 0.0f, -0.06f});
     look(handle, ks::Mesh::cylinder(0.022f, 0.12f), dark, vec3(0.0f), {90.0f, 0.0f, 0.0f});
     grips[static_cast<std::size_t>(i)] = &child(handle, "Grip", {0.0f, 0.0f, -0.05f});
   }
@@ -105,7 +106,8 @@ ks::SceneObject& build_mechanic(ks::SceneObject& parent) {
   ks::SceneObject& mechanic = child(parent, "Mechanic");
   ks::SceneObject& hips = child(mechanic, "Hips", {0.0f, kHipsHeight, 0.0f});
   look(hips, ks::Mesh::box({0.24f, 0.2f, 0.34f}), overalls);
-  look(hips, ks::Mesh::capsule(0.16f, kSpine + 0.1f), overalls, {0.04f, kSpine * 0.5f, 0.0f}, {0.0f, 0.0f, -6.0f});
+  look(hips, ks::Mesh::capsule(0.16f, kSpine + 0.1f), overalls, {0.04f, kSpine * 0.5f, 0.0f},
+       {0.0f, 0.0f, -6.0f});
   look(hips, ks::Mesh::sphere(0.13f), dark, {0.09f, kSpine + 0.22f, 0.0f});  // head
   look(hips, ks::Mesh::sphere(0.135f, 20, 10), cap, {0.08f, kSpine + 0.27f, 0.0f});
   look(hips, ks::Mesh::box({0.14f, 0.025f, 0.2f}), cap, {0.2f, kSpine + 0.27f, 0.0f});  // peak
@@ -120,7 +122,8 @@ ks::SceneObject& build_mechanic(ks::SceneObject& parent) {
   for (int side = 0; side < 2; ++side) {
     const float z = side == 0 ? -1.0f : 1.0f;  // left is -Z for a figure facing +X
     const std::string s = side == 0 ? "Left" : "Right";
-    ks::SceneObject& upper = bone(hips, s + "UpperArm", {0.05f, shoulder_y, z * kShoulderHalf}, kUpperArm, 0.06f, overalls);
+    ks::SceneObject& upper =
+        bone(hips, s + "UpperArm", {0.05f, shoulder_y, z * kShoulderHalf}, kUpperArm, 0.06f, overalls);
     ks::SceneObject& fore = bone(upper, s + "Forearm", {0.0f, -kUpperArm, 0.0f}, kForearm, 0.05f, overalls);
     ks::SceneObject& hand = child(fore, s + "Hand", {0.0f, -kForearm, 0.0f});
     look(hand, ks::Mesh::sphere(0.055f), dark);
@@ -212,12 +215,14 @@ ks::SceneObject& build_riding_simulator(ks::SceneObject& parent) {
   bob.look = false;
   bob.duration = 1.6f;
   const vec3 at = parent.transform().position();
-  bob.points = {{at + vec3(0.0f, 0.0f, 0.0f)}, {at + vec3(0.0f, 0.07f, 0.0f)}, {at + vec3(0.0f, 0.12f, 0.0f)},
+  bob.points = {{at + vec3(0.0f, 0.0f, 0.0f)},
+                {at + vec3(0.0f, 0.07f, 0.0f)},
+                {at + vec3(0.0f, 0.12f, 0.0f)},
                 {at + vec3(0.0f, 0.03f, 0.0f)}};
-  look(sim, ks::Mesh::box({0.9f, 0.16f, 0.26f}), frame, {0.05f, 0.72f, 0.0f});   // tank and frame
-  look(sim, ks::Mesh::box({0.55f, 0.1f, 0.3f}), black, {-0.25f, 0.86f, 0.0f});   // saddle
+  look(sim, ks::Mesh::box({0.9f, 0.16f, 0.26f}), frame, {0.05f, 0.72f, 0.0f});  // tank and frame
+  look(sim, ks::Mesh::box({0.55f, 0.1f, 0.3f}), black, {-0.25f, 0.86f, 0.0f});  // saddle
   look(sim, ks::Mesh::box({0.08f, 0.5f, 0.08f}), steel, {0.42f, 0.92f, 0.0f}, {0.0f, 0.0f, -20.0f});
-  look(sim, ks::Mesh::box({0.05f, 0.05f, 0.62f}), steel, {kGrip.x, kGrip.y, 0.0f});  // bars
+  look(sim, ks::Mesh::box({0.05f, 0.05f, 0.62f}), steel, {kGrip.x, kGrip.y, 0.0f});        // bars
   look(sim, ks::Mesh::box({0.06f, 0.04f, 0.62f}), steel, {kPeg.x, kPeg.y - 0.05f, 0.0f});  // pegs
   look(sim, ks::Mesh::box({0.12f, 0.42f, 0.12f}), frame, {-0.1f, 0.55f, 0.0f});
 

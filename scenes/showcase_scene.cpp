@@ -80,17 +80,17 @@ ks::SceneBuild build_showcase_scene(ks::Scene& scene) {
                 [&engine = scene.engine()] { engine.scenes().load("MainMenu"); });
   // One camera at a time: the orbit, or the fly-by from where it was left.
   ks::Button& swap = kit::button(canvas, "CameraButton", "Fly-by", kit::top_right({-420, 70}, {260, 100}));
-  kit::on_click(swap, "Showcase.SwitchCamera",
-                [orbit = ks::Ref<ks::SceneObject>(&camera), fly = ks::Ref<ks::SceneObject>(&flyer),
-                 label = ks::Ref<ks::SceneObject>(swap.object().find_child("Label")),
-                 hint = ks::Ref<ks::Text>(&hint)] {
-                  if (!orbit || !fly) return;
-                  const bool flying = !fly->active_self();
-                  fly->set_active(flying);
-                  orbit->set_active(!flying);
-                  if (label)
-                    if (auto* t = label->get_component<ks::Text>()) t->set_text(flying ? "Orbit" : "Fly-by");
-                  if (hint) hint->set_text(flying ? kFlyHint : kOrbitHint);
-                });
+  kit::on_click(
+      swap, "Showcase.SwitchCamera",
+      [orbit = ks::Ref<ks::SceneObject>(&camera), fly = ks::Ref<ks::SceneObject>(&flyer),
+       label = ks::Ref<ks::SceneObject>(swap.object().find_child("Label")), hint = ks::Ref<ks::Text>(&hint)] {
+        if (!orbit || !fly) return;
+        const bool flying = !fly->active_self();
+        fly->set_active(flying);
+        orbit->set_active(!flying);
+        if (label)
+          if (auto* t = label->get_component<ks::Text>()) t->set_text(flying ? "Orbit" : "Fly-by");
+        if (hint) hint->set_text(flying ? kFlyHint : kOrbitHint);
+      });
   co_return;
 }

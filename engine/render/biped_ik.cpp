@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
@@ -32,9 +31,7 @@ bool complete(const BipedIk::Chain& c) { return c.upper && c.lower && c.end; }
 
 }  // namespace
 
-void BipedIk::set_effector_position(Limb limb, const glm::vec3& world) {
-  effectors_[limb] = {world, true};
-}
+void BipedIk::set_effector_position(Limb limb, const glm::vec3& world) { effectors_[limb] = {world, true}; }
 
 void BipedIk::on_start() { take_rest(); }
 

@@ -13,7 +13,6 @@
 //
 // Depends on: core (component, transform, handles).
 #include <array>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 

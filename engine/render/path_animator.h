@@ -4,9 +4,8 @@
 // look targets, or left turned as it is. Cameras fly with it (a showcase's fly-by); a prop can ride it.
 //
 // Depends on: core (component, transform, time).
-#include <vector>
-
 #include <glm/vec3.hpp>
+#include <vector>
 
 #include "engine/core/component.h"
 

@@ -84,12 +84,14 @@ TEST_P(ShowcaseFigures, TheMechanicKeepsHoldOfHisWheelAndTheDummyStaysInOnePiece
     highest_hand = std::max(highest_hand, y);
 
     for (const char* held : {"Hips", "LeftHand", "RightHand", "LeftFoot", "RightFoot"}) {
-      const std::string clamp = std::string("TestLab/Simulator/") +
-                                (std::string(held) == "Hips" ? std::string("HipsClamp") : std::string(held) + "Clamp");
+      const std::string clamp =
+          std::string("TestLab/Simulator/") +
+          (std::string(held) == "Hips" ? std::string("HipsClamp") : std::string(held) + "Clamp");
       clamp_gap = std::max(clamp_gap, glm::distance(at(part(held)), at(clamp)));
     }
     for (const char* loose : {"Torso", "Head", "LeftUpperArm", "RightUpperArm", "LeftThigh", "RightThigh"})
-      fastest = std::max(fastest, glm::length(h.object(part(loose))->get_component<ks::Rigidbody>()->velocity()));
+      fastest =
+          std::max(fastest, glm::length(h.object(part(loose))->get_component<ks::Rigidbody>()->velocity()));
     sway = std::max(sway, glm::distance(at(part("Torso")) - at(part("Hips")), torso_rest));
   }
   EXPECT_LT(hands_off, 0.002f) << "the hands stay on the handles";

@@ -16,7 +16,8 @@ class PathAnimatorTest : public EngineTest {
     SceneObject& o = engine().create_object("Flyer");
     PathAnimator& p = o.add_component<PathAnimator>();
     // A square in the XZ plane, each point looking at the middle; four seconds a lap.
-    p.points = {{{0, 1, 0}, {5, 1, 5}}, {{10, 1, 0}, {5, 1, 5}}, {{10, 1, 10}, {5, 1, 5}}, {{0, 1, 10}, {5, 1, 5}}};
+    p.points = {
+        {{0, 1, 0}, {5, 1, 5}}, {{10, 1, 0}, {5, 1, 5}}, {{10, 1, 10}, {5, 1, 5}}, {{0, 1, 10}, {5, 1, 5}}};
     p.duration = loop ? 4.0f : 3.0f;
     p.loop = loop;
     engine().frame(0.0);  // starts it
@@ -29,7 +30,8 @@ TEST_F(PathAnimatorTest, PassesEachPointOnTimeAndLoops) {
   PathAnimator& p = make(true);
   EXPECT_TRUE(p.is_playing());
   EXPECT_NEAR(glm::distance(at(p), glm::vec3(0, 1, 0)), 0.0f, 1e-4f);
-  for (const glm::vec3 corner : {glm::vec3(10, 1, 0), glm::vec3(10, 1, 10), glm::vec3(0, 1, 10), glm::vec3(0, 1, 0)}) {
+  for (const glm::vec3 corner :
+       {glm::vec3(10, 1, 0), glm::vec3(10, 1, 10), glm::vec3(0, 1, 10), glm::vec3(0, 1, 0)}) {
     step(1.0, 0.25);
     EXPECT_NEAR(glm::distance(at(p), corner), 0.0f, 1e-3f) << "at " << p.time();
   }
