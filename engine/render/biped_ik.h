@@ -13,6 +13,7 @@
 //
 // Depends on: core (component, transform, handles).
 #include <array>
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
