@@ -45,7 +45,7 @@ ks::SceneBuild build_showcase_scene(ks::Scene& scene) {
     build_bike_model(bike, i);
     build_rider_model(bike, i);
   }
-  co_yield 0.4f;
+  co_yield 0.5f;
 
   ks::SceneObject& workshop = scene.create_object("Workshop");
   workshop.transform().local_position = {-4.4f, 0.0f, -1.0f};
@@ -58,7 +58,6 @@ ks::SceneBuild build_showcase_scene(ks::Scene& scene) {
   lab.transform().local_position = {4.3f, 0.0f, 0.0f};
   lab.transform().set_local_euler_angles({0.0f, 200.0f, 0.0f});
   showcase::build_riding_simulator(lab);
-  co_yield 0.7f;
 
   ks::SceneObject& pivot = scene.create_object("CameraPivot");
   ks::SceneObject& camera = classic::showroom_camera(scene, {0.0f, 2.4f, -7.5f}, {12.0f, 0.0f, 0.0f});
