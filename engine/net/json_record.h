@@ -483,7 +483,9 @@ void dump_members(const T& record, Ordered& out, bool redact) {
   for (const Field<T>& field : T::json_schema()) {
     Ordered value;
     field.dump(record, value, redact);
-    if (redact && field.secret && value.is_string()) value = redacted(value.get_ref<const std::string&>());
+    // An empty secret hides nothing and says that none is set.
+    if (redact && field.secret && value.is_string() && !value.get_ref<const std::string&>().empty())
+      value = redacted(value.get_ref<const std::string&>());
     out[std::string(field.name)] = std::move(value);
   }
 }

@@ -48,8 +48,12 @@ TEST(RemoteSetup, TheSceneFetchesItsFourDocumentsInOrderFromThePlainlyJoinedAddr
   EXPECT_EQ(config[1]["record"], "GameTunner");
   EXPECT_EQ(config[1]["values"]["failAdFrequency"], 9);
   EXPECT_EQ(config[2]["values"]["MaxSdkKey"].get<std::string>().rfind("<redacted> (", 0), 0u);
-  for (const auto& line : run.trace)
-    EXPECT_EQ(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).find("KS-MEDIATION-TEST-KEY"), std::string::npos);
+  // Neither the key nor a unit identifier (both networks') is ever in the clear.
+  for (const auto& line : run.trace) {
+    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (const char* secret : {"KS-MEDIATION-TEST-KEY", "3c4d5e6f7a8b9c0d", "kerb-pub-4410000000000001/2000000101"})
+      EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text.substr(0, 200);
+  }
 }
 
 TEST(RemoteSetup, DocumentsApplyInListOrderEachAfterItsRecordsOldValues) {

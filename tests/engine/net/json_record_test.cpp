@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "src/ads/ads_data_manager.h"
@@ -157,7 +158,13 @@ TEST(JsonRecord, DumpKeepsDeclaredOrderAndRedactsSecrets) {
   EXPECT_EQ(dump.dump().find("abcdefghij"), std::string::npos);
   EXPECT_FALSE(dump.contains("isBannerShowing")) << "run-time state is not part of the document";
   EXPECT_EQ(to_json(m, false)["MaxSdkKey"], "abcdefghij0123456789");
-  EXPECT_EQ(ks::json::secrets_of(m), std::vector<std::string>{"abcdefghij0123456789"});
+  m.BannerAdUnitId = "0123456789abcdef";
+  EXPECT_EQ(to_json(m)["BannerAdUnitId"], "<redacted> (16 chars)") << "unit identifiers act as keys";
+  const auto secrets = ks::json::secrets_of(m);
+  EXPECT_EQ(secrets.front(), "abcdefghij0123456789");
+  EXPECT_NE(std::find(secrets.begin(), secrets.end(), "0123456789abcdef"), secrets.end());
+  m.MaxSdkKey.clear();
+  EXPECT_EQ(to_json(m)["MaxSdkKey"], "") << "an empty secret hides nothing";
 
   // What is dumped reads back to the same record.
   AdsDataManager a;
