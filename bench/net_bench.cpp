@@ -1,6 +1,6 @@
 // The web layer, the records' JSON overwrite and the analytics event path, against their frame budgets:
 //   polling with a transfer in flight       <= 0.05 ms
-//   overwriting AdsDataManager (full doc)   <= 50 us
+//   overwriting AdsDataManager (full doc)   <= 50 us  (beside: only building the value tree of the doc)
 //   one analytics event on the frame        <= 5 us   (the file write is once per frame, measured apart)
 //   the four documents from a loopback host, applied <= 100 ms after the start
 #include <arpa/inet.h>
@@ -83,6 +83,17 @@ void overwrite_ads_data_manager(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(doc.size());
 }
 BENCHMARK(overwrite_ads_data_manager)->Unit(benchmark::kMicrosecond);
+
+// For the ratio: building nlohmann's value tree of the same document and nothing else (what an overwrite
+// through the tree costs before it has written a single member).
+void parse_ads_data_manager_tree(benchmark::State& state) {
+  const std::string doc = read("AdsDataManager.json");
+  for (auto _ : state) {
+    auto tree = nlohmann::json::parse(doc, nullptr, false);
+    benchmark::DoNotOptimize(tree);
+  }
+}
+BENCHMARK(parse_ads_data_manager_tree)->Unit(benchmark::kMicrosecond);
 
 void analytics_event(benchmark::State& state) {
   bench::BenchDir dir("net_bench");
