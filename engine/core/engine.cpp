@@ -52,6 +52,7 @@ std::unique_ptr<Engine> Engine::create_core(const EngineConfig& config) {
   std::unique_ptr<Engine> engine(new Engine(config, std::move(log)));
   Engine* e = engine.get();
   e->log_->add_sink([e](LogLevel level, std::string_view text) {
+    if (!e->trace_.enabled()) return;
     e->trace_.emit("log", {{"level", std::string(to_string(level))}, {"text", std::string(text)}});
   });
   return engine;
