@@ -32,7 +32,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 def read_table(path):
     """Returns ({module: set(dependencies)}, allowed includes, allowed cycles).
 
-    Lines are `module: dep dep ...`; `#` starts a comment. Two kinds of line list what is known to be wrong
+    Lines are `module: dep dep ...`; `#` starts a comment; `folder/*` stands for every module in folder. Two kinds of line list what is known to be wrong
     today and is waiting to be cut, so the check can be on while it is:
       allow-include: FILE HEADER     FILE may include HEADER although its module may not
       allow-cycle: COMPONENT ...     these components may include each other (a found cycle must lie
@@ -62,9 +62,20 @@ def read_table(path):
                 sys.exit(f"{path}:{number}: module {name} is declared twice")
             table[name] = {d.rstrip("/") for d in deps.split()}
     for name, deps in table.items():
+        expanded = set()
         for d in deps:
-            if d not in table:
+            if d.endswith("/*"):
+                # every declared module under that folder (the folder's own module too)
+                folder = d[:-2]
+                found = {m for m in table if (m == folder or m.startswith(folder + "/")) and m != name}
+                if not found:
+                    sys.exit(f"{path}: module {name} depends on {d}, which matches no module")
+                expanded |= found
+            elif d not in table:
                 sys.exit(f"{path}: module {name} depends on {d}, which is not declared")
+            else:
+                expanded.add(d)
+        table[name] = expanded
     return table, includes, cycles_ok
 
 
