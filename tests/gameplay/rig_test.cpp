@@ -191,6 +191,9 @@ TEST(Rig, ACleanRideBeatsTheOpponent) {
   race.throttle(1.0f);
   ASSERT_TRUE(race.until([] { return BodyTrigger::finish; }, 30.0));
   EXPECT_FALSE(MC::isControllable);
+  // A race, not a walkover: the rival is on the last stretch, near enough that a crash or two on the way
+  // would have lost it.
+  EXPECT_GT(race.h.object("Opponent/Body")->transform().position().x, rig_scene::kFinishX - 110.0f);
   EXPECT_TRUE(race.h.active("RaceCanvas/LevelCompletePanel"));
   // The player crossed the opponent's line too, which stops the opponent short of it.
   race.step(20.0);
