@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/automation.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/fule_dec.h"

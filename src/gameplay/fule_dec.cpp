@@ -1,9 +1,8 @@
 #include "src/gameplay/fule_dec.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 #include "engine/ui/image.h"
-#include "src/gameplay/game_manager2.h"
 #include "src/gameplay/save_keys.h"
 #include "vehicle/bike_controller.h"
 
@@ -30,7 +29,7 @@ void FuleDec::find_bike() {
 }
 
 void FuleDec::on_update() {
-  if (!GameManager2::levelRunning || !_Health_bar) return;
+  if (!run_in_progress || !run_in_progress() || !_Health_bar) return;
   if (!bikeScript || !bikeScript->object().active_in_hierarchy()) find_bike();
   if (bikeScript && bikeScript->current_speed() > kRestSpeed) {
     const float rate = fails_ >= 3 ? kEasyDrain : kDrain;
@@ -40,6 +39,6 @@ void FuleDec::on_update() {
     // The main camera's listener goes off: nothing is heard any more.
     engine().audio_listener().set_volume(0.0f);
     engine().time().set_time_scale(0.0f);
-    if (GameManager2* run = GameManager2::Instance()) run->LevelFail();
+    if (fail_run) fail_run();
   }
 }

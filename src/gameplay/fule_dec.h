@@ -24,6 +24,10 @@ class FuleDec : public ks::Component {
 
   /// The live gauge, set at start; null outside the gameplay scene.
   static FuleDec* Instance();
+  /// Whether a run is in progress, and how to fail it: set by the run manager when it wakes, so the
+  /// gauge does not reach up to it. Until then the gauge does nothing, as outside a run.
+  static inline bool (*run_in_progress)() = nullptr;
+  static inline void (*fail_run)() = nullptr;
 
   // --- set in the scene ---
   ks::Ref<ks::Image> _Health_bar;

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/audio/audio_source.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
 #include "engine/ui/panel_tween.h"
@@ -96,6 +96,12 @@ void GameManager2::on_awake() {
   isGamePaused = false;
   isDoubleReward = false;
   levelRunning = false;
+  // The fuel gauge sits below the run: it learns from here whether a run is on and whom to tell that the
+  // tank is empty.
+  FuleDec::run_in_progress = [] { return levelRunning; };
+  FuleDec::fail_run = [] {
+    if (GameManager2* run = Instance()) run->LevelFail();
+  };
 }
 
 void GameManager2::on_start() {

@@ -1,6 +1,6 @@
 #include "src/gameplay/level_objectives.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "src/gameplay/save_keys.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <functional>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/ui/image.h"

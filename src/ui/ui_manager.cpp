@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
 #include "engine/ui/button.h"

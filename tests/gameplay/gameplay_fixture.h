@@ -4,7 +4,7 @@
 // them (the bike put where a trigger is, then a physics step).
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigidbody.h"
 #include "scenes/gameplay_scene.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/fule_dec.h"
 #include "src/gameplay/game_manager2.h"
