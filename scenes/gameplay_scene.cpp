@@ -465,7 +465,7 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   rating.onStarFilled.add("SoundManger.StarSound", kit::bind(effects, [](SoundManger& s) { s.StarSound(); }));
 
   auto& gauge = scene.create_object("FuleDec").add_component<FuleDec>();
-  gauge._Health_bar = fuel_fill;
+  gauge.Health_bar = fuel_fill;
   gauge.MainCam = camera;
 
   auto& performer = scene.create_object("CompletePerformer").add_component<CompletePerformer>();
