@@ -26,6 +26,7 @@
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/game_manager2.h"
 #include "src/gameplay/save_keys.h"
+#include "src/gameplay/level_catalogue.h"
 #include "tests/support/temp_dir.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/bike_controller.h"
@@ -76,7 +77,7 @@ class ScreensRenderTest : public ::testing::Test {
     ASSERT_NE(bike, nullptr);
     bike->add_component<ks::Autopilot>().bike = *bike->get_component<ks::BikeController>();
     // Three physics steps a frame: the ride is the same, for a third of the pictures drawn on the way.
-    step((GameManager2::is_coin_level(level) ? 7.5 : 3.5) + seconds, 0.06);
+    step((levels::is_coin_level(level) ? 7.5 : 3.5) + seconds, 0.06);
     ASSERT_FALSE(GameManager2::Instance()->run_ended()) << "level " << level << " ended before its picture";
   }
 
