@@ -8,7 +8,7 @@
 
 FuleDec* FuleDec::Instance() { return ks::SingleInstance<FuleDec>::get(); }
 
-float FuleDec::fill() const { return _Health_bar ? _Health_bar->fill_amount() : 0.0f; }
+float FuleDec::fill() const { return Health_bar ? Health_bar->fill_amount() : 0.0f; }
 
 void FuleDec::on_start() {
   engine().time().set_time_scale(1.0f);
@@ -29,13 +29,13 @@ void FuleDec::find_bike() {
 }
 
 void FuleDec::on_update() {
-  if (!run_in_progress || !run_in_progress() || !_Health_bar) return;
+  if (!run_in_progress || !run_in_progress() || !Health_bar) return;
   if (!bikeScript || !bikeScript->object().active_in_hierarchy()) find_bike();
   if (bikeScript && bikeScript->current_speed() > kRestSpeed) {
     const float rate = fails_ >= 3 ? kEasyDrain : kDrain;
-    _Health_bar->set_fill_amount(_Health_bar->fill_amount() - rate * engine().time().delta_time());
+    Health_bar->set_fill_amount(Health_bar->fill_amount() - rate * engine().time().delta_time());
   }
-  if (_Health_bar->fill_amount() <= 0.0f) {
+  if (Health_bar->fill_amount() <= 0.0f) {
     // The main camera's listener goes off: nothing is heard any more.
     engine().audio_listener().set_volume(0.0f);
     engine().time().set_time_scale(0.0f);

@@ -30,7 +30,7 @@ class FuleDec : public ks::Component {
   static inline void (*fail_run)() = nullptr;
 
   // --- set in the scene ---
-  ks::Ref<ks::Image> _Health_bar;
+  ks::Ref<ks::Image> Health_bar;  // the game calls it "_Health_bar"; C++ reserves that spelling
   ks::Ref<ks::SceneObject> Fail;  // not read
   ks::Ref<ks::SceneObject> MainCam;
   /// The ridden bike's controller: the first active one, found at start (and again while none is).

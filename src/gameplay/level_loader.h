@@ -6,7 +6,7 @@
 // Euler angles in degrees):
 //
 //   {
-//     "level": 3,                                   the level number, 1..32 (must match the file name)
+//     "level": 3,                                   the level number (must match the file name)
 //     "objective": "Collect 25 coins",              shown before the level starts
 //     "start": {"position": [0, 0.3, 0], "rotation": [0, 0, 0]},
 //                                                   coin levels only: their own start point (the finish
