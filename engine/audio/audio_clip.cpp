@@ -50,7 +50,28 @@ AudioClipPtr AudioClip::create(std::string name, int channels, int sample_rate,
                                            std::vector<float>{}, std::move(samples), SampleFormat::Int16);
 }
 
+AudioClipPtr AudioClip::deferred(std::string name, int channels, int sample_rate, std::size_t frames,
+                                 AudioClipPtr (*make)(), std::string* error) {
+  if (!check_layout(name, channels, sample_rate, 0, error)) return nullptr;
+  auto clip = std::make_shared<AudioClip>(Private{}, std::move(name), channels, sample_rate, std::vector<float>{},
+                                          std::vector<std::int16_t>{}, SampleFormat::Float32);
+  clip->frames_ = frames;
+  clip->make_ = make;
+  return clip;
+}
+
+void AudioClip::make_samples() const {
+  const AudioClipPtr made = make_ ? make_() : nullptr;
+  const std::size_t count = frames_ * static_cast<std::size_t>(channels_);
+  if (made && made->channels_ == channels_ && made->sample_rate_ == sample_rate_ && made->frames_ == frames_ &&
+      made->format_ == SampleFormat::Float32 && made->floats_.size() == count)
+    floats_ = made->floats_;
+  else
+    floats_.assign(count, 0.0f);
+}
+
 float AudioClip::sample(std::size_t frame, int channel) const {
+  made();
   const std::size_t i = frame * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(channel);
   if (format_ == SampleFormat::Float32) return i < floats_.size() ? floats_[i] : 0.0f;
   return i < ints_.size() ? static_cast<float>(ints_[i]) / 32768.0f : 0.0f;

@@ -19,7 +19,8 @@ AudioClipPtr SoundBank::get(std::string_view name) {
     // many engines it starts (tests start hundreds).
     static std::unordered_map<std::string, AudioClipPtr> made;
     AudioClipPtr& clip = made[key];
-    if (!clip) clip = s.make();
+    // Its samples are made only when something plays it through a sound device.
+    if (!clip) clip = AudioClip::deferred(std::string(s.name), 1, synth::kSampleRate, synth::frames(s), s.make);
     built_.emplace(key, clip);
     return clip;
   }

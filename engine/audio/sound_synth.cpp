@@ -733,6 +733,8 @@ AudioClipPtr game_music() {
   return finish_loop("game_music", std::move(s), 0.8f);
 }
 
+std::size_t frames(const SynthSound& sound) { return frames_for(sound.seconds); }
+
 std::span<const SynthSound> catalogue() {
   static const std::array<SynthSound, 13> kSounds{
       SynthSound{"engine", 1.0, true, &engine_loop},

@@ -53,5 +53,7 @@ struct SynthSound {
 
 /// Every generated sound under the name the game asks the SoundBank for.
 [[nodiscard]] std::span<const SynthSound> catalogue();
+/// The sample frames `sound.make()` gives: its length at kSampleRate, known without making it.
+[[nodiscard]] std::size_t frames(const SynthSound& sound);
 
 }  // namespace ks::synth

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/assert.h"
@@ -72,7 +73,7 @@ class SceneObject final : public Object {
   template <class T>
   [[nodiscard]] T* get_component() const {
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+      if (T* t = live_as<T>(*c)) return t;
     return nullptr;
   }
   /// The components of type T on this object, walked in place (no list is built, so it is free in a
@@ -148,6 +149,10 @@ class SceneObject final : public Object {
   friend class Scene;
   template <class T>
   static T* live_as(Component& c) {
+    // A final type is only ever itself: its name rules out nearly every other component before the cast,
+    // which is what a find among an object's components mostly does (and the UI does for every widget).
+    if constexpr (std::is_final_v<T> && requires { T::kTypeName; })
+      if (c.type_name() != T::kTypeName) return nullptr;
     auto* t = dynamic_cast<T*>(&c);
     return t && !c.destroyed_ ? t : nullptr;
   }

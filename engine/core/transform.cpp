@@ -1,6 +1,7 @@
 #include "engine/core/transform.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -14,12 +15,63 @@ glm::mat4 Transform::local_matrix() const {
   return glm::scale(m, local_scale);
 }
 
+namespace {
+std::uint64_t g_last_stamp = 0;
+// The live ReadScope's number (0: none) and how deep scopes are nested; numbers are never reused.
+std::uint64_t g_scope = 0;
+std::uint64_t g_last_scope = 0;
+int g_scope_depth = 0;
+// A setter inside a scope: what was checked before it may have moved, so checks start over.
+void moved() {
+  if (g_scope != 0) g_scope = ++g_last_scope;
+}
+// Bitwise, so a NaN never matches and is recomputed every time, as before there was any keeping.
+bool same(const glm::vec3& a, const glm::vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same(const glm::quat& a, const glm::quat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+Transform::ReadScope::ReadScope() {
+  if (g_scope_depth++ == 0) g_scope = ++g_last_scope;
+}
+
+Transform::ReadScope::~ReadScope() {
+  if (--g_scope_depth == 0) g_scope = 0;
+}
+
+void Transform::refresh() const {
+  if (g_scope != 0 && checked_in_ == g_scope) return;
+  checked_in_ = g_scope;
+  const SceneObject* p = owner_.parent();
+  const Transform* parent = p ? &p->transform() : nullptr;
+  if (parent) parent->refresh();
+  const std::uint64_t parent_stamp = parent ? parent->stamp_ : 0;
+  if (stamp_ != 0 && made_parent_ == parent && made_parent_stamp_ == parent_stamp &&
+      same(made_position_, local_position) && same(made_rotation_, local_rotation) && same(made_scale_, local_scale))
+    return;
+  world_ = parent ? parent->world_ * local_matrix() : local_matrix();
+  world_rotation_ = parent ? parent->world_rotation_ * local_rotation : local_rotation;
+  made_position_ = local_position;
+  made_rotation_ = local_rotation;
+  made_scale_ = local_scale;
+  made_parent_ = parent;
+  made_parent_stamp_ = parent_stamp;
+  stamp_ = ++g_last_stamp;
+}
+
 glm::mat4 Transform::parent_matrix() const {
   const SceneObject* p = owner_.parent();
   return p ? p->transform().world_matrix() : glm::mat4(1.0f);
 }
 
-glm::mat4 Transform::world_matrix() const { return parent_matrix() * local_matrix(); }
+glm::mat4 Transform::world_matrix() const {
+  refresh();
+  return world_;
+}
+
+std::uint64_t Transform::world_stamp() const {
+  refresh();
+  return stamp_;
+}
 
 glm::vec3 Transform::position() const {
   const SceneObject* p = owner_.parent();
@@ -27,16 +79,19 @@ glm::vec3 Transform::position() const {
 }
 
 void Transform::set_position(const glm::vec3& world) {
+  moved();
   const SceneObject* p = owner_.parent();
   local_position = p ? glm::vec3(glm::inverse(p->transform().world_matrix()) * glm::vec4(world, 1.0f)) : world;
 }
 
 glm::quat Transform::rotation() const {
-  const SceneObject* p = owner_.parent();
-  return p ? p->transform().rotation() * local_rotation : local_rotation;
+  if (!owner_.parent()) return local_rotation;
+  refresh();
+  return world_rotation_;
 }
 
 void Transform::set_rotation(const glm::quat& world) {
+  moved();
   const SceneObject* p = owner_.parent();
   local_rotation = glm::normalize(p ? glm::inverse(p->transform().rotation()) * world : world);
 }
@@ -70,7 +125,10 @@ glm::vec3 Transform::quat_to_euler(const glm::quat& q) {
 glm::vec3 Transform::euler_angles() const { return quat_to_euler(rotation()); }
 void Transform::set_euler_angles(const glm::vec3& degrees) { set_rotation(euler_to_quat(degrees)); }
 glm::vec3 Transform::local_euler_angles() const { return quat_to_euler(local_rotation); }
-void Transform::set_local_euler_angles(const glm::vec3& degrees) { local_rotation = euler_to_quat(degrees); }
+void Transform::set_local_euler_angles(const glm::vec3& degrees) {
+  moved();
+  local_rotation = euler_to_quat(degrees);
+}
 
 glm::vec3 Transform::transform_point(const glm::vec3& local) const {
   return glm::vec3(world_matrix() * glm::vec4(local, 1.0f));
@@ -80,6 +138,7 @@ glm::vec3 Transform::inverse_transform_point(const glm::vec3& world) const {
 }
 
 void Transform::rotate_local(const glm::vec3& degrees) {
+  moved();
   local_rotation = glm::normalize(local_rotation * euler_to_quat(degrees));
 }
 

@@ -996,6 +996,9 @@ void WorldImpl::run(float dt) {
 }
 
 void WorldImpl::push(float dt) {
+  // Nothing below moves a scene object, and bodies and colliders share parents: each transform is
+  // checked against its locals once.
+  std::optional<Transform::ReadScope> reading(std::in_place);
   for (std::uint32_t slot = 0; slot < bodies_.size(); ++slot) {
     BodySlot& b = bodies_[slot];
     if (!b.in_use) continue;
@@ -1054,6 +1057,10 @@ void WorldImpl::push(float dt) {
       refilter_collider(slot);
     }
     if (!s.object) continue;
+    // Most colliders never move: their world stamp says so without working the pose out.
+    const std::uint64_t stamp = c->object().transform().world_stamp();
+    if (stamp == s.synced_stamp) continue;
+    s.synced_stamp = stamp;
     const Pose now = object_pose(c->object());
     if (now == s.synced) continue;
     s.synced = now;
@@ -1068,6 +1075,7 @@ void WorldImpl::push(float dt) {
     }
   }
 
+  reading.reset();
   for (std::uint32_t j = 0; j < joints_.size(); ++j) {
     JointSlot& js = joints_[j];
     if (!js.constraint) continue;

@@ -77,6 +77,7 @@ struct ColliderSlot {
   ShapeBuild shape;
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers have their own object
   Pose synced;                                // the object pose last pushed into `object`
+  std::uint64_t synced_stamp = 0;             // its transform's world stamp when last compared
 };
 
 struct BodySlot {

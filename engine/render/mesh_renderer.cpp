@@ -61,12 +61,23 @@ std::vector<Material*> MeshRenderer::materials() {
 }
 
 Bounds MeshRenderer::world_bounds() const {
-  const glm::mat4 m = object().transform().world_matrix();
+  // Every camera culls every renderer every frame; most of them have not moved.
+  const Transform& t = object().transform();
+  const std::uint64_t stamp = t.world_stamp();
+  const std::uint64_t mesh_id = mesh ? mesh->id() : 0;
+  const std::uint32_t revision = mesh ? mesh->revision() : 0;
+  if (stamp == bounds_stamp_ && mesh_id == bounds_mesh_ && revision == bounds_revision_) return world_bounds_;
+  const glm::mat4 m = t.world_matrix();
   if (!mesh) {
     const glm::vec3 p(m[3]);
-    return {p, p};
+    world_bounds_ = {p, p};
+  } else {
+    world_bounds_ = mesh->bounds().transformed(m);
   }
-  return mesh->bounds().transformed(m);
+  bounds_stamp_ = stamp;
+  bounds_mesh_ = mesh_id;
+  bounds_revision_ = revision;
+  return world_bounds_;
 }
 
 }  // namespace ks

@@ -56,6 +56,10 @@ class MeshRenderer final : public Component {
   std::vector<std::shared_ptr<Material>> materials_;
   std::vector<bool> instanced_;
   std::uint64_t visible_frame_ = 0;
+  // world_bounds() as last worked out, and what it was worked out from.
+  mutable Bounds world_bounds_;
+  mutable std::uint64_t bounds_stamp_ = 0, bounds_mesh_ = 0;
+  mutable std::uint32_t bounds_revision_ = 0;
   static inline std::uint64_t frames_rendered_ = 0;  // the renderer's frame number
 };
 

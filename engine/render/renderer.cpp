@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
+#include <optional>
 #include <system_error>
 
 #include "engine/app/app.h"
@@ -282,6 +283,7 @@ void Renderer::render_pass(Camera& cam) {
   const std::uint64_t frame = MeshRenderer::frames_rendered_;
 
   s.visible.clear();
+  std::optional<Transform::ReadScope> reading(std::in_place);  // culling moves nothing
   for (MeshRenderer* r : MeshRenderer::all()) {
     if (nothing) break;
     if (!r->mesh || r->materials_.empty() || !cam.sees_layer(r->object().layer())) continue;
@@ -291,6 +293,7 @@ void Renderer::render_pass(Camera& cam) {
     }
     s.visible.emplace_back(r);
   }
+  reading.reset();
   // Hooks first: a mirror renders its reflection camera from here, before this pass binds anything.
   for (const Ref<MeshRenderer>& ref : s.visible) {
     MeshRenderer* r = ref.get();
@@ -305,6 +308,7 @@ void Renderer::render_pass(Camera& cam) {
 
   s.opaque.clear();
   s.transparent.clear();
+  reading.emplace();
   for (const Ref<MeshRenderer>& ref : s.visible) {
     MeshRenderer* r = ref.get();
     if (!r || !r->is_active_and_enabled() || !r->mesh) continue;
@@ -344,6 +348,7 @@ void Renderer::render_pass(Camera& cam) {
       ++building_.renderers_drawn;
     }
   }
+  reading.reset();
   for (const ParticleSystem* p : ParticleSystem::all()) {
     if (p->particles().empty() || !cam.sees_layer(p->object().layer())) continue;
     const glm::vec3 at = p->object().transform().position();

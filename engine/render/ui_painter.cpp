@@ -62,29 +62,47 @@ void UiPainter::build(Engine& engine, int width, int height) {
   canvases_.clear();
   open_lists_.clear();
   screen_ = {static_cast<float>(width), static_cast<float>(height)};
-  // The same order as SceneManager::loaded(), without building its list every frame.
-  for (const Scene* s : {engine.scenes().active(), &engine.scenes().survivors()}) {
-    if (!s) continue;
-    for (std::size_t i = 0; i < s->root_count(); ++i) collect(s->root(i));
+  // The live canvases, in the loaded scenes' depth-first order (SceneManager::loaded(), then each scene's
+  // objects), found from the canvases themselves: a level has thousands of objects and a few canvases.
+  path_.clear();
+  for (Canvas* c : Canvas::all()) {
+    const auto from = static_cast<std::uint32_t>(path_.size());
+    if (c->is_active_and_enabled() && scene_path(engine, c->object()))
+      canvases_.push_back({c, from, static_cast<std::uint32_t>(path_.size())});
+    else
+      path_.resize(from);
   }
   // Lower sort orders first so higher ones draw over them; equal orders keep scene order.
-  // By index on ties, not std::stable_sort, which allocates a buffer every frame.
-  std::sort(canvases_.begin(), canvases_.end(), [](const auto& a, const auto& b) {
-    return a.first->sort_order != b.first->sort_order ? a.first->sort_order < b.first->sort_order
-                                                      : a.second < b.second;
+  std::sort(canvases_.begin(), canvases_.end(), [this](const Entry& a, const Entry& b) {
+    if (a.canvas->sort_order != b.canvas->sort_order) return a.canvas->sort_order < b.canvas->sort_order;
+    return std::lexicographical_compare(path_.begin() + a.path_from, path_.begin() + a.path_to,
+                                        path_.begin() + b.path_from, path_.begin() + b.path_to);
   });
-  for (const auto& entry : canvases_) {
-    Canvas* c = entry.first;
+  for (const Entry& entry : canvases_) {
+    Canvas* c = entry.canvas;
     paint(c->object(), LayoutFrame{c->rect()}, c->scale_factor(), true);
   }
   for (Dropdown* d : open_lists_) paint_dropdown_list(*d);
 }
 
-void UiPainter::collect(SceneObject& o) {
-  if (!o.active_in_hierarchy() || o.destroy_pending()) return;
-  if (Canvas* c = o.get_component<Canvas>(); c && c->is_active_and_enabled())
-    canvases_.emplace_back(c, canvases_.size());
-  for (std::size_t i = 0; i < o.child_count(); ++i) collect(o.child(i));
+bool UiPainter::scene_path(Engine& engine, const SceneObject& o) {
+  SceneManager& scenes = engine.scenes();
+  const Scene* scene = &o.scene();
+  std::uint32_t rank = 0;
+  if (scene == scenes.active())
+    rank = 0;
+  else if (scene == &scenes.survivors())
+    rank = 1;
+  else
+    return false;
+  const auto from = path_.size();
+  for (const SceneObject* at = &o; at; at = at->parent()) {
+    if (at->destroy_pending() || !at->active_in_hierarchy()) return false;
+    path_.push_back(static_cast<std::uint32_t>(at->sibling_index()));
+  }
+  path_.push_back(rank);
+  std::reverse(path_.begin() + static_cast<std::ptrdiff_t>(from), path_.end());
+  return true;
 }
 
 void UiPainter::paint(SceneObject& o, const LayoutFrame& parent, float scale, bool root) {

@@ -34,7 +34,10 @@ class UiPainter {
   [[nodiscard]] std::span<const UiBatch> batches() const { return batches_; }
 
  private:
-  void collect(SceneObject& o);
+  /// Where `o` stands in the loaded scenes' depth-first order, appended to path_ (its scene's rank, then
+  /// the sibling index at each level); false when it is not shown (a scene not loaded, or an object on the
+  /// way destroyed).
+  bool scene_path(Engine& engine, const SceneObject& o);
   void paint(SceneObject& o, const LayoutFrame& parent, float scale, bool root);
   void paint_image(const Image& image, const LayoutRect& r, glm::vec4 color);
   void paint_slider(const Slider& slider, const LayoutRect& r, float alpha);
@@ -56,7 +59,12 @@ class UiPainter {
   const Texture* texture_ = nullptr;
   std::vector<UiVertex> vertices_;
   std::vector<UiBatch> batches_;
-  std::vector<std::pair<Canvas*, std::size_t>> canvases_;
+  struct Entry {
+    Canvas* canvas;
+    std::uint32_t path_from, path_to;  // its scene_path in path_
+  };
+  std::vector<Entry> canvases_;
+  std::vector<std::uint32_t> path_;
   std::vector<Dropdown*> open_lists_;
   std::vector<Font::GlyphQuad> glyphs_;
 };

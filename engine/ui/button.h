@@ -7,7 +7,7 @@
 
 namespace ks {
 
-class Button : public Component {
+class Button final : public Component {
  public:
   KS_COMPONENT(Button)
 

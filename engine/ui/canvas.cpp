@@ -9,6 +9,17 @@
 
 namespace ks {
 
+namespace {
+std::vector<Canvas*>& live_canvases() {
+  static std::vector<Canvas*> canvases;
+  return canvases;
+}
+}  // namespace
+
+const std::vector<Canvas*>& Canvas::all() { return live_canvases(); }
+void Canvas::on_enable() { live_canvases().push_back(this); }
+void Canvas::on_disable() { std::erase(live_canvases(), this); }
+
 void Canvas::set_scale_factor(float scale) {
   mode_ = ScaleMode::Constant;
   constant_ = scale > 0.0f && std::isfinite(scale) ? scale : 1.0f;

@@ -3,13 +3,14 @@
 // the scale factor. Widgets under it are laid out in those units, so a UI authored for one resolution
 // keeps its proportions on another.
 #include <glm/vec2.hpp>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/ui/ui_layout.h"
 
 namespace ks {
 
-class Canvas : public Component {
+class Canvas final : public Component {
  public:
   KS_COMPONENT(Canvas)
 
@@ -36,6 +37,14 @@ class Canvas : public Component {
   [[nodiscard]] LayoutRect rect() const;
 
   void describe(nlohmann::json& out) const override;
+
+  /// Live canvases (enabled, on active objects) of every scene, in the order they came alive: the UI
+  /// finds its canvases here instead of searching every object of the scenes each frame.
+  [[nodiscard]] static const std::vector<Canvas*>& all();
+
+ protected:
+  void on_enable() override;
+  void on_disable() override;
 
  private:
   ScaleMode mode_ = ScaleMode::WithScreen;

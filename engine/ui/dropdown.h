@@ -10,7 +10,7 @@
 
 namespace ks {
 
-class Dropdown : public Component {
+class Dropdown final : public Component {
  public:
   KS_COMPONENT(Dropdown)
 

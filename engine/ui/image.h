@@ -7,7 +7,7 @@
 
 namespace ks {
 
-class Image : public Component {
+class Image final : public Component {
  public:
   KS_COMPONENT(Image)
 

@@ -8,7 +8,7 @@
 
 namespace ks {
 
-class RawImage : public Component {
+class RawImage final : public Component {
  public:
   KS_COMPONENT(RawImage)
 

@@ -5,7 +5,7 @@
 
 namespace ks {
 
-class Slider : public Component {
+class Slider final : public Component {
  public:
   KS_COMPONENT(Slider)
 

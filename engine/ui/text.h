@@ -10,7 +10,7 @@ namespace ks {
 
 enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
 
-class Text : public Component {
+class Text final : public Component {
  public:
   KS_COMPONENT(Text)
 

@@ -8,7 +8,7 @@
 
 namespace ks {
 
-class UiRect : public Component {
+class UiRect final : public Component {
  public:
   KS_COMPONENT(UiRect)
 

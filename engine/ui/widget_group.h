@@ -7,7 +7,7 @@ namespace ks {
 
 class SceneObject;
 
-class WidgetGroup : public Component {
+class WidgetGroup final : public Component {
  public:
   KS_COMPONENT(WidgetGroup)
 

@@ -51,6 +51,11 @@ TEST_F(SoundBankTest, EverySoundIsCleanAndHasItsLength) {
 
     const auto s = clip->float_samples();
     ASSERT_EQ(s.size(), clip->frames());
+    // The bank's clips make their samples when first read; they must be the sound itself.
+    const auto& entry = *std::find_if(synth::catalogue().begin(), synth::catalogue().end(),
+                                      [&](const synth::SynthSound& c) { return c.name == e.name; });
+    const AudioClipPtr made = entry.make();
+    EXPECT_TRUE(std::equal(s.begin(), s.end(), made->float_samples().begin(), made->float_samples().end()));
     double energy = 0.0;
     float peak = 0.0f;
     bool finite = true;
@@ -89,6 +94,36 @@ TEST_F(SoundBankTest, BuildsEachSoundOnceAndRefusesUnknownNamesWithOneLine) {
   EXPECT_EQ(bank_.get("Coin"), nullptr);
   EXPECT_EQ(bank_.get("Coin"), nullptr);
   EXPECT_EQ(log_.captured().size(), 1u);
+}
+
+AudioClipPtr half_second_tone() {
+  std::vector<float> s(22050);
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] = 0.5f * std::sin(static_cast<float>(i) * 0.06f);
+  return AudioClip::create("tone", 1, 44100, std::move(s));
+}
+int g_made = 0;
+AudioClipPtr counted_tone() {
+  ++g_made;
+  return half_second_tone();
+}
+
+// A deferred clip knows its length at once, makes its samples on the first read only, and reads as silence
+// of its length when its maker gives something else (a maker out of step with its catalogue entry).
+TEST(AudioClipTest, ADeferredClipIsMadeOnFirstReadOnlyAndIsSilentWhenItsMakerDisagrees) {
+  g_made = 0;
+  const AudioClipPtr clip = AudioClip::deferred("tone", 1, 44100, 22050, &counted_tone);
+  ASSERT_TRUE(clip);
+  EXPECT_DOUBLE_EQ(clip->length(), 0.5);
+  EXPECT_EQ(g_made, 0);
+  EXPECT_FLOAT_EQ(clip->sample(100), half_second_tone()->sample(100));
+  EXPECT_EQ(clip->float_samples().size(), 22050u);
+  EXPECT_EQ(g_made, 1);
+
+  const AudioClipPtr wrong = AudioClip::deferred("tone", 1, 44100, 1000, &half_second_tone);
+  ASSERT_EQ(wrong->float_samples().size(), 1000u);
+  EXPECT_TRUE(std::all_of(wrong->float_samples().begin(), wrong->float_samples().end(),
+                          [](float v) { return v == 0.0f; }));
+  EXPECT_EQ(AudioClip::deferred("tone", 3, 44100, 10, &half_second_tone), nullptr);
 }
 
 TEST(SoundSynth, SameSamplesEveryTime) {
