@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -230,6 +231,7 @@ struct ChildRun {
   bool ok = false;
   double first_line_ms = 0;  // to the awaited line on standard output, or to the exit
   long peak_kb = 0;
+  double game_seconds = 0;  // the levels the autopilot won, by their "won in S s" lines
 };
 
 // The peak memory of a child counts its parent's, when the parent was larger: Linux carries the high-water
@@ -265,8 +267,8 @@ void spawner_loop(int in, int out) {
     fields.erase(fields.begin());
     const ChildRun r = run_game_here(fields, until.empty() ? nullptr : until.c_str());
     char reply[128];
-    const int len =
-        std::snprintf(reply, sizeof reply, "%d %.3f %ld\n", r.ok ? 1 : 0, r.first_line_ms, r.peak_kb);
+    const int len = std::snprintf(reply, sizeof reply, "%d %.3f %ld %.3f\n", r.ok ? 1 : 0, r.first_line_ms,
+                                  r.peak_kb, r.game_seconds);
     if (write(out, reply, static_cast<std::size_t>(len)) != len) _exit(1);
   }
 }
@@ -297,7 +299,8 @@ ChildRun run_game(const std::vector<std::string>& args, const char* until) {
   char c = 0;
   while (read(s.from, &c, 1) == 1 && c != '\n') reply += c;
   int ok = 0;
-  if (std::sscanf(reply.c_str(), "%d %lf %ld", &ok, &r.first_line_ms, &r.peak_kb) == 3) r.ok = ok != 0;
+  if (std::sscanf(reply.c_str(), "%d %lf %ld %lf", &ok, &r.first_line_ms, &r.peak_kb, &r.game_seconds) == 4)
+    r.ok = ok != 0;
   return r;
 }
 
@@ -325,12 +328,21 @@ ChildRun run_game_here(const std::vector<std::string>& args, const char* until) 
     close(out[0]);
     return run;
   }
-  std::string pending;
+  std::string pending, line;
   char buf[4096];
   bool seen = until == nullptr;
   for (;;) {
     const ssize_t n = read(out[0], buf, sizeof buf);
     if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] != '\n') {
+        line += buf[i];
+        continue;
+      }
+      const auto won = line.find(": won in ");
+      if (won != std::string::npos) run.game_seconds += std::atof(line.c_str() + won + 9);
+      line.clear();
+    }
     if (seen) continue;
     pending.append(buf, static_cast<std::size_t>(n));
     if (pending.find(until) != std::string::npos) {
@@ -409,6 +421,35 @@ void peak_memory(benchmark::State& state) {
   }
 }
 BENCHMARK(peak_memory)->Unit(benchmark::kSecond)->Iterations(1);
+
+// A whole headless process riding the busiest level to its end with the autopilot: the game seconds it
+// played against the seconds it took (start-up and the scene's building included).
+void headless_level_speed(benchmark::State& state) {
+  bench::BenchDir dir{"game_render_bench"};
+  const std::string level = std::to_string(busiest_level() ? busiest_level() : kLevels);
+  std::vector<double> speed;
+  double game = 0, wall = 0;
+  for (auto _ : state) {
+    const std::string data = (dir.path / std::to_string(speed.size())).string();
+    const ChildRun r = run_game({"--headless", "--data-dir", data, "--level", level, "--autopilot", "--no-ads"}, nullptr);
+    if (!r.ok || r.game_seconds <= 0) {
+      state.SkipWithError("the autopilot did not win the level");
+      return;
+    }
+    speed.push_back(r.game_seconds / (r.first_line_ms / 1000.0));
+    game = r.game_seconds;
+    wall = r.first_line_ms;
+    state.SetIterationTime(r.first_line_ms / 1000.0);
+  }
+  const double median = bench::percentile(speed, 0.5);
+  state.counters["speedup"] = median;
+  state.counters["game_seconds"] = game;
+  char text[160];
+  std::snprintf(text, sizeof text, "%.0fx real time (median of %zu; the last: %.1f game s in %.0f ms)", median,
+                speed.size(), game, wall);
+  other_figures()["headless level " + level + " with the autopilot, whole process"] = text;
+}
+BENCHMARK(headless_level_speed)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:

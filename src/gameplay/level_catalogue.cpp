@@ -1,12 +1,12 @@
 #include "src/gameplay/level_catalogue.h"
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace levels {
 
@@ -14,19 +14,41 @@ namespace {
 
 std::filesystem::path file_of(int level) { return folder() / ("level" + std::to_string(level) + ".json"); }
 
-// Only the top-level "coin_target" is kept: the rest of a dressed level file (most of its size) is
-// thrown away as it is read.
+// Whether the top-level object of a level file has a "coin_target": read from the text as it stands, without
+// building any of it (a dressed level is large, and every level is asked at the gameplay scene's start).
+// Strings are stepped over whole, escapes included, so braces and commas inside them do not count; only a
+// string at the top level where a member's name goes, followed by a colon, is a key.
 bool has_coin_target(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  using json = nlohmann::json;
-  const json::parser_callback_t keep = [](int depth, json::parse_event_t event, json& parsed) {
-    if (depth == 1 && event == json::parse_event_t::key) return parsed == "coin_target";
-    return true;
-  };
-  const json doc = json::parse(text, keep, /*allow_exceptions=*/false);
-  return doc.is_object() && doc.contains("coin_target");
+  constexpr std::string_view kKey = "coin_target";
+  int depth = 0;
+  bool object = false;  // the top level is an object
+  bool name_next = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      std::size_t end = i + 1;
+      while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+      if (end >= text.size()) return false;
+      if (depth == 1 && object && name_next) {
+        std::size_t after = end + 1;
+        while (after < text.size() && std::isspace(static_cast<unsigned char>(text[after]))) ++after;
+        if (after < text.size() && text[after] == ':' && std::string_view(text).substr(i + 1, end - i - 1) == kKey)
+          return true;
+      }
+      name_next = false;
+      i = end;
+    } else if (c == '{' || c == '[') {
+      if (++depth == 1) object = name_next = c == '{';
+    } else if (c == '}' || c == ']') {
+      if (--depth <= 0) return false;
+    } else if (c == ',' && depth == 1) {
+      name_next = object;
+    }
+  }
+  return false;
 }
 
 // The count needs only the files' names, so the command line and the menu do not read any level; the
