@@ -95,11 +95,14 @@ struct SurfaceVariant {
   bool textured = false;
   bool fog = false;
   bool reflect = false;  // a mirror pass laid over the surface in the same draw
+  bool vertex_color = false;
+  bool double_sided = false;
 
   [[nodiscard]] std::uint32_t key() const {
     return static_cast<std::uint32_t>(shading) | static_cast<std::uint32_t>(pixel_lights) << 2 |
            static_cast<std::uint32_t>(vertex_lights) << 5 | static_cast<std::uint32_t>(textured) << 8 |
-           static_cast<std::uint32_t>(fog) << 9 | static_cast<std::uint32_t>(reflect) << 10;
+           static_cast<std::uint32_t>(fog) << 9 | static_cast<std::uint32_t>(reflect) << 10 |
+           static_cast<std::uint32_t>(vertex_color) << 11 | static_cast<std::uint32_t>(double_sided) << 12;
   }
   [[nodiscard]] std::string defines() const {
     std::string d = shading == Lit     ? "#define SHADING_LIT\n"
@@ -109,13 +112,16 @@ struct SurfaceVariant {
     if (textured) d += "#define MAIN_TEX\n";
     if (fog) d += "#define FOG\n";
     if (reflect) d += "#define REFLECT\n";
+    if (vertex_color) d += "#define VERTEX_COLOR\n";
+    if (double_sided) d += "#define DOUBLE_SIDED\n";
     return d;
   }
   [[nodiscard]] std::string name() const {
-    return fmt::format("surface ({}, {}+{} lights{}{}{})",
+    return fmt::format("surface ({}, {}+{} lights{}{}{}{}{})",
                        shading == Lit ? "lit" : shading == Unlit ? "unlit" : "mirror", pixel_lights,
                        vertex_lights, textured ? ", textured" : "", fog ? ", fog" : "",
-                       reflect ? ", reflection" : "");
+                       reflect ? ", reflection" : "", vertex_color ? ", vertex colours" : "",
+                       double_sided ? ", double-sided" : "");
   }
 };
 
@@ -784,6 +790,8 @@ void GlDevice::draw_mesh(const MeshDraw& d) {
   const Texture* main = m.main_texture.get();
   v.textured = main && main != pass_target_;
   v.fog = pass_.fog;
+  v.vertex_color = !d.mesh->colors.empty();
+  v.double_sided = m.double_sided && v.shading == SurfaceVariant::Lit;
   const Texture* reflection = nullptr;
   if (v.shading == SurfaceVariant::Mirror) {
     reflection = m.texture_ptr("_ReflectionTex");

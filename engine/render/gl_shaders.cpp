@@ -16,18 +16,31 @@ std::string with_header(std::string_view source, bool es, std::string_view defin
 
 // Lit, unlit and mirror surfaces. The source is one; each program built from it is specialised by defines
 // to exactly what a draw needs (see SurfaceVariant in the device): a software rasteriser runs every branch
-// of a shader for every pixel, masked, so a program that carries no unused branch, texture fetch or light
-// loop is the cheapest one to run. The defines:
+// of a shader for every pixel, masked, and works out every value passed from the vertices for every
+// pixel, so a program that carries no unused branch, texture fetch, light loop or interpolated value is
+// the cheapest one to run. The defines:
 //   SHADING_LIT / SHADING_UNLIT / SHADING_MIRROR  how the surface is shaded
 //   PIXEL_LIGHTS n   lights 0..n-1 of u_light_dir/u_light_color are shaded per pixel (lit only)
 //   VERTEX_LIGHTS n  lights n_pixel..n_pixel+n-1 are lit at the vertices and interpolated, which spares the
-//                    fragments their per-light work (lit only)
+//                    fragments their per-light work (lit only). With no light per pixel the rim is lit at
+//                    the vertices too, and the fragments need neither normal nor position.
+//   DOUBLE_SIDED     both faces are drawn: the back one is lit with the normal turned round
+//   VERTEX_COLOR     the mesh has colours of its own (without, they are white)
 //   MAIN_TEX         the material has a main texture (without one it would multiply by white)
 //   FOG              linear fog
 //   REFLECT          a transparent mirror pass over this surface, done in the same pass: the reflection
 //                    tinted by u_reflect_tint, blended over the shaded surface by the tint's alpha, exactly
 //                    what drawing it again with blending would give, without shading the pixels twice
 const std::string_view kSurfaceVertex = R"(
+#if defined(SHADING_LIT) && PIXEL_LIGHTS == 0
+#define GOURAUD
+#endif
+#if defined(SHADING_LIT) && !defined(GOURAUD)
+#define PIXEL_NORMAL
+#endif
+#if defined(PIXEL_NORMAL) || defined(FOG)
+#define PIXEL_POSITION
+#endif
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -36,20 +49,33 @@ uniform mat4 u_model;
 uniform mat4 u_view_proj;
 uniform mat3 u_normal_matrix;
 uniform vec4 u_tex_st;
+#ifdef PIXEL_POSITION
 out vec3 v_world;
+#endif
+#ifdef PIXEL_NORMAL
 out vec3 v_normal;
+#endif
+#ifdef MAIN_TEX
 out vec2 v_uv;
+#endif
+#ifdef VERTEX_COLOR
 out vec4 v_color;
-#if defined(SHADING_LIT) && VERTEX_LIGHTS > 0
+#endif
+#if defined(SHADING_LIT) && (VERTEX_LIGHTS > 0 || defined(GOURAUD))
 uniform vec3 u_camera_pos;
 uniform vec3 u_light_dir[4];
 uniform vec3 u_light_color[4];
 uniform float u_specular;
-// Both sides, as the fragment picks one only once it knows which side it shows (double-sided surfaces).
+uniform vec3 u_ambient;
+uniform float u_rim;
+// What the vertex lights give the side facing the normal, and (double-sided) the other side: the
+// fragment picks one once it knows which side it shows.
 out vec3 v_diffuse_front;
-out vec3 v_diffuse_back;
 out vec3 v_specular_front;
+#ifdef DOUBLE_SIDED
+out vec3 v_diffuse_back;
 out vec3 v_specular_back;
+#endif
 #endif
 // x^48 by squaring: a software rasteriser's pow is an exp2 of a log2, several times dearer.
 float pow48(float x) {
@@ -61,18 +87,30 @@ float pow48(float x) {
 }
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
+  vec3 normal = u_normal_matrix * a_normal;
+#ifdef PIXEL_POSITION
   v_world = world.xyz;
-  v_normal = u_normal_matrix * a_normal;
+#endif
+#ifdef PIXEL_NORMAL
+  v_normal = normal;
+#endif
+#ifdef MAIN_TEX
   v_uv = a_uv * u_tex_st.xy + u_tex_st.zw;
+#endif
+#ifdef VERTEX_COLOR
   v_color = a_color;
+#endif
   gl_Position = u_view_proj * world;
-#if defined(SHADING_LIT) && VERTEX_LIGHTS > 0
+#if defined(SHADING_LIT) && (VERTEX_LIGHTS > 0 || defined(GOURAUD))
   v_diffuse_front = vec3(0.0);
-  v_diffuse_back = vec3(0.0);
   v_specular_front = vec3(0.0);
+#ifdef DOUBLE_SIDED
+  v_diffuse_back = vec3(0.0);
   v_specular_back = vec3(0.0);
-  vec3 n = normalize(v_normal);
-  vec3 v = normalize(u_camera_pos - v_world);
+#endif
+  vec3 n = normalize(normal);
+  vec3 v = normalize(u_camera_pos - world.xyz);
+#if VERTEX_LIGHTS > 0
   for (int i = PIXEL_LIGHTS; i < PIXEL_LIGHTS + VERTEX_LIGHTS; ++i) {
     // The same terms as the per-pixel loop, for the side the light falls on.
     float ndl = dot(n, u_light_dir[i]);
@@ -80,25 +118,55 @@ void main() {
       vec3 h = normalize(u_light_dir[i] + v);
       v_diffuse_front += u_light_color[i] * ndl;
       v_specular_front += u_light_color[i] * pow48(max(dot(n, h), 0.0)) * u_specular;
-    } else if (ndl < 0.0) {
+    }
+#ifdef DOUBLE_SIDED
+    else if (ndl < 0.0) {
       vec3 h = normalize(u_light_dir[i] + v);
       v_diffuse_back -= u_light_color[i] * ndl;
       v_specular_back += u_light_color[i] * pow48(max(-dot(n, h), 0.0)) * u_specular;
     }
+#endif
   }
+#endif
+#ifdef GOURAUD
+  // Every light at the vertices: the ambient and the rim go with them.
+  float edge = 1.0 - clamp(dot(n, v), 0.0, 1.0);
+  v_diffuse_front += u_ambient;
+  v_specular_front += edge * edge * edge * u_rim * (u_ambient + 0.25);
+#ifdef DOUBLE_SIDED
+  float back_edge = 1.0 - clamp(-dot(n, v), 0.0, 1.0);
+  v_diffuse_back += u_ambient;
+  v_specular_back += back_edge * back_edge * back_edge * u_rim * (u_ambient + 0.25);
+#endif
+#endif
 #endif
 }
 )";
 
 const std::string_view kSurfaceFragment = R"(
+#if defined(SHADING_LIT) && PIXEL_LIGHTS == 0
+#define GOURAUD
+#endif
+#if defined(SHADING_LIT) && !defined(GOURAUD)
+#define PIXEL_NORMAL
+#endif
+#if defined(PIXEL_NORMAL) || defined(FOG)
+#define PIXEL_POSITION
+#endif
+#ifdef PIXEL_POSITION
 in vec3 v_world;
+#endif
+#ifdef PIXEL_NORMAL
 in vec3 v_normal;
-in vec2 v_uv;
-in vec4 v_color;
-uniform vec4 u_color;
+#endif
 #ifdef MAIN_TEX
+in vec2 v_uv;
 uniform sampler2D u_main_tex;
 #endif
+#ifdef VERTEX_COLOR
+in vec4 v_color;
+#endif
+uniform vec4 u_color;
 #if defined(SHADING_MIRROR) || defined(REFLECT)
 uniform sampler2D u_reflection_tex;
 uniform vec4 u_viewport;
@@ -106,27 +174,32 @@ uniform vec4 u_viewport;
 #ifdef REFLECT
 uniform vec4 u_reflect_tint;
 #endif
-#if defined(SHADING_LIT) || defined(FOG)
+#ifdef PIXEL_POSITION
 uniform vec3 u_camera_pos;
 #endif
 #ifdef SHADING_LIT
-#if VERTEX_LIGHTS > 0
+#if VERTEX_LIGHTS > 0 || defined(GOURAUD)
 in vec3 v_diffuse_front;
-in vec3 v_diffuse_back;
 in vec3 v_specular_front;
+#ifdef DOUBLE_SIDED
+in vec3 v_diffuse_back;
 in vec3 v_specular_back;
 #endif
+#endif
+#ifdef PIXEL_NORMAL
 uniform vec3 u_light_dir[4];
 uniform vec3 u_light_color[4];
 uniform vec3 u_ambient;
 uniform float u_specular;
 uniform float u_rim;
 #endif
+#endif
 #ifdef FOG
 uniform vec4 u_fog;
 uniform vec2 u_fog_range;
 #endif
 layout(location = 0) out vec4 out_color;
+#ifdef PIXEL_NORMAL
 // x^48 by squaring: a software rasteriser's pow is an exp2 of a log2, several times dearer.
 float pow48(float x) {
   float x2 = x * x;
@@ -135,31 +208,47 @@ float pow48(float x) {
   float x16 = x8 * x8;
   return x16 * x16 * x16;
 }
+#endif
 void main() {
+  vec4 base = u_color;
 #ifdef MAIN_TEX
-  vec4 base = u_color * texture(u_main_tex, v_uv) * v_color;
-#else
-  vec4 base = u_color * v_color;
+  base *= texture(u_main_tex, v_uv);
+#endif
+#ifdef VERTEX_COLOR
+  base *= v_color;
 #endif
   vec3 rgb = base.rgb;
-#ifdef SHADING_LIT
+#ifdef GOURAUD
+#ifdef DOUBLE_SIDED
+  rgb = rgb * (gl_FrontFacing ? v_diffuse_front : v_diffuse_back) +
+        (gl_FrontFacing ? v_specular_front : v_specular_back);
+#else
+  rgb = rgb * v_diffuse_front + v_specular_front;
+#endif
+#endif
+#ifdef PIXEL_NORMAL
   vec3 n = normalize(v_normal);
+#ifdef DOUBLE_SIDED
   if (!gl_FrontFacing) n = -n;
+#endif
   vec3 v = normalize(u_camera_pos - v_world);
   vec3 light = u_ambient;
   vec3 highlight = vec3(0.0);
 #if VERTEX_LIGHTS > 0
+#ifdef DOUBLE_SIDED
   light += gl_FrontFacing ? v_diffuse_front : v_diffuse_back;
   highlight += gl_FrontFacing ? v_specular_front : v_specular_back;
+#else
+  light += v_diffuse_front;
+  highlight += v_specular_front;
 #endif
-#if PIXEL_LIGHTS > 0
+#endif
   for (int i = 0; i < PIXEL_LIGHTS; ++i) {
     float ndl = dot(n, u_light_dir[i]);
     light += u_light_color[i] * max(ndl, 0.0);
     vec3 h = normalize(u_light_dir[i] + v);
     highlight += u_light_color[i] * (ndl > 0.0 ? pow48(max(dot(n, h), 0.0)) * u_specular : 0.0);
   }
-#endif
   // A thin rim of the sky's light keeps silhouettes readable against dark backgrounds.
   float edge = 1.0 - clamp(dot(n, v), 0.0, 1.0);
   float rim = edge * edge * edge * u_rim;
@@ -177,11 +266,16 @@ void main() {
   rgb = mix(rgb, u_fog.rgb, f);
 #endif
 #ifdef REFLECT
+#ifdef VERTEX_COLOR
   vec3 m = u_reflect_tint.rgb * v_color.rgb * reflected;
+  float a = u_reflect_tint.a * v_color.a;
+#else
+  vec3 m = u_reflect_tint.rgb * reflected;
+  float a = u_reflect_tint.a;
+#endif
 #ifdef FOG
   m = mix(m, u_fog.rgb, f);
 #endif
-  float a = u_reflect_tint.a * v_color.a;
   out_color = vec4(m * a + rgb * (1.0 - a), a + base.a * (1.0 - a));
 #else
   out_color = vec4(rgb, base.a);

@@ -82,6 +82,7 @@ struct PassScratch {
     glm::mat4 model{1.0f};
     float depth = 0.0f;
     std::uint32_t order = 0;  // when it was gathered: ties keep it (std::stable_sort would allocate)
+    bool reads_target = false;  // samples a texture a camera draws into (a mirror's reflection)
   };
   std::vector<Ref<MeshRenderer>> visible;
   std::vector<Ref<Component>> hooks;
@@ -358,7 +359,18 @@ void Renderer::render_pass(Camera& cam) {
     item.order = static_cast<std::uint32_t>(s.transparent.size());
     s.transparent.push_back(item);
   }
-  std::sort(s.opaque.begin(), s.opaque.end(), [](const auto& a, const auto& b) { return a.depth < b.depth; });
+  // Surfaces that read what another camera drew go after the rest: a software renderer must finish that
+  // picture before they can be drawn, and draws queued meanwhile overlap the wait. They also come out of
+  // it behind more of what stands on them, so fewer of their pixels are shaded for nothing.
+  for (auto& item : s.opaque) {
+    const auto target = [](const Texture* t) { return t && t->is_render_texture(); };
+    item.reads_target = target(item.material->main_texture.get()) ||
+                        target(item.material->texture_ptr("_ReflectionTex")) ||
+                        (item.overlay && target(item.overlay->texture_ptr("_ReflectionTex")));
+  }
+  std::sort(s.opaque.begin(), s.opaque.end(), [](const auto& a, const auto& b) {
+    return a.reads_target != b.reads_target ? b.reads_target : a.depth < b.depth;
+  });
   std::sort(s.transparent.begin(), s.transparent.end(), [](const auto& a, const auto& b) {
     return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
   });
