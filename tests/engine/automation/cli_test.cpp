@@ -37,7 +37,10 @@ TEST(Cli, ReadsEveryFlag) {
                              "--level",
                              "32",
                              "--quality",
-                             "low"});
+                             "low",
+                             "--width",
+                             "800",
+                             "--height=360"});
   ASSERT_FALSE(r.exit_code) << r.message;
   const Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -54,6 +57,8 @@ TEST(Cli, ReadsEveryFlag) {
   EXPECT_TRUE(o.autopilot);
   EXPECT_EQ(o.level, 32);
   EXPECT_EQ(o.quality, 0);  // letter case does not matter
+  EXPECT_EQ(o.width, 800);
+  EXPECT_EQ(o.height, 360);
 
   const CliResult d = parse({});
   ASSERT_FALSE(d.exit_code);
@@ -62,6 +67,8 @@ TEST(Cli, ReadsEveryFlag) {
   EXPECT_FALSE(d.options.max_seconds);
   EXPECT_FALSE(d.options.level);
   EXPECT_FALSE(d.options.quality);
+  EXPECT_EQ(d.options.width, 1280);
+  EXPECT_EQ(d.options.height, 720);
   EXPECT_FALSE(d.options.data_dir.empty());
 }
 
@@ -91,6 +98,11 @@ TEST(Cli, BadFlagsExitWithTwoAndNameTheFlag) {
       {"--config-url", "ftp://x"},
       {"--quality", "Potato"},
       {"--quality", ""},
+      {"--width", "239"},
+      {"--width", "7681"},
+      {"--width", "800.5"},
+      {"--height", "-360"},
+      {"--height", ""},
   };
   for (const auto& args : cases) {
     const CliResult r = parse(args);
@@ -112,7 +124,8 @@ TEST(Cli, HelpAndVersionExitWithZero) {
   EXPECT_EQ(h.exit_code, 0);
   for (const char* flag :
        {"--headless", "--data-dir", "--frame-dt", "--seed", "--script", "--trace", "--max-seconds",
-        "--config-url", "--offline", "--ads-profile", "--screenshot", "--autopilot", "--level", "--quality", "--version"})
+        "--config-url", "--offline", "--ads-profile", "--screenshot", "--autopilot", "--level", "--quality", "--width", "--height",
+        "--version"})
     EXPECT_NE(h.message.find(flag), std::string::npos) << flag;
   EXPECT_NE(h.message.find("Low, Medium, High, Ultra"), std::string::npos);
 }
