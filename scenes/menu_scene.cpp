@@ -245,7 +245,7 @@ void build_level_themes(UIManager& ui, UIAnimator& animator, ks::SceneObject& ca
     ks::SceneObject& panel = kit::panel(canvas, theme.panel, kit::kVeil);
     kit::image(panel, "Shade", {0.02f, 0.03f, 0.07f, 0.55f}, kit::stretch()).raycast_target = false;
     kit::title(panel, "Title", std::string(theme.name) + " levels",
-               kit::Place{{0.5f, 0}, {0.5f, 0}, {0, 190}, {1200, 120}}, 80);
+               kit::Place{{0.5f, 0}, {0.5f, 0}, {0, 180}, {1200, 120}}, 80);
     const std::size_t n = theme.levels.size();
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t row = i / 5, in_row = std::min<std::size_t>(n - row * 5, 5);
@@ -745,7 +745,7 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   ks::SceneObject& levels = kit::panel(canvas, "LevelsPanel", kit::kVeil);
   kit::image(levels, "Shade", {0.02f, 0.03f, 0.07f, 0.55f}, kit::stretch()).raycast_target = false;
   // From the top, so a short screen keeps it clear of the coin bar.
-  kit::title(levels, "Title", "Select a level", kit::Place{{0.5f, 0}, {0.5f, 0}, {0, 190}, {1200, 120}}, 80);
+  kit::title(levels, "Title", "Select a level", kit::Place{{0.5f, 0}, {0.5f, 0}, {0, 180}, {1200, 120}}, 80);
   ks::Button& levels_back = kit::button(levels, "BackButton", "Back", kit::centered({-780, 420}, {300, 110}));
   ks::Button& change_bike =
       kit::button(levels, "ChangeBikeButton", "Garage", kit::centered({780, 420}, {300, 110}));

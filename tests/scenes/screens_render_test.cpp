@@ -21,8 +21,11 @@
 #include "engine/core/engine.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
+#include "engine/ui/widget_group.h"
 #include "scenes/game.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/game_manager2.h"
@@ -138,6 +141,22 @@ class ScreensRenderTest : public ::testing::Test {
           if (d > 8) ink.push_back(d);
         }
       ASSERT_GT(ink.size(), 6u) << "no letters drawn where the text stands";
+      // Big enough to read, and wholly on the screen and out from under anything drawn after it.
+      const ks::Canvas* canvas = nullptr;
+      for (const ks::SceneObject* p = o; p && !canvas; p = p->parent()) canvas = p->get_component<ks::Canvas>();
+      ASSERT_NE(canvas, nullptr);
+      const float letters = text->font_size * canvas->scale_factor();
+      // The quick checks draw at a quarter of a 1920x1080 screen; the size rule is for real screens.
+      if (width != kWidth) {
+        EXPECT_GE(letters, 12.0f) << "letters " << letters << " pixels tall";
+      }
+      const bool one_line = text->text().find('\n') == std::string_view::npos && r.size.x > 0.0f;
+      const float band = one_line ? std::min(r.size.y, letters * 1.2f) : r.size.y;
+      const ks::LayoutRect glyphs{{r.position.x, r.center().y - band * 0.5f}, {r.size.x, band}};
+      EXPECT_TRUE(glyphs.position.y >= 0.0f && glyphs.position.y + glyphs.size.y <= static_cast<float>(height))
+          << "off the screen";
+      if (const ks::SceneObject* over = drawn_over(canvas->object(), *o, glyphs))
+        ADD_FAILURE() << "under " << over->path();
       // The cores of the letters, not their soft edges (small at this size): white on the orange buttons
       // stands out by about 110, white on a white sky by less than 20.
       std::sort(ink.begin(), ink.end());
@@ -151,6 +170,32 @@ class ScreensRenderTest : public ::testing::Test {
       EXPECT_TRUE(stbi_write_png(file.c_str(), big.width, big.height, 4, big.rgba.data(), big.width * 4))
           << file;
     }
+  }
+
+  /// The first widget drawn after `text` (in the same canvas) whose picture covers `area` with more than half
+  /// its opacity, or null. A text's own ancestors are drawn before it and do not count.
+  static const ks::SceneObject* drawn_over(const ks::SceneObject& root, const ks::SceneObject& text,
+                                           const ks::LayoutRect& area) {
+    bool after = false;
+    const ks::SceneObject* found = nullptr;
+    const std::function<void(const ks::SceneObject&)> walk = [&](const ks::SceneObject& o) {
+      if (found || !o.active_in_hierarchy()) return;
+      if (&o == &text) {
+        after = true;
+      } else if (after) {
+        const auto* image = o.get_component<ks::Image>();
+        const auto* rect = o.get_component<ks::UiRect>();
+        if (image && rect && image->is_active_and_enabled() && image->color.a * ks::effective_alpha(o) > 0.5f) {
+          const ks::LayoutRect r = rect->screen_rect();
+          const bool meets = r.position.x < area.position.x + area.size.x && area.position.x < r.position.x + r.size.x &&
+                             r.position.y < area.position.y + area.size.y && area.position.y < r.position.y + r.size.y;
+          if (meets) found = &o;
+        }
+      }
+      for (std::size_t i = 0; i < o.child_count(); ++i) walk(o.child(i));
+    };
+    walk(root);
+    return found;
   }
 
   ks::test::TempDir dir_;
