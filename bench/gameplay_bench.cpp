@@ -1,7 +1,9 @@
 // A running level as the player meets it: a frame of the gameplay scene (logic, routines, physics, the
 // null renderer) with the autopilot riding, loading the gameplay scene with all its level roots, and the
-// race scene with its ragdoll, the heap allocations a running frame makes (the goal is none; allocs_render is the renderer's share of them).
-// Ratios against the 60 Hz frame are printed.
+// race scene with its ragdoll, the heap allocations a running frame makes (the goal is none; allocs_render
+// is the renderer's share of them). Ratios against the 60 Hz frame are printed; logic_us and
+// logic_pct_of_60hz are the frames' logic and physics alone (the goals: a level's under 1/150 of the frame,
+// 0.67 %; the race's under 1/50, 2 %).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,7 +16,7 @@
 #include "bench/allocation_count.h"
 #include "bench/bench_support.h"
 #include "bench/rig_race.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/game.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/game_manager2.h"
@@ -31,7 +33,7 @@ struct Game {
     char tmpl[] = "/tmp/ks_gameplay_bench_XXXXXX";
     if (mkdtemp(tmpl)) dir = tmpl;
     ks::StoreError err{};
-    engine = ks::Engine::create(ks::EngineConfig{.data_dir = dir, .log_to_stderr = false}, &err);
+    engine = ks::create_engine(ks::EngineConfig{.data_dir = dir, .log_to_stderr = false}, &err);
     install_game(*engine, GameOptions{});
     ks::set(engine->store(), keys::Tutorial, 1);
     ks::set(engine->store(), keys::Level, kBusiestLevel);

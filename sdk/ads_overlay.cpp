@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -32,10 +32,6 @@ class AdsSdkHost : public Component {
     if (AdsSdk* sdk = AdsSdk::get(engine())) sdk->update();
   }
 };
-
-SceneObject& child(SceneObject& parent, std::string name) {
-  return parent.engine().create_object(std::move(name), &parent);
-}
 
 UiRect& rect(SceneObject& o, glm::vec2 amin, glm::vec2 amax, glm::vec2 pivot = {0.5f, 0.5f},
              glm::vec2 pos = {0.0f, 0.0f}, glm::vec2 size = {0.0f, 0.0f}) {

@@ -7,7 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/audio/audio_source.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 

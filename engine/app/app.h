@@ -19,9 +19,15 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  /// Asks the game to quit at the end of this frame (quit hooks run, the saved game is closed).
-  void quit() { quit_requested_ = true; }
+  /// Asks the game to quit at the end of this frame (quit hooks run, the saved game is closed): hands the
+  /// request to the quit handler, which the engine sets to its own quit.
+  void quit() {
+    quit_requested_ = true;
+    if (on_quit_) on_quit_();
+  }
+  /// True once quit() was called.
   [[nodiscard]] bool quit_requested() const { return quit_requested_; }
+  void set_quit_handler(std::function<void()> handler) { on_quit_ = std::move(handler); }
 
   /// Opens an http(s), mailto or market address with the desktop's handler (xdg-open, found on PATH),
   /// never through a shell: the address is the handler's one argument. Other schemes and addresses with
@@ -111,6 +117,7 @@ class App {
   Log& log_;
   UrlOpener opener_;
   std::function<void(const std::string&)> on_url_;
+  std::function<void()> on_quit_;
   Sharer sharer_;
   std::function<void(const std::string&, const std::string&)> on_share_;
   struct Listener {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/app/app.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_rect.h"
@@ -27,12 +28,6 @@ float scale_for_screen(glm::vec2 screen, glm::vec2 reference, float match) {
   const float h = std::log2(screen.y / reference.y);
   const float m = std::isfinite(match) ? std::clamp(match, 0.0f, 1.0f) : 0.5f;
   return std::exp2(w + (h - w) * m);
-}
-
-Canvas* canvas_of(const SceneObject& object) {
-  for (const SceneObject* o = &object; o; o = o->parent())
-    if (Canvas* c = o->get_component<Canvas>(); c && c->enabled()) return c;
-  return nullptr;
 }
 
 LayoutFrame layout_child(const LayoutFrame& parent, const RectPlacement& placement) {

@@ -53,7 +53,7 @@ TEST(FuleDecTest, RidingDrainsAndThreeStoredFailsDivideTheDrainByThree) {
 TEST(FuleDecTest, AnEmptyTankFailsTheRunInThatFrame) {
   LevelRun r;
   r.release();
-  r.gauge()._Health_bar->set_fill_amount(0.0f);
+  r.gauge().Health_bar->set_fill_amount(0.0f);
   r.h.frames(1);
   EXPECT_TRUE(r.run().run_ended());
   EXPECT_FALSE(GameManager2::levelRunning);
@@ -66,7 +66,7 @@ TEST(FuleDecTest, AnEmptyTankFailsTheRunInThatFrame) {
 TEST(FuleDecTest, NothingDrainsOutsideARun) {
   LevelRun r({.level = 1, .tutorial_seen = false});  // waiting for the help panel: no run yet
   r.h.engine().input().feed_axis("Vertical", "test", 1.0f);
-  r.gauge()._Health_bar->set_fill_amount(0.0f);
+  r.gauge().Health_bar->set_fill_amount(0.0f);
   r.h.step(1.0);
   EXPECT_FALSE(r.run().run_ended()) << "an empty bar fails only a running level";
 }

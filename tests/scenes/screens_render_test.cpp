@@ -19,6 +19,7 @@
 
 #include "engine/app/app.h"
 #include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -30,6 +31,7 @@
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/game_manager2.h"
 #include "src/gameplay/save_keys.h"
+#include "src/gameplay/level_catalogue.h"
 #include "tests/support/temp_dir.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/bike_controller.h"
@@ -45,7 +47,7 @@ class ScreensRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ks::StoreError err{};
-    engine_ = ks::Engine::create(ks::EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
+    engine_ = ks::create_engine(ks::EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
     ASSERT_TRUE(engine_) << err.message;
     engine_->log().set_capture(true);
     install_game(*engine_,
@@ -80,7 +82,7 @@ class ScreensRenderTest : public ::testing::Test {
     ASSERT_NE(bike, nullptr);
     bike->add_component<ks::Autopilot>().bike = *bike->get_component<ks::BikeController>();
     // Three physics steps a frame: the ride is the same, for a third of the pictures drawn on the way.
-    step((GameManager2::is_coin_level(level) ? 7.5 : 3.5) + seconds, 0.06);
+    step((levels::is_coin_level(level) ? 7.5 : 3.5) + seconds, 0.06);
     ASSERT_FALSE(GameManager2::Instance()->run_ended()) << "level " << level << " ended before its picture";
   }
 
@@ -254,6 +256,47 @@ TEST_F(ScreensRenderTest, TheCompletePanel) {
     EXPECT_GE(b.position.x, card.position.x) << name;
     EXPECT_LE(b.position.x + b.size.x, card.position.x + card.size.x) << name;
   }
+}
+
+// The older screens: the two-mode main menu, the selection menu, the level carousel, the race mid-ride
+// and the showcase.
+TEST_F(ScreensRenderTest, TheOlderScreens) {
+  ks::set(engine_->store(), keys::Score, 12500);
+  ks::set(engine_->store(), keys::Coin, 500);
+  engine_->scenes().load_now(scenes::kMainMenu);
+  step(3.5);  // the loading notice goes after 3 s
+  check("classic_menu", {"MainMenuCanvas/MainMenu/Title", "MainMenuCanvas/MainMenu/ScoreText",
+                         "MainMenuCanvas/MainMenu/PlayButton/Label", "MainMenuCanvas/MainMenu/SoundOn/Label"});
+  click("MainMenuCanvas/MainMenu/PlayButton");
+  step(0.5);
+  check("classic_modes", {"MainMenuCanvas/ModePanel/Title", "MainMenuCanvas/ModePanel/ModeLock2/Label"});
+
+  engine_->scenes().load_now(scenes::kLevelSelection);
+  step(1.0);
+  check("classic_selection", {"LevelSelectionCanvas/MainPanel/Title", "LevelSelectionCanvas/CashText",
+                              "LevelSelectionCanvas/MainPanel/PlayButton/Label",
+                              "LevelSelectionCanvas/MainPanel/RaceButton/Label"});
+  click("LevelSelectionCanvas/MainPanel/PlayButton");
+  step(1.0);
+  check("classic_bikes", {"LevelSelectionCanvas/BikeSelectionPanel/Title",
+                          "LevelSelectionCanvas/BikeSelectionPanel/NextButton/Label"});
+
+  engine_->scenes().load_now(scenes::kLevelSelection2);
+  step(1.0);
+  check("classic_carousel", {"LevelSelection2Canvas/SelectionPanel/Title", "LevelSelection2Canvas/ScoreText",
+                             "LevelSelection2Canvas/SelectionPanel/Page0/Title",
+                             "LevelSelection2Canvas/SelectionPanel/Page0/PlayButton/Label"});
+
+  engine_->scenes().load_now(scenes::kRigRace);
+  engine_->input().feed_axis("Vertical", "test", 1.0f);
+  step(4.0, 1.0 / 30.0);
+  check("race", {"RaceCanvas/HudPanel/DistanceText", "RaceCanvas/HudPanel/BackButton/Label",
+                 "RaceCanvas/HudPanel/Controls"});
+  engine_->input().feed_axis("Vertical", "test", 0.0f);
+
+  engine_->scenes().load_now(scenes::kGame);
+  step(2.0);
+  check("showcase", {"ShowcaseCanvas/Title", "ShowcaseCanvas/Hint", "ShowcaseCanvas/CameraButton/Label"});
 }
 
 // The settings corner and the panels the panel animator moves, on a wide desktop window and on a small
