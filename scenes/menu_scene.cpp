@@ -22,7 +22,6 @@
 #include "scenes/sound_events.h"
 #include "scenes/ui_kit.h"
 #include "src/gameplay/bike_status.h"
-#include "src/gameplay/game_manager2.h"
 #include "src/gameplay/level_objectives.h"
 #include "src/gameplay/level_status.h"
 #include "src/menus/animation_controller.h"
@@ -193,9 +192,9 @@ struct Theme {
 
 std::vector<Theme> themes() {
   std::vector<int> coins;
-  for (int level = 1; level <= kLevels; ++level)
-    if (GameManager2::is_coin_level(level)) coins.push_back(level);
-  return {
+  for (int level = 1; level <= ::levels::count(); ++level)
+    if (::levels::is_coin_level(level)) coins.push_back(level);
+  std::vector<Theme> list = {
       {"SpeedLevelsPanel", "SpeedButton", "Speed", "Long, fast roads", {1, 4, 9, 18, 20, 21, 25, 28},
        &UIAnimator::speedLevelPanel, &UIAnimator::SpeedLevelAnimator, "SpeedLevelAnimator"},
       {"StuntLevelsPanel", "StuntButton", "Stunt", "Loops and big air", {2, 5, 16, 22, 26, 27, 31, 32},
@@ -207,6 +206,9 @@ std::vector<Theme> themes() {
       {"BonusLevelsPanel", "BonusButton", "Coins", "Coin hunts", std::move(coins), &UIAnimator::BonusLevelPanel,
        &UIAnimator::BonusAnimator, "BonusAnimator"},
   };
+  // A level the files do not have (a shorter build) is left out.
+  for (Theme& t : list) std::erase_if(t.levels, [](int level) { return level > ::levels::count(); });
+  return list;
 }
 
 void animator_click(ks::Button& button, UIAnimator& animator, const char* handler,
