@@ -1,6 +1,7 @@
 #include "app/autopilot_run.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -45,6 +46,7 @@ int run_autopilot(Engine& engine, const AutopilotRun& run, std::FILE* out) {
     const double started = engine.time().real_time();
     double next_report = started + kReportEvery;
     Ref<Autopilot> driver;
+    int seen_landings = 0;
     GameManager2* gm = nullptr;
     say(out, fmt::format("level {}: riding", level));
     while (!engine.finished()) {
@@ -58,7 +60,15 @@ int run_autopilot(Engine& engine, const AutopilotRun& run, std::FILE* out) {
         if (driver) engine.destroy(driver->object());
         auto& pilot = engine.create_object("Autopilot").add_component<Autopilot>();
         pilot.bike = Ref<BikeController>(controller);
+        pilot.riding = run.riding;
         driver = Ref<Autopilot>(&pilot);
+      }
+      if (controller && std::getenv("KS_LANDINGS") && controller->landings() != seen_landings) {
+        seen_landings = controller->landings();
+        const auto& l = controller->last_landing();
+        say(out, fmt::format("DBG landing x {:.1f} air {:.2f} pitch {:.1f} impact {:.1f} speed {:.1f}{}",
+                             bike->transform().position().x, l.air_time, l.pitch, l.impact,
+                             controller->forward_speed() * 3.6f, l.thrown ? " THROWN" : ""));
       }
       const double now = engine.time().real_time();
       if (gm->run_ended() || now - started > kLevelTimeout || now > deadline) break;
@@ -72,7 +82,11 @@ int run_autopilot(Engine& engine, const AutopilotRun& run, std::FILE* out) {
     }
     const double took = engine.time().real_time() - started;
     if (!gm || !gm->run_won()) {
-      say(out, fmt::format("level {}: {} after {:.1f} s", level, gm && gm->run_ended() ? "failed" : "not finished", took));
+      const SceneObject* bike = gm ? gm->current_bike() : nullptr;
+      const FuleDec* fuel = engine.find_any<FuleDec>();
+      say(out, fmt::format("level {}: {} after {:.1f} s at x {:.1f} m, fuel {:.0f}%", level,
+                           gm && gm->run_ended() ? "failed" : "not finished", took,
+                           bike ? bike->transform().position().x : 0.0f, fuel ? fuel->fill() * 100.0f : 0.0f));
       return kExitFailed;
     }
     say(out, fmt::format("level {}: won in {:.1f} s, {} stars", level, took, get(store, keys::Perform(level))));

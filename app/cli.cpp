@@ -14,6 +14,7 @@
 #include "engine/app/app.h"
 #include "engine/net/http.h"
 #include "engine/render/quality.h"
+#include "vehicle/autopilot.h"
 
 namespace ks {
 
@@ -113,6 +114,10 @@ CliResult parse_cli(int argc, const char* const* argv) {
     app.add_option("--screenshot", o.screenshot, "Save a picture of the last frame to this PNG file")
         ->type_name("FILE");
     app.add_flag("--autopilot", o.autopilot, "A built-in driver plays through the menus and levels");
+    app.add_option("--rider", o.rider,
+                   "How the autopilot rides: " + std::string(Autopilot::riding_names()) +
+                       " (default full; the others leave out a skill, to measure how hard a level is)")
+        ->type_name("STYLE");
     app.add_flag("--touch-controls", o.touch_controls, "Show the on-screen thumb pads (on by default on touch screens)");
     level.option = app.add_option("--level", level.value, "Start in this level (1..32)")->type_name("N");
     quality.option = app.add_option("--quality", quality.value,
@@ -159,6 +164,11 @@ CliResult parse_cli(int argc, const char* const* argv) {
       if (!v || *v < 1 || *v > 32)
         return bad(fmt::format("--level: expected a level from 1 to 32, got '{}'", level.value));
       o.level = static_cast<int>(*v);
+    }
+    if (app.count("--rider") > 0) {
+      if (!Autopilot::riding_named(o.rider))
+        return bad(fmt::format("--rider: expected one of {}, got '{}'", Autopilot::riding_names(), o.rider));
+      if (!o.autopilot) return bad("--rider: only the autopilot rides in a style (add --autopilot)");
     }
     if (quality.given()) {
       const auto v = find_quality_level(quality.value);

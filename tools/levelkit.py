@@ -373,6 +373,37 @@ class Track:
         """Off a ledge across a gap onto ground `depth` lower."""
         self.gap(width, self.y - depth)
 
+    def landing(self, length: float, angle: float):
+        """A slope falling at `angle` degrees over `length` to ground at its foot: somewhere to come down on
+        from a jump or a cliff."""
+        depth = length * math.tan(math.radians(angle))
+        self.ground(self.x, self.x + length, self.y - depth)
+        self.wedge(self.x, length, -depth, name="Landing")
+        self.y -= depth
+        self.x += length
+
+    def cliff(self, hill: float = 12.0, height: float = 4.0, shelf: float = 3.0, length: float = 10.0,
+              depth: float = 5.0, step: float = 0.3):
+        """Down a hill to a shelf at the edge of a cliff, and off it onto a landing slope `length` long that
+        ends `depth` under the shelf. Ridden at a starting bike's pace (braking down the hill) the bike comes
+        down on the slope; much faster it flies past its foot and lands too hard on the flat."""
+        if hill > 0:
+            self.slope(hill, -height)
+        self.flat(shelf)
+        self.y -= step
+        self.landing(length, math.degrees(math.atan2(depth - step, length)))
+
+    def jump_down(self, ramp: float = 4.0, height: float = 1.5, width: float = 2.5, length: float = 10.0,
+                  angle: float = 35.0, coins: int = 0):
+        """A kicker over a gap onto a steep landing slope: the bike leaves nose up and must be turned nose
+        down in the air to meet the slope."""
+        self.kicker(ramp, height)
+        if coins:
+            self.coin_arc(coins, 8.0, math.degrees(math.atan2(height, ramp)), spacing=width / coins,
+                          start=width / (coins + 1))
+        self.gap(width, self.y)
+        self.landing(length, angle)
+
     def sinking(self, length: float = 10.0, height: float = 2.0, seconds: float = 1.2):
         """A container standing `height` above the road after it, sinking level with it when landed on."""
         x0 = self.x

@@ -22,7 +22,7 @@ from scenery import dress
 
 LEVELS = {}
 # The levels whose track was laid out by hand in their files, and the look each is dressed in.
-HAND_MADE = {1: "meadow", 2: "forest", 3: "autumn", 11: "factory"}
+HAND_MADE = {1: "meadow", 2: "forest", 3: "autumn"}
 
 
 def level(n):
@@ -80,18 +80,21 @@ def dune_jumps():
 
 @level(6)
 def beach_coins():
+    # The first kicker that throws a rider who only holds the throttle: lean back off its lip.
     t = Track(6, "Collect 30 coins", THEMES["beach"], coin_target=("30", 30))
     t.begin(26, coins=9)
     t.bumps(4, 4.0, 0.3, coins=True)
     t.flat(14, coins=5)
     t.hill(5, 8, 5, 1.0, coins=4)
     t.flat(16, coins=6)
-    t.jump(5, 0.8, 3.0, coins=2)
+    t.jump(4, 1.5, 5.5, coins=3)
     t.flat(18, coins=7)
     t.slope(8, 1.5, coins=3)
     t.flat(6, coins=2)
     t.slope(8, -1.5, coins=3)
-    t.flat(24, coins=8)
+    t.flat(14, coins=4)
+    t.jump(4, 1.5, 5.5, coins=3)
+    t.flat(20, coins=7)
     t.end_wall()
     return t
 
@@ -106,12 +109,14 @@ def forest_coins():
     t.flat(8, coins=4)
     t.steps(5, -0.5, 1.8, coins=True)
     t.flat(16, coins=6)
-    t.jump(5, 1.0, 4.0, coins=3)
+    t.jump(4, 1.5, 5.5, coins=3)
     t.flat(18, coins=7)
     t.hill(6, 10, 6, 1.5, coins=6)
     t.flat(14, coins=5)
     t.bumps(4, 4.0, 0.35, coins=True)
-    t.flat(22, coins=8)
+    t.flat(14, coins=5)
+    t.jump(4, 1.5, 5.5, coins=3)
+    t.flat(18, coins=6)
     t.end_wall()
     return t
 
@@ -123,10 +128,10 @@ def snow_coins():
     t.slope(14, 2.8, coins=4)
     t.flat(6, coins=3)
     t.slope(12, -2.8, coins=4)
-    t.flat(6)
-    t.jump(5, 1.2, 5.0, coins=3)
+    t.flat(14, coins=3)
+    t.jump(4, 1.5, 5.5, coins=3)
     t.flat(16, coins=5)
-    t.jump(5, 1.0, 4.5, coins=3)
+    t.jump(4, 1.5, 5.5, coins=3)
     t.flat(16, coins=5)
     t.hill(6, 6, 6, 1.2, coins=3)
     t.flat(14, coins=4)
@@ -178,7 +183,7 @@ def harbour_run():
     t.can()
     t.flat(10)
     t.checkpoint()
-    t.jump(5, 1.0, 4.5)
+    t.jump(4, 1.5, 5.5)
     t.flat(12)
     t.slope(8, 1.5)
     t.flat(4)
@@ -186,9 +191,30 @@ def harbour_run():
     t.flat(14)
     t.gate()
     t.flat(8)
-    t.jump(5, 1.0, 4.5)
+    t.jump(4, 1.5, 5.5)
     t.flat(12)
     t.finish()
+    return t
+
+
+@level(11)
+def factory_coins_tables():
+    # Down the loading ramp to the lower floor, braking: too fast off the edge and the rider lands hard.
+    t = Track(11, "Collect 50 coins in the factory", THEMES["factory"], coin_target=("75", 50))
+    t.begin(26, coins=14)
+    t.hill(4, 10, 4, 1.5, coins=9)
+    t.flat(16, coins=10)
+    t.jump(4, 1.5, 5.5, coins=3)
+    t.flat(14, coins=8)
+    t.slope(10, 2.5, coins=4)
+    t.flat(6, coins=3)
+    t.cliff(12, 2.5, 3, 8, 4)
+    t.flat(16, coins=10)
+    t.hill(4, 10, 4, 2.0, coins=6)
+    t.flat(14, coins=8)
+    t.jump(4, 1.5, 5.5, coins=3)
+    t.flat(20, coins=12)
+    t.end_wall()
     return t
 
 
