@@ -122,7 +122,9 @@ def road_ground(pieces):
     rider is on or above), or None where there is none."""
     blocks = []
     for p in pieces:
-        if (p.get("trigger") or is_decor(p) or p.get("plank") or "animation" in p
+        # A switch that moves another piece stays put; a piece that moves itself is no ground to count on.
+        moves = isinstance(p.get("animation"), dict) and "target" not in p["animation"]
+        if (p.get("trigger") or is_decor(p) or p.get("plank") or moves
                 or p.get("shape", "box") != "box" or any(p.get("rotation", [0, 0, 0]))):
             continue
         (px, py, pz), (sx, sy, sz) = p["position"], p.get("size", [1, 1, 1])
@@ -132,9 +134,21 @@ def road_ground(pieces):
     start = min((b[0] for b in blocks), default=0.0)
     end = max((b[1] for b in blocks), default=0.0)
 
+    def gap_floor(x: float) -> float:
+        """Over a gap: the lower of the grounds either side of it (a rider crosses above it, or falls to a
+        crash), or the lowest ground of all where one side has none."""
+        left = [b for b in blocks if b[1] <= x]
+        right = [b for b in blocks if b[0] >= x]
+        if not left or not right:
+            return lowest
+        near_left = max(b[1] for b in left)
+        near_right = min(b[0] for b in right)
+        return min(min(b[2] for b in left if b[1] >= near_left - 1e-6),
+                   min(b[2] for b in right if b[0] <= near_right + 1e-6))
+
     def under(x0: float, x1: float) -> float:
-        """The lowest ground over x0..x1; a stretch without ground counts as the lowest ground of all.
-        Past the ends of the road there is none to keep clear: no limit."""
+        """The lowest ground over x0..x1; a stretch without ground counts as the lower of the grounds either
+        side of it. Past the ends of the road there is none to keep clear: no limit."""
         x0, x1 = max(x0, start), min(x1, end)
         if x0 > x1:
             return math.inf
@@ -142,7 +156,7 @@ def road_ground(pieces):
         x = x0
         while True:
             here = [b[2] for b in blocks if b[0] - 1e-6 <= x <= b[1] + 1e-6]
-            tops.append(min(here) if here else lowest)
+            tops.append(min(here) if here else gap_floor(x))
             if x >= x1:
                 break
             x = min(x + 0.5, x1)

@@ -382,7 +382,7 @@ class Track:
         self.y -= depth
         self.x += length
 
-    def cliff(self, hill: float = 12.0, height: float = 4.0, shelf: float = 3.0, length: float = 10.0,
+    def cliff(self, hill: float = 16.0, height: float = 5.0, shelf: float = 3.0, length: float = 10.0,
               depth: float = 5.0, step: float = 0.3):
         """Down a hill to a shelf at the edge of a cliff, and off it onto a landing slope `length` long that
         ends `depth` under the shelf. Ridden at a starting bike's pace (braking down the hill) the bike comes
@@ -393,8 +393,8 @@ class Track:
         self.y -= step
         self.landing(length, math.degrees(math.atan2(depth - step, length)))
 
-    def jump_down(self, ramp: float = 4.0, height: float = 1.5, width: float = 2.5, length: float = 10.0,
-                  angle: float = 35.0, coins: int = 0):
+    def jump_down(self, ramp: float = 4.0, height: float = 1.5, width: float = 2.0, length: float = 14.0,
+                  angle: float = 36.0, coins: int = 0):
         """A kicker over a gap onto a steep landing slope: the bike leaves nose up and must be turned nose
         down in the air to meet the slope."""
         self.kicker(ramp, height)

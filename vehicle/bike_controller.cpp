@@ -27,10 +27,11 @@ constexpr float kGroundLean = 9.0f;      // rad/s^2 per unit of lean on the grou
 constexpr float kAirTurn = 0.45f;        // rad/s^2 per point of brake power, in the air
 constexpr float kMaxSpin = 6.5f;         // rad/s the bike may turn at most
 constexpr float kSpinDamping = 3.0f;     // 1/s: how fast an unsteered turn dies down on the ground
-constexpr float kAirDamping = 0.6f;      // the same in the air, so flips carry on
+constexpr float kAirDamping = 3.0f;      // the same in the air, so flips carry on
 constexpr float kNoseDown = 20.0f;       // degrees below the ground line a full forward lean holds
 constexpr float kPitchGain = 4.0f;       // 1/s: how briskly the held pitch is reached
 constexpr float kRolling = 0.4f;         // m/s^2 a coasting bike loses
+constexpr float kRunaway = 1.5f;         // times the top speed at which the engine starts to hold back
 constexpr float kHoldSpeed = 1.5f;       // m/s below which a bike without throttle holds its place
 constexpr float kWheelGrip = 1.0f;       // 1/s: how fast the ground brings a spinning rear wheel to its speed
 constexpr float kWheelDrag = 0.5f;       // 1/s: how fast a wheel spinning free in the air slows down
@@ -168,8 +169,9 @@ void BikeController::on_fixed_update() {
         body->add_force(-along * (glm::dot(world->gravity(), along) * mass) - along * (v * mass / dt * 0.5f),
                         ForceMode::Force);
     }
-    // Beyond the top speed (down a slope) the engine holds back a little instead of pushing.
-    if (v > top * 1.3f) body->add_force(-along * (2.0f * mass), ForceMode::Force);
+    // Well beyond the top speed (down a steep hill) the engine holds back a little; short of that a hill
+    // carries the bike on as fast as it likes, and the brake is the rider's to use.
+    if (v > top * kRunaway) body->add_force(-along * (2.0f * mass), ForceMode::Force);
     body->add_force(-ground_normal_ * (kStick * mass), ForceMode::Force);
   }
 
