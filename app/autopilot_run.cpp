@@ -1,7 +1,6 @@
 #include "app/autopilot_run.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -46,7 +45,6 @@ int run_autopilot(Engine& engine, const AutopilotRun& run, std::FILE* out) {
     const double started = engine.time().real_time();
     double next_report = started + kReportEvery;
     Ref<Autopilot> driver;
-    int seen_landings = 0;
     GameManager2* gm = nullptr;
     say(out, fmt::format("level {}: riding", level));
     while (!engine.finished()) {
@@ -62,13 +60,6 @@ int run_autopilot(Engine& engine, const AutopilotRun& run, std::FILE* out) {
         pilot.bike = Ref<BikeController>(controller);
         pilot.riding = run.riding;
         driver = Ref<Autopilot>(&pilot);
-      }
-      if (controller && std::getenv("KS_LANDINGS") && controller->landings() != seen_landings) {
-        seen_landings = controller->landings();
-        const auto& l = controller->last_landing();
-        say(out, fmt::format("DBG landing x {:.1f} air {:.2f} pitch {:.1f} impact {:.1f} speed {:.1f}{}",
-                             bike->transform().position().x, l.air_time, l.pitch, l.impact,
-                             controller->forward_speed() * 3.6f, l.thrown ? " THROWN" : ""));
       }
       const double now = engine.time().real_time();
       if (gm->run_ended() || now - started > kLevelTimeout || now > deadline) break;

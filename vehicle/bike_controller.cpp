@@ -64,6 +64,11 @@ void BikeController::land(const glm::vec3& normal, float impact) {
   ++landings_;
   rider_thrown_ = rider_thrown_ || l.thrown;
   air_time_ = 0.0f;
+  if (engine().trace().enabled()) {
+    const glm::vec3 at = t.position();
+    engine().trace().emit("landing", {{"x", at.x}, {"y", at.y}, {"air", l.air_time}, {"pitch", l.pitch},
+                                      {"impact", l.impact}, {"thrown", l.thrown}});
+  }
 }
 
 void BikeController::on_collision_enter(const Collision& collision) {

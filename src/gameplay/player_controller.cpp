@@ -166,6 +166,8 @@ void PlayerController::on_fixed_update() {
 void PlayerController::OnTriggerEnter(ks::SceneObject& other) {
   if (gone(other)) return;
   const std::string& tag = other.tag();
+  if ((tag == "levelFail" || tag == "Floor") && GameManager2::levelRunning)
+    engine().log().info("The bike touched " + other.name() + " (" + tag + "): crashed");
   if (tag == "levelFail") start_routine("RotateCamera", RotateCamera());
   if (tag == "FuelPickUp") {
     if (fule_bar) fule_bar->set_fill_amount(1.0f);
