@@ -75,9 +75,10 @@ int run_autopilot(Engine& engine, const AutopilotRun& run, std::FILE* out) {
     if (!gm || !gm->run_won()) {
       const SceneObject* bike = gm ? gm->current_bike() : nullptr;
       const FuleDec* fuel = engine.find_any<FuleDec>();
-      say(out, fmt::format("level {}: {} after {:.1f} s at x {:.1f} m, fuel {:.0f}%", level,
-                           gm && gm->run_ended() ? "failed" : "not finished", took,
-                           bike ? bike->transform().position().x : 0.0f, fuel ? fuel->fill() * 100.0f : 0.0f));
+      say(out,
+          fmt::format("level {}: {} after {:.1f} s at x {:.1f} m, fuel {:.0f}%", level,
+                      gm && gm->run_ended() ? "failed" : "not finished", took,
+                      bike ? bike->transform().position().x : 0.0f, fuel ? fuel->fill() * 100.0f : 0.0f));
       return kExitFailed;
     }
     say(out, fmt::format("level {}: won in {:.1f} s, {} stars", level, took, get(store, keys::Perform(level))));

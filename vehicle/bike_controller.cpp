@@ -7,10 +7,10 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
-#include "engine/core/engine.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 
@@ -27,20 +27,18 @@ constexpr float kGroundLean = 9.0f;      // rad/s^2 per unit of lean on the grou
 constexpr float kAirTurn = 0.45f;        // rad/s^2 per point of brake power, in the air
 constexpr float kMaxSpin = 6.5f;         // rad/s the bike may turn at most
 constexpr float kSpinDamping = 3.0f;     // 1/s: how fast an unsteered turn dies down on the ground
-constexpr float kAirDamping = 3.0f;      // the same in the air, so flips carry on
+constexpr float kAirDamping = 3.0f;      // the same in the air: unsteered, the bike soon holds its angle
 constexpr float kNoseDown = 20.0f;       // degrees below the ground line a full forward lean holds
 constexpr float kPitchGain = 4.0f;       // 1/s: how briskly the held pitch is reached
 constexpr float kRolling = 0.4f;         // m/s^2 a coasting bike loses
 constexpr float kRunaway = 1.5f;         // times the top speed at which the engine starts to hold back
 constexpr float kHoldSpeed = 1.5f;       // m/s below which a bike without throttle holds its place
+constexpr float kSettle = 1.0f;          // m/s into the ground below which a touch is no landing
 constexpr float kWheelGrip = 1.0f;       // 1/s: how fast the ground brings a spinning rear wheel to its speed
 constexpr float kWheelDrag = 0.5f;       // 1/s: how fast a wheel spinning free in the air slows down
 
 float signed_angle_z(const glm::vec3& from, const glm::vec3& to) {
   return std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
-}
-glm::vec3 ground_tangent_of(const glm::vec3& normal) {
-  return glm::normalize(glm::vec3(normal.y, -normal.x, 0.0f));
 }
 }  // namespace
 
@@ -77,7 +75,9 @@ void BikeController::on_collision_enter(const Collision& collision) {
   const int layer = static_cast<const Component*>(collision.collider)->object().layer();
   if (layer < 0 || layer > 31 || !(ground_mask & (1u << layer))) return;
   const glm::vec3 n = collision.points[0].normal;
-  land(n, glm::dot(collision.relative_velocity, n));
+  // Coming down, not lying against something already (a bike on its side settles with contacts too).
+  const float impact = glm::dot(collision.relative_velocity, n);
+  if (impact > kSettle) land(n, impact);
 }
 
 BikeController::Probe BikeController::probe(const SceneObject& wheel, const glm::vec3& down) const {
@@ -140,10 +140,10 @@ void BikeController::on_fixed_update() {
       if (throttle_ > 0.0f && wheel_speed_ < top)
         wheel_speed_ += kBaseAccel * std::max(settings.drive_power, 0.0f) * throttle_ *
                         std::sqrt(1.0f - std::max(wheel_speed_, 0.0f) / top) * dt;
-      if (throttle_ < 0.0f) wheel_speed_ -= std::copysign(std::min(std::abs(wheel_speed_), kBrakeDecel * dt), wheel_speed_);
+      if (throttle_ < 0.0f)
+        wheel_speed_ -= std::copysign(std::min(std::abs(wheel_speed_), kBrakeDecel * dt), wheel_speed_);
       if (rear.hit) {
-        const glm::vec3 along = glm::dot(ground_tangent_of(ground_normal_), nose) >= 0.0f
-                                    ? ground_tangent_of(ground_normal_) : -ground_tangent_of(ground_normal_);
+        const glm::vec3 along = glm::dot(ground_tangent, nose) >= 0.0f ? ground_tangent : -ground_tangent;
         wheel_speed_ += (glm::dot(velocity, along) - wheel_speed_) * std::min(1.0f, kWheelGrip * dt);
       } else if (throttle_ <= 0.0f) {
         wheel_speed_ *= std::max(0.0f, 1.0f - kWheelDrag * dt);

@@ -142,10 +142,12 @@ void PlayerController::on_fixed_update() {
   }
   const ks::SceneObject& bike = Player ? *Player : object();
   // A landing too far off the ground's angle, or too hard, throws the rider: a crash like any other.
-  if (const auto* controller = bike.get_component<ks::BikeController>(); controller && controller->rider_thrown()) {
+  if (const auto* controller = bike.get_component<ks::BikeController>();
+      controller && controller->rider_thrown()) {
     const ks::BikeController::Landing& l = controller->last_landing();
-    engine().log().info(fmt::format("The rider was thrown by a landing at {:.0f} degrees to the ground, {:.1f} m/s "
-                                    "into it: crashed", l.pitch, l.impact));
+    engine().log().info(fmt::format(
+        "The rider was thrown by a landing at {:.0f} degrees to the ground, {:.1f} m/s into it: crashed",
+        l.pitch, l.impact));
     tipped_crash_ = true;
     start_routine("RotateCamera", RotateCamera());
     return;
