@@ -17,7 +17,15 @@ camera looks from -Z, so scenery stands behind the track at z > 4 (and only low 
     humps steeper than 0.35 m over 4 m throw it over the bars;
   - falling planks must be short (0.9 m): the rear wheel crosses a plank 0.2 s after the front, when it
     starts to drop;
-  - a full loop of radius 2.5-3 is ridden from the flat.
+  - a full loop of radius 2.5-3 is ridden from the flat;
+  - the rider is thrown by a landing more than 40 degrees off the ground's angle or faster than 8 m/s into
+    it (a fall of 3.3 m onto the flat). Off a kicker 1.5 high over 4 m a bike on the throttle alone dives
+    nose first; in the air an unsteered bike holds its angle, so a kicker onto a slope of 36 degrees (a
+    jump_down) throws a rider who does not lean forward, while one who turns the bike to the slope lands
+    within 15 degrees of it;
+  - down a hill the bike runs on to 1.5 times its top speed; a cliff with a 10 m landing slope 5 m deep
+    catches it up to about 36 km/h (the autopilot brakes to 31) and throws it, landing past the foot, from
+    the 45 km/h a 5 m hill gives a bike let run.
 """
 from __future__ import annotations
 

@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
-"""Writes assets/levels/level<N>.json for the levels laid out here (4 to 32, except 11), and dresses all 32
-with their look's scenery (tools/scenery.py): the hand-made levels 1, 2, 3 and 11 keep their track as it is
-in their files and get new land, decor, sky and colours.
+"""Writes assets/levels/level<N>.json for the levels laid out here (4 to 32), and dresses all 32 with their
+look's scenery (tools/scenery.py): the hand-made levels 1, 2 and 3 keep their track as it is in their files
+and get new land, decor, sky and colours.
 
     tools/make_levels.py [N ...]      (default: all of them)
 
 Each level is a function that lays its track out with the kit (tools/levelkit.py). Difficulty rises with the
-number: the first levels are short rides over hills and small gaps; later ones chain gaps, hazards, moving
-parts and loops over longer tracks with fuel cans and checkpoints. After a change, run the autopilot over the
-levels (the scenario test AllLevels/AutopilotLevels) and tools/check_levels.py.
+number, on a curve that tools/check_levels.py --ride checks by riding the levels in the game:
+  - 1 to 5 teach the throttle: small hills, bumps and kickers, won without touching anything else;
+  - from 6 every level has a mesa (mesa() below): a hill down to a cliff over a landing slope, which a bike
+    left to run away down the hill overshoots, landing too hard; so the brake is needed;
+  - from 12 every level also has leaps (leap() below): kickers onto steep landing slopes that the bike only
+    meets when turned nose down in the air; later levels chain more of both with gaps, hazards, moving parts
+    and loops over longer tracks with fuel cans and checkpoints.
+Coin levels put their first test before the coins that win them. After a change, run
+tools/check_levels.py --ride build/ci/app/kickstand and the scenario test AllLevels/AutopilotLevels.
 """
 from __future__ import annotations
 
