@@ -1,6 +1,7 @@
 // What the ads layer costs: the dispatcher's decision for a placement (goal: at most 2 us), the whole
-// request with its durable counter write, and a headless menu frame with two banners up and an
-// interstitial on screen, with the allocations such a frame makes once warm.
+// request with its durable counter write, and headless frames with the ads layer warm, with the heap
+// allocations they make (goal: none from the ads layer): the menu with two banners up and an interstitial
+// on screen, and a level being ridden.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include "bench/bench_support.h"
 #include "engine/core/engine.h"
 #include "scenes/game.h"
+#include "scenes/gameplay_scene.h"
 #include "sdk/ads_sdk.h"
 #include "sdk/first_network.h"
 #include "src/ads/ads_controller.h"
@@ -18,14 +20,22 @@
 #include "src/ads/ads_starter.h"
 #include "src/ads/game_tunner.h"
 #include "src/ads/performance_manager.h"
+#include "src/gameplay/game_manager2.h"
 #include "src/gameplay/save_keys.h"
+#include "vehicle/autopilot.h"
+#include "vehicle/bike_controller.h"
 
 namespace {
+
+// Frames run before allocations are counted: ten seconds at 60 Hz.
+constexpr int kWarmFrames = 600;
 
 std::unique_ptr<ks::Engine> make_engine(const bench::BenchDir& dir) {
   ks::StoreError err{};
   auto engine = ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
-  install_game(*engine, GameOptions{});
+  // No remote documents: the bench sets the records up itself, and a fetch that fails at some point of
+  // the run would switch the ads off under it.
+  install_game(*engine, GameOptions{.offline = true, .stored_config = false});
   return engine;
 }
 
@@ -82,17 +92,22 @@ void dispatch_request_batched(benchmark::State& state) {
 }
 BENCHMARK(dispatch_request_batched)->Unit(benchmark::kNanosecond);
 
-// A menu frame with both small banners up and the first network's interstitial on screen.
+// A menu frame with both small banners up and the first network's interstitial on screen, counted once
+// the start-up is behind it (the start routine's app-open request at 7.25 s, the first retries).
 void menu_frame_with_ads(benchmark::State& state) {
   bench::BenchDir dir("ads_bench");
   auto engine = ads_up(dir);
   engine->scenes().load_now(scenes::kMenu);
   for (int i = 0; i < 120; ++i) engine->frame();
   AdsStarter& first = *AdsStarter::Instance();
+  if (!first.smallBanner || !first.smallBanner2) {
+    state.SkipWithError("the banners did not load");
+    return;
+  }
   first.smallBanner->show();
   first.smallBanner2->show();
   if (first.interstitialAd) first.interstitialAd->show();
-  for (int i = 0; i < 60; ++i) engine->frame();
+  for (int i = 0; i < kWarmFrames; ++i) engine->frame();
   state.counters["banners"] = ks::AdsSdk::get(*engine)->screen().banners_visible;
   state.counters["interstitial"] = ks::AdsSdk::get(*engine)->screen().full_screen_ad ? 1 : 0;
   bench::FrameAllocations counted(*engine);
@@ -100,6 +115,31 @@ void menu_frame_with_ads(benchmark::State& state) {
   counted.report(state);
 }
 BENCHMARK(menu_frame_with_ads)->Unit(benchmark::kMicrosecond);
+
+// A level ridden by the autopilot with the ads layer warm behind it (networks up, an interstitial and the
+// banners loaded, the dispatcher and the rewarded buttons of the gameplay panels waiting).
+void level_frame_with_ads(benchmark::State& state) {
+  bench::BenchDir dir("ads_bench");
+  auto engine = ads_up(dir);
+  ks::set(engine->store(), keys::Tutorial, 1);
+  ks::set(engine->store(), keys::Level, 32);
+  engine->scenes().load_now(scenes::kGamePlay);
+  for (int i = 0; i < 300; ++i) engine->frame();  // past the count-down
+  GameManager2* gm = GameManager2::Instance();
+  ks::SceneObject* bike = gm ? gm->current_bike() : nullptr;
+  if (!bike) {
+    state.SkipWithError("no bike in the level");
+    return;
+  }
+  auto& pilot = engine->create_object("Autopilot").add_component<ks::Autopilot>();
+  pilot.bike = bike->get_component<ks::BikeController>();
+  for (int i = 0; i < kWarmFrames; ++i) engine->frame();
+  bench::FrameAllocations counted(*engine);
+  for (auto _ : state) counted.frame();
+  counted.report(state);
+  state.counters["level_running"] = gm && !gm->run_ended() ? 1.0 : 0.0;
+}
+BENCHMARK(level_frame_with_ads)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

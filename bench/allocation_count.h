@@ -53,7 +53,7 @@ class CountingStage final : public ks::FrameStage {
 };
 
 /// Runs frames of `engine` for a benchmark and reports their allocations as counters: per frame, the most
-/// in one frame, and the renderer's share per frame. The engine's render stage is wrapped meanwhile.
+/// in one frame, the renderer's share per frame, and how many frames allocated at all. The engine's render stage is wrapped meanwhile.
 class FrameAllocations {
  public:
   explicit FrameAllocations(ks::Engine& engine)
@@ -74,6 +74,7 @@ class FrameAllocations {
     const long n = g_allocations.load(std::memory_order_relaxed) - before;
     total_ += n;
     most_ = std::max(most_, n);
+    if (n > 0) ++allocating_;
     ++frames_;
   }
   void report(benchmark::State& state) const {
@@ -81,13 +82,14 @@ class FrameAllocations {
     state.counters["allocs_per_frame"] = static_cast<double>(total_) / frames;
     state.counters["allocs_most"] = static_cast<double>(most_);
     state.counters["allocs_render"] = static_cast<double>(render_.allocations) / frames;
+    state.counters["allocating_frames"] = static_cast<double>(allocating_);
   }
 
  private:
   ks::Engine& engine_;
   ks::FrameStage* original_;
   CountingStage render_;
-  long total_ = 0, most_ = 0, frames_ = 0;
+  long total_ = 0, most_ = 0, frames_ = 0, allocating_ = 0;
 };
 
 }  // namespace bench

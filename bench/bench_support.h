@@ -45,7 +45,8 @@ class FrameShareReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs)
-      if (!r.error_occurred && r.iterations > 0)
+      // A coefficient of variation is a percentage, not a time.
+      if (!r.error_occurred && r.iterations > 0 && r.aggregate_unit == benchmark::kTime)
         ns_[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
   }
   void Finalize() override {

@@ -1,6 +1,6 @@
 // The web layer, the records' JSON overwrite and the analytics event path, against their frame budgets:
 //   polling with a transfer in flight       <= 0.05 ms
-//   overwriting AdsDataManager (full doc)   <= 50 us
+//   overwriting AdsDataManager (full doc)   <= 50 us  (beside: only building the value tree of the doc)
 //   one analytics event on the frame        <= 5 us   (the file write is once per frame, measured apart)
 //   the four documents from a loopback host, applied <= 100 ms after the start
 #include <arpa/inet.h>
@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -83,6 +84,17 @@ void overwrite_ads_data_manager(benchmark::State& state) {
 }
 BENCHMARK(overwrite_ads_data_manager)->Unit(benchmark::kMicrosecond);
 
+// For the ratio: building nlohmann's value tree of the same document and nothing else (what an overwrite
+// through the tree costs before it has written a single member).
+void parse_ads_data_manager_tree(benchmark::State& state) {
+  const std::string doc = read("AdsDataManager.json");
+  for (auto _ : state) {
+    auto tree = nlohmann::json::parse(doc, nullptr, false);
+    benchmark::DoNotOptimize(tree);
+  }
+}
+BENCHMARK(parse_ads_data_manager_tree)->Unit(benchmark::kMicrosecond);
+
 void analytics_event(benchmark::State& state) {
   bench::BenchDir dir("net_bench");
   auto engine = bare_engine(dir);
@@ -116,17 +128,26 @@ void analytics_frame_write(benchmark::State& state) {
 }
 BENCHMARK(analytics_frame_write)->Unit(benchmark::kMicrosecond);
 
-// From the start scene's first frame to the four documents applied, from a loopback host, in real time.
+// From loading the start scene to the four documents applied, from a loopback host, in real time. The
+// argument is the frame period in microseconds: 0 runs frames back to back (a headless run), 16667 paces
+// them like a 60 Hz display, where each document costs whole frames.
 void documents_from_loopback(benchmark::State& state) {
+  const auto period = std::chrono::microseconds(state.range(0));
   httplib::Server server;
-  server.Get(".*", [](const httplib::Request& req, httplib::Response& res) {
+  // Answers go out at once, as a real file host's do: with Nagle's delay on the host's side and the
+  // client's delayed acknowledgement, every document waited about 40 ms for nothing.
+  server.set_tcp_nodelay(true);
+  std::atomic<int> served{0};
+  server.Get(".*", [&served](const httplib::Request& req, httplib::Response& res) {
     const std::string file = req.path.substr(req.path.rfind('/') + 1);
     res.set_content(read(file), "application/json");
+    ++served;
   });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread thread([&] { server.listen_after_bind(); });
   while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   double worst = 0.0;
+  long frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
     bench::BenchDir dir("net_bench");
@@ -137,10 +158,15 @@ void documents_from_loopback(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     engine->scenes().load_now(0);
-    while (!RemoteSetup::isValuesFetched &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    auto next = start;
+    while (!RemoteSetup::isValuesFetched && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
       engine->frame();
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      ++frames;
+      next += period;
+      if (period.count() > 0)
+        std::this_thread::sleep_until(next);
+      else
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     worst = std::max(worst, ms);
@@ -149,10 +175,13 @@ void documents_from_loopback(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["worst_ms"] = worst;
+  state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+  state.counters["served"] = static_cast<double>(served.load()) / static_cast<double>(state.iterations());
+  if (served.load() != 4 * static_cast<int>(state.iterations())) state.SkipWithError("not every document came from the host");
   server.stop();
   thread.join();
 }
-BENCHMARK(documents_from_loopback)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(documents_from_loopback)->Arg(0)->Arg(16667)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -6,7 +6,10 @@ if(KS_WERROR)
   target_compile_options(ks_flags INTERFACE -Werror)
 endif()
 if(KS_SANITIZE)
-  target_compile_options(ks_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1: the suite runs about twice as fast as at -O0 and the sanitizers still see every fault. GCC's
+  # maybe-uninitialized misreads the instrumented standard library at -O1 (std::function in std::regex).
+  target_compile_options(ks_flags INTERFACE -O1 -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined -Wno-maybe-uninitialized)
   target_link_options(ks_flags INTERFACE -fsanitize=address,undefined)
 endif()
 if(KS_FUZZ)

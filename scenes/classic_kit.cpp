@@ -11,6 +11,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/key_shortcut.h"
 #include "engine/ui/panel_tween.h"
 #include "src/gameplay/heli_rotator.h"
 #include "src/gameplay/look_at.h"
@@ -123,6 +124,13 @@ ks::SceneObject& panel(ks::SceneObject& parent, std::string name, kit::Look look
   ks::SceneObject& p = kit::panel(parent, std::move(name), look, place, colour);
   p.get_component<ks::PanelTween>()->start_hidden = false;
   return p;
+}
+
+ks::Button& shortcut(ks::Button& button, ks::Key key, ks::Key alt) {
+  auto& k = button.object().add_component<ks::KeyShortcut>();
+  k.key = key;
+  k.alt = alt;
+  return button;
 }
 
 ks::AudioSource& music(ks::Scene& scene) {

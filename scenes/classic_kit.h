@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/handle.h"
+#include "engine/input/input.h"
 #include "scenes/ui_kit.h"
 
 namespace ks {
@@ -38,5 +39,8 @@ ks::Button& button(ks::SceneObject& parent, std::string name, std::string captio
   kit::on_click(b, std::string(T::kTypeName) + "." + handler, kit::bind(target, f));
   return b;
 }
+
+/// Lets `key` (or `alt`) click `button` for keyboard players.
+ks::Button& shortcut(ks::Button& button, ks::Key key, ks::Key alt = ks::Key::Unknown);
 
 }  // namespace classic

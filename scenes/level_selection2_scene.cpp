@@ -52,10 +52,13 @@ ks::SceneBuild build_level_selection2_scene(ks::Scene& scene) {
       c.LockImages.emplace_back(&lock.object());
     }
   }
-  classic::button(levels, "PreviousButton", "<", centered({-600, 0}, {140, 140}), c, "PreviousLevel",
-                  [](LSC& l) { l.PreviousLevel(); });
-  classic::button(levels, "NextButton", ">", centered({600, 0}, {140, 140}), c, "NextLevel",
-                  [](LSC& l) { l.NextLevel(); });
+  // Mouse, fingers, or the arrow keys (return picks, escape goes back from the bikes).
+  classic::shortcut(classic::button(levels, "PreviousButton", "<", centered({-600, 0}, {140, 140}), c,
+                                    "PreviousLevel", [](LSC& l) { l.PreviousLevel(); }),
+                    ks::Key::Left, ks::Key::A);
+  classic::shortcut(classic::button(levels, "NextButton", ">", centered({600, 0}, {140, 140}), c, "NextLevel",
+                                    [](LSC& l) { l.NextLevel(); }),
+                    ks::Key::Right, ks::Key::D);
   classic::button(levels, "BackButton", "Exit", centered({-780, 420}, {300, 110}), c, "Back",
                   [](LSC& l) { l.Back(); });
   c.SelectionPanel = &levels;
@@ -74,18 +77,23 @@ ks::SceneBuild build_level_selection2_scene(ks::Scene& scene) {
                         : i == 1 ? "Buy 4000"
                                  : "Buy 8000",
                         centered({0, 380}, {440, 120}), c, "UnlockBike", [](LSC& l) { l.UnlockBike(); });
+    classic::shortcut(buy, ks::Key::Return);
     buy.object().set_active(false);
     c.BuyBikeButton.emplace_back(&buy.object());
   }
-  c.SelectBike = &classic::button(bikes, "SelectBike", "Ride", centered({0, 380}, {440, 120}), c,
-                                  "OnSelectBike", [](LSC& l) { l.OnSelectBike(); })
+  c.SelectBike = &classic::shortcut(classic::button(bikes, "SelectBike", "Ride", centered({0, 380}, {440, 120}),
+                                                    c, "OnSelectBike", [](LSC& l) { l.OnSelectBike(); }),
+                                    ks::Key::Return)
                       .object();
-  classic::button(bikes, "PreviousBikeButton", "<", centered({-600, 0}, {140, 140}), c, "PreviousBike",
-                  [](LSC& l) { l.PreviousBike(); });
-  classic::button(bikes, "NextBikeButton", ">", centered({600, 0}, {140, 140}), c, "NextBike",
-                  [](LSC& l) { l.NextBike(); });
-  classic::button(bikes, "BackButton", "Back", centered({-780, 420}, {300, 110}), c, "BacktoLevelSelection",
-                  [](LSC& l) { l.BacktoLevelSelection(); });
+  classic::shortcut(classic::button(bikes, "PreviousBikeButton", "<", centered({-600, 0}, {140, 140}), c,
+                                    "PreviousBike", [](LSC& l) { l.PreviousBike(); }),
+                    ks::Key::Left, ks::Key::A);
+  classic::shortcut(classic::button(bikes, "NextBikeButton", ">", centered({600, 0}, {140, 140}), c, "NextBike",
+                                    [](LSC& l) { l.NextBike(); }),
+                    ks::Key::Right, ks::Key::D);
+  classic::shortcut(classic::button(bikes, "BackButton", "Back", centered({-780, 420}, {300, 110}), c,
+                                    "BacktoLevelSelection", [](LSC& l) { l.BacktoLevelSelection(); }),
+                    ks::Key::Escape);
   c.BikePanel = &bikes;
 
   ks::SceneObject& loading = classic::panel(canvas, "LoadingPanel", kit::kBackdrop);

@@ -10,7 +10,9 @@
 #include "scenes/bike_model.h"
 #include "scenes/classic_kit.h"
 #include "scenes/older_scenes.h"
+#include "engine/store/store_key.h"
 #include "src/gameplay/rotate.h"
+#include "src/gameplay/save_keys.h"
 #include "src/menus/level_selection.h"
 
 namespace {
@@ -19,6 +21,29 @@ using kit::top_left;
 using kit::top_right;
 using LS = LevelSelection;
 constexpr int kLevels = 12;
+
+// The store pages the race bike's hints open.
+constexpr const char* kAppPage = "https://store.example.com/store/apps/details?id=com.kickstand.game";
+constexpr const char* kMakerPage = "https://store.example.com/store/apps/developer?id=Kickstand%20Games";
+
+// The race chooser opens on the free bike: the stand shows the last bike, so the chooser's next step is
+// the first.
+void open_race_panel(LS& l, ks::SceneObject& race) {
+  l.MainPanel->set_active(false);
+  for (auto* b : {&l.Bike1, &l.Bike2}) (*b)->set_active(false);
+  l.Bike3->set_active(true);
+  l.OnBikeSelect();
+  race.set_active(true);
+}
+
+// Back on the main panel the stand shows the stand's own bike ("bike") again.
+void close_race_panel(LS& l, ks::SceneObject& race) {
+  race.set_active(false);
+  const int bike = ks::get(l.engine().store(), keys::StandBike);
+  if (bike >= 1 && bike <= 3)
+    for (int i = 1; i <= 3; ++i) (i == 1 ? l.Bike1 : i == 2 ? l.Bike2 : l.Bike3)->set_active(i == bike);
+  l.MainPanel->set_active(true);
+}
 
 ks::SceneObject& chain_panel(ks::SceneObject& canvas, std::string name, std::string title) {
   ks::SceneObject& p = classic::panel(canvas, std::move(name), kit::kClear);
@@ -54,13 +79,13 @@ ks::SceneBuild build_level_selection_scene(ks::Scene& scene) {
   ls.CashText = &kit::text(canvas, "CashText", "0", top_left({220, 60}, {240, 80}), 56);
 
   ks::SceneObject& main = chain_panel(canvas, "MainPanel", "Stunt levels");
-  classic::button(main, "PlayButton", "Play", centered({0, 120}, {520, 130}), ls, "OnClicPlay",
+  classic::button(main, "PlayButton", "Play", centered({-280, 250}, {500, 130}), ls, "OnClicPlay",
                   [](LS& l) { l.OnClicPlay(); });
-  classic::button(main, "ModeButton", "Mode", centered({-380, 280}, {340, 100}), ls, "ModePanel",
+  classic::button(main, "ModeButton", "Mode", centered({-380, 410}, {340, 100}), ls, "ModePanel",
                   [](LS& l) { l.ModePanel->set_active(true); });
-  classic::button(main, "SettingsButton", "Settings", centered({0, 280}, {340, 100}), ls, "OnClickSettings",
+  classic::button(main, "SettingsButton", "Settings", centered({0, 410}, {340, 100}), ls, "OnClickSettings",
                   [](LS& l) { l.OnClickSettings(); });
-  classic::button(main, "QuitButton", "Quit", centered({380, 280}, {340, 100}), ls, "onQuit",
+  classic::button(main, "QuitButton", "Quit", centered({380, 410}, {340, 100}), ls, "onQuit",
                   [](LS& l) { l.onQuit(); });
   ks::Button& back = kit::button(main, "BackButton", "Back", centered({-780, 420}, {300, 110}));
   kit::on_click(back, "SceneManager.LoadScene(MainMenu)",
@@ -82,15 +107,21 @@ ks::SceneBuild build_level_selection_scene(ks::Scene& scene) {
   ls.ModePanel = &mode;
 
   ks::SceneObject& bikes = chain_panel(canvas, "BikeSelectionPanel", "Choose your bike");
-  classic::button(bikes, "NextBikeButton", ">", centered({700, 0}, {140, 140}), ls, "OnBusSelect",
-                  [](LS& l) { l.OnBusSelect(); });
-  ls.NextButton = &classic::button(bikes, "NextButton", "Ride", centered({0, 380}, {420, 120}), ls,
-                                   "OnClickBikeSelected", [](LS& l) { l.OnClickBikeSelected(); })
+  // Mouse, fingers, or the keys: right arrow for the next bike, return to ride or buy, escape back.
+  classic::shortcut(classic::button(bikes, "NextBikeButton", ">", centered({700, 0}, {140, 140}), ls,
+                                    "OnBusSelect", [](LS& l) { l.OnBusSelect(); }),
+                    ks::Key::Right, ks::Key::D);
+  ls.NextButton = &classic::shortcut(classic::button(bikes, "NextButton", "Ride", centered({0, 380}, {420, 120}),
+                                                     ls, "OnClickBikeSelected",
+                                                     [](LS& l) { l.OnClickBikeSelected(); }),
+                                     ks::Key::Return)
                        .object();
-  ks::Button& buy1 = classic::button(bikes, "Buy1", "Buy", centered({0, 380}, {420, 120}), ls,
-                                     "OnBuyClickPaidOne", [](LS& l) { l.OnBuyClickPaidOne(); });
-  ks::Button& buy2 = classic::button(bikes, "Buy2", "Buy", centered({0, 380}, {420, 120}), ls,
-                                     "OnBuyClickPaidTwo", [](LS& l) { l.OnBuyClickPaidTwo(); });
+  ks::Button& buy1 = classic::shortcut(classic::button(bikes, "Buy1", "Buy", centered({0, 380}, {420, 120}), ls,
+                                                       "OnBuyClickPaidOne", [](LS& l) { l.OnBuyClickPaidOne(); }),
+                                       ks::Key::Return);
+  ks::Button& buy2 = classic::shortcut(classic::button(bikes, "Buy2", "Buy", centered({0, 380}, {420, 120}), ls,
+                                                       "OnBuyClickPaidTwo", [](LS& l) { l.OnBuyClickPaidTwo(); }),
+                                       ks::Key::Return);
   ls.Buy1 = &buy1.object();
   ls.Buy2 = &buy2.object();
   ls.Lock1 = &kit::text(bikes, "Lock1", "LOCKED", centered({0, -250}, {600, 90}), 64).object();
@@ -100,9 +131,55 @@ ks::SceneBuild build_level_selection_scene(ks::Scene& scene) {
   for (ks::SceneObject* o : {ls.Buy1.get(), ls.Buy2.get(), ls.Lock1.get(), ls.Lock2.get(), ls.DusHazar.get(),
                              ls.AtharaHazar.get()})
     o->set_active(false);
-  classic::button(bikes, "BackButton", "Back", centered({-780, 420}, {300, 110}), ls, "OnClickGarageBack",
-                  [](LS& l) { l.OnClickGarageBack(); });
+  classic::shortcut(classic::button(bikes, "BackButton", "Back", centered({-780, 420}, {300, 110}), ls,
+                                    "OnClickGarageBack", [](LS& l) { l.OnClickGarageBack(); }),
+                    ks::Key::Escape);
   ls.BikeSelectionPanel = &bikes;
+
+  // The race bike: the second chooser ("Bike", the race's key). The first bike is free; the other two
+  // open for rating the game and for liking the maker's page, and the race starts with the chosen one.
+  ks::SceneObject& race = chain_panel(canvas, "RaceBikePanel", "Race bike");
+  classic::shortcut(classic::button(race, "NextBikeButton", ">", centered({700, 0}, {140, 140}), ls,
+                                    "OnBikeSelect", [](LS& l) { l.OnBikeSelect(); }),
+                    ks::Key::Right, ks::Key::D);
+  ls.RateUsImage = &kit::text(race, "RateUsImage", "Rate the game to ride this one",
+                              centered({0, -250}, {1100, 80}), 54).object();
+  ls.LikeUsImage = &kit::text(race, "LikeUsImage", "Like our page to ride this one",
+                              centered({0, -250}, {1100, 80}), 54).object();
+  ks::Button& rate = classic::button(race, "RateButton", "Rate us", centered({0, 380}, {420, 120}), ls,
+                                     "OpenURL(store page)+BikeUnlocked", [](LS& l) {
+                                       l.OpenURL(kAppPage);
+                                       ks::set(l.engine().store(), keys::BikeUnlocked, 1);
+                                       for (auto* o : {&l.RateUsImage, &l.RateButton}) (*o)->set_active(false);
+                                       l.SelectButton->set_active(true);
+                                     });
+  ks::Button& like = classic::button(race, "FbButton", "Like us", centered({0, 380}, {420, 120}), ls,
+                                     "OpenURL(maker page)+BikeUnlockedFb", [](LS& l) {
+                                       l.OpenURL(kMakerPage);
+                                       ks::set(l.engine().store(), keys::BikeUnlockedFb, 1);
+                                       for (auto* o : {&l.LikeUsImage, &l.FbButton}) (*o)->set_active(false);
+                                       l.SelectButton->set_active(true);
+                                     });
+  ls.RateButton = &rate.object();
+  ls.FbButton = &like.object();
+  ls.SelectButton = &classic::shortcut(kit::button(race, "SelectButton", "Race", centered({0, 380}, {420, 120})),
+                                       ks::Key::Return)
+                         .object();
+  kit::on_click(*ls.SelectButton->get_component<ks::Button>(), "SceneManager.LoadScene(scene2)",
+                [&engine = scene.engine()] { engine.scenes().load("scene2"); });
+  for (ks::SceneObject* o : {ls.RateUsImage.get(), ls.LikeUsImage.get(), ls.RateButton.get(), ls.FbButton.get()})
+    o->set_active(false);
+  const ks::Ref<ks::SceneObject> race_ref(&race);
+  classic::shortcut(classic::button(race, "BackButton", "Back", centered({-780, 420}, {300, 110}), ls,
+                                    "RaceBikePanel.Back",
+                                    [race_ref](LS& l) {
+                                      if (race_ref) close_race_panel(l, *race_ref);
+                                    }),
+                    ks::Key::Escape);
+  classic::button(main, "RaceButton", "Race", centered({280, 250}, {500, 130}), ls, "RaceBikePanel",
+                  [race_ref](LS& l) {
+                    if (race_ref) open_race_panel(l, *race_ref);
+                  });
 
   ks::SceneObject& no_coins = classic::panel(canvas, "NoCoinsPanel", kit::kBar);
   kit::text(no_coins, "Text", "Not enough coins", centered({0, 0}, {900, 90}), 60);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "engine/audio/audio_source.h"
 #include "engine/audio/sound_bank.h"
 #include "engine/core/engine.h"
@@ -460,6 +462,7 @@ class RaceStatus : public ks::Component {
   ks::Ref<ks::SceneObject> failPanel;
   ks::Ref<OppoWin> oppo;
   ks::Ref<ks::Text> distance;
+  ks::Ref<ks::SceneObject> rival;  // the opponent's frame
 
  protected:
   void on_update() override {
@@ -472,16 +475,23 @@ class RaceStatus : public ks::Component {
     if (crashPanel) crashPanel->set_active(MC::crashed && !lost && !BodyTrigger::finish);
     if (finishPanel && BodyTrigger::finish && !finishPanel->active_self()) finishPanel->set_active(true);
     if (distance && rig && rig->body) {
-      const int left = static_cast<int>(std::max(0.0f, rig_scene::kFinishX - rig->body->position().x));
-      if (left != shown_) {
-        shown_ = left;
-        distance->set_text(std::to_string(left) + " m to the flag");
+      const float x = rig->body->position().x;
+      const int left = static_cast<int>(std::max(0.0f, rig_scene::kFinishX - x));
+      // Where the rival is, so a race reads as one: metres ahead (+) or behind (-) of the player.
+      const int gap = rival ? static_cast<int>(std::lround(rival->transform().position().x - x)) : 0;
+      if (left != shown_left_ || gap != shown_gap_) {
+        shown_left_ = left;
+        shown_gap_ = gap;
+        const char* where = gap > 0 ? "ahead" : "behind";
+        distance->set_text(rival ? fmt::format("{} m to the flag   rival {} m {}", left, std::abs(gap), where)
+                                 : fmt::format("{} m to the flag", left));
       }
     }
   }
 
  private:
-  int shown_ = -1;
+  int shown_left_ = -1;
+  int shown_gap_ = 0;
 };
 
 }  // namespace
@@ -513,7 +523,7 @@ ks::SceneBuild build_rig_scene(ks::Scene& scene) {
   ks::SceneObject& hud = classic::panel(canvas, "HudPanel", kit::kClear);
   hud.set_active(true);
   hud.get_component<ks::PanelTween>()->start_hidden = false;  // up from the first frame
-  ks::Text& distance = kit::title(hud, "DistanceText", "", kit::top_left({330, 60}, {600, 70}), 46);
+  ks::Text& distance = kit::title(hud, "DistanceText", "", kit::top_left({560, 60}, {1060, 70}), 46);
   ks::Button& back = kit::button(hud, "BackButton", "Back", kit::top_right({-150, 70}, {240, 100}));
   kit::on_click(back, "SceneManager.LoadScene(LevelSelection2)",
                 [&engine = scene.engine()] { engine.scenes().load("LevelSelection2"); });
@@ -600,5 +610,6 @@ ks::SceneBuild build_rig_scene(ks::Scene& scene) {
   status.failPanel = &fail_panel;
   status.oppo = opponent_body.get_component<OppoWin>();
   status.distance = &distance;
+  status.rival = &opponent_body;
   co_return;
 }

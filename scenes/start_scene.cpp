@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
+#include "engine/net/json_record.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -102,7 +103,8 @@ void build_remote_setup(RemoteSetup& remote, bool stored_texts) {
 
 ks::SceneBuild build_start_scene(ks::Scene& scene) {
   const RemoteSettings* remote = ks::Engine::current() ? ks::Engine::current()->service<RemoteSettings>() : nullptr;
-  build_remote_setup(scene.create_object("RemoteSetup").add_component<RemoteSetup>(), !remote || remote->stored_texts);
+  RemoteSetup& loader = scene.create_object("RemoteSetup").add_component<RemoteSetup>();
+  build_remote_setup(loader, !remote || remote->stored_texts);
 
   // The ads settings live on one object that survives every load (the ads record keeps it alive), so
   // the frequency record, the memory gate and the second network are there in every scene.
@@ -114,7 +116,21 @@ ks::SceneBuild build_start_scene(ks::Scene& scene) {
   ads.add_component<AdsStarter>();
   ads_parts::build_ads_layer(scene, ads);
   // The offline document's built-in pictures live in the assets.
-  scene.create_object("OfflineAdDealer").add_component<OfflineAdDealer>().assetRoot = KS_ASSET_DIR;
+  auto& dealer = scene.create_object("OfflineAdDealer").add_component<OfflineAdDealer>();
+  dealer.assetRoot = KS_ASSET_DIR;
+  // The records' values in the scene are the stored documents, as a scene file would hold them: the
+  // networks start on them (they start before any document can arrive), and the host's documents
+  // overwrite them later.
+  for (const StringsRetirvialData& entry : loader.stringsRetirvialData) {
+    switch (entry.remoteData) {
+      case RemoteData::AdsDataManager: (void)ks::json::overwrite(*ads.get_component<AdsDataManager>(), entry.data); break;
+      case RemoteData::GameTunner: (void)ks::json::overwrite(*ads.get_component<GameTunner>(), entry.data); break;
+      case RemoteData::Max_Ads_Controller:
+        (void)ks::json::overwrite(*ads.get_component<Max_Ads_Controller>(), entry.data);
+        break;
+      case RemoteData::OfflineAdsData: (void)ks::json::overwrite(dealer, entry.data); break;
+    }
+  }
   scene.create_object("FirebaseAnalytics").add_component<Firebase_AnalyticsStarter>();
   scene.create_object("GameAnalytics").add_component<Game_AnalyticsStarter>();
   build_splash_world(scene);

@@ -57,7 +57,8 @@ void FirstAnalytics::log_event(std::string_view name, const Parameters& params) 
   if (last_event_ < 0.0 || now - last_event_ > static_cast<double>(timeout.count())) ++session_;
   last_event_ = now;
   nlohmann::json p = nlohmann::json::object();
-  for (const auto& [key, value] : params) std::visit([&p, &key](const auto& v) { p[key] = v; }, value);
+  // Not a structured binding: clang 14 cannot capture one (the fuzz build).
+  for (const auto& param : params) std::visit([&p, &param](const auto& v) { p[param.first] = v; }, param.second);
   nlohmann::json extra{{"session", session_}};
   if (!user_id_.empty()) extra["user"] = user_id_;
   AnalyticsOutbox::of(engine_).add("first", name, p, extra);

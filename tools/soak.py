@@ -4,7 +4,7 @@ saved game, headless, and says whether anything went wrong.
 
     tools/soak.py [--cycles 1000] [--binary build/release/app/kickstand] [--data-dir DIR] [--keep]
 
-Each cycle is a fresh `kickstand --headless` playing a script: wait for the menu, check the saved game
+Each cycle is a fresh `kickstand --headless --no-ads` playing a script: wait for the menu, check the saved game
 (the reward claimed, 2000 coins, level 1 passed), into the garage and back, the level grid, level 1,
 start riding, quit. The first cycle claims the first-time reward instead of checking it, and starts the
 ride from the help panel a new player sees. After each cycle
@@ -87,7 +87,7 @@ def check_save(data_dir: Path) -> str | None:
 def run_cycle(binary: Path, data_dir: Path, script: str) -> tuple[int, int, str]:
     """Exit code (negative: the signal), peak RSS in KiB, the end of standard error."""
     with tempfile.TemporaryFile() as err:
-        proc = subprocess.Popen([str(binary), "--headless", "--data-dir", str(data_dir), "--script", "-",
+        proc = subprocess.Popen([str(binary), "--headless", "--no-ads", "--data-dir", str(data_dir), "--script", "-",
                                  "--max-seconds", "120"],
                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=err)
         proc.stdin.write(script.encode())

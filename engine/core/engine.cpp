@@ -72,6 +72,7 @@ std::unique_ptr<Engine> Engine::create(const EngineConfig& config, StoreError* e
     e->trace_.emit("store", {{"key", std::string(key)}, {"type", type_text(type)}, {"value", v}});
   });
   e->log_->add_sink([e](LogLevel level, std::string_view text) {
+    if (!e->trace_.enabled()) return;
     e->trace_.emit("log", {{"level", std::string(to_string(level))}, {"text", std::string(text)}});
   });
   return engine;

@@ -147,6 +147,7 @@ void Input::feed_axis(std::string_view name, std::string_view source, float valu
 void Input::release_all() {
   for (std::size_t i = 0; i < kKeys; ++i) feed_key(static_cast<Key>(i), false);
   for (int b = 0; b < kButtons; ++b) feed_mouse_button(b, false);
+  pad_buttons_.fill(false);
   for (auto& a : axes_)
     for (auto& s : a.sources) s.second = 0.0f;
 }

@@ -68,6 +68,12 @@ class Input {
   [[nodiscard]] bool mouse_button_down(int b) const { return valid_button(b) && mouse_down_[b]; }
   [[nodiscard]] bool mouse_button_up(int b) const { return valid_button(b) && mouse_up_[b]; }
 
+  /// A button of the first gamepad held, numbered as SDL's game controllers number them (0 A, 1 B, 2 X,
+  /// 3 Y, ...). False for other numbers and while no pad is plugged in.
+  [[nodiscard]] bool gamepad_button(int b) const {
+    return valid_pad_button(b) && pad_buttons_[static_cast<std::size_t>(b)];
+  }
+
   [[nodiscard]] const std::vector<Touch>& touches() const { return touches_; }
   [[nodiscard]] glm::vec3 acceleration() const { return acceleration_; }
 
@@ -94,6 +100,10 @@ class Input {
   void feed_mouse_button(int b, bool down);
   void feed_touch(int finger_id, glm::vec2 position, TouchPhase phase);
   void feed_acceleration(glm::vec3 a) { acceleration_ = a; }
+  /// The first gamepad's button `b` is held or not (numbers out of range are ignored).
+  void feed_gamepad_button(int b, bool held) {
+    if (valid_pad_button(b)) pad_buttons_[static_cast<std::size_t>(b)] = held;
+  }
   /// An analogue source (gamepad stick, on-screen control, automation) for an axis or button; the value with
   /// the largest magnitude among keys and sources wins. `source` names the feeder; nothing clears it.
   void feed_axis(std::string_view name, std::string_view source, float value);
@@ -109,6 +119,8 @@ class Input {
   static constexpr int kButtons = 3;
   static std::size_t idx(Key k) { return static_cast<std::size_t>(k) < kKeys ? static_cast<std::size_t>(k) : 0; }
   static bool valid_button(int b) { return b >= 0 && b < kButtons; }
+  static constexpr int kPadButtons = 16;
+  static bool valid_pad_button(int b) { return b >= 0 && b < kPadButtons; }
 
   struct Axis {
     std::string name;
@@ -126,6 +138,7 @@ class Input {
 
   std::array<bool, kKeys> state_{}, held_{}, down_{}, up_{}, pending_down_{}, pending_up_{};
   std::array<bool, kButtons> mouse_state_{}, mouse_held_{}, mouse_down_{}, mouse_up_{}, mouse_pdown_{}, mouse_pup_{};
+  std::array<bool, kPadButtons> pad_buttons_{};
   glm::vec2 mouse_{0.0f};
   glm::vec3 acceleration_{0.0f};
   std::vector<Touch> touches_;

@@ -332,6 +332,11 @@ void SdlInput::feed_pads() {
     back = back || held(c, SDL_CONTROLLER_BUTTON_B);
   }
   Input& in = engine_.input();
+  // The first pad's face and shoulder buttons, for controls that read buttons by number.
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX && b < 16; ++b)
+    in.feed_gamepad_button(
+        b, !pads_.empty() && held(static_cast<SDL_GameController*>(pads_.front().controller),
+                                  static_cast<SDL_GameControllerButton>(b)));
   in.feed_axis("Horizontal", kPadSource, h);
   in.feed_axis("Vertical", kPadSource, v);
   in.feed_axis("Fire1", kPadSource, fire ? 1.0f : 0.0f);

@@ -188,6 +188,11 @@ std::shared_ptr<HttpTransfer> Http::start(std::shared_ptr<HttpTransfer> t, std::
   }
   curl_multi_add_handle(static_cast<CURLM*>(multi_), e);
   active_.push_back(std::move(a));
+  // Sets the transfer going now (resolving, connecting, sending as far as it can without waiting), so its
+  // answer can be read by the next frame's poll instead of one or two frames later. Completions are still
+  // delivered only by run().
+  int running = 0;
+  curl_multi_perform(static_cast<CURLM*>(multi_), &running);
   return t;
 }
 

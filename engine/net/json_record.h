@@ -13,10 +13,12 @@
 // still apply. Nothing here throws.
 //
 // Depends on nlohmann/json and glm only.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -31,7 +33,7 @@ namespace ks::json {
 /// The dumps keep the members in declared order.
 using Ordered = nlohmann::ordered_json;
 
-/// Documents nested deeper than this are refused before parsing (the records are at most four deep).
+/// Documents nested deeper than this are refused (the records are at most four deep).
 inline constexpr int kMaxDepth = 64;
 
 /// What an overwrite did.
@@ -47,13 +49,133 @@ struct ApplyReport {
   [[nodiscard]] std::string summary() const;
 };
 
+// ------------------------------------------------------------------------------------------ the tape
+//
+// A document is parsed once, by the parser's event interface, into a flat list of tokens (no tree of
+// values), and the overwrite then walks that list. Nothing reaches a record unless the whole text parsed,
+// so a truncated document changes nothing. The list and its text buffer are kept between parses.
+
+/// One token: a value, or an object member's key. Containers know where their last token ends.
+struct Token {
+  enum class Kind : std::uint8_t { Null, Boolean, Integer, Unsigned, Float, String, Key, Object, Array };
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  /// Elements of an array, members of an object.
+  std::uint32_t count = 0;
+  /// One past the last token of this value (the next sibling).
+  std::uint32_t end = 0;
+  struct Span {
+    std::uint32_t offset, length;
+  };
+  union {
+    std::int64_t integer = 0;
+    std::uint64_t unsigned_integer;
+    double number;
+    Span text;  // String and Key: a piece of the tape's text buffer
+  };
+};
+
+class Tape;
+
+/// A value inside a parsed document. Cheap to copy; valid while its tape is not parsed again.
+class Value {
+ public:
+  Value(const Tape& tape, std::uint32_t at) : tape_(&tape), at_(at) {}
+  [[nodiscard]] Token::Kind kind() const;
+  [[nodiscard]] bool is_object() const { return kind() == Token::Kind::Object; }
+  [[nodiscard]] bool is_array() const { return kind() == Token::Kind::Array; }
+  [[nodiscard]] bool is_number() const {
+    const Token::Kind k = kind();
+    return k == Token::Kind::Integer || k == Token::Kind::Unsigned || k == Token::Kind::Float;
+  }
+  [[nodiscard]] const Token& token() const;
+  /// A number as a double, whatever its kind.
+  [[nodiscard]] double as_double() const;
+  /// The text of a string or a key.
+  [[nodiscard]] std::string_view text() const;
+  /// Elements of an array, members of an object.
+  [[nodiscard]] std::uint32_t size() const { return token().count; }
+  [[nodiscard]] const Tape& tape() const { return *tape_; }
+  [[nodiscard]] std::uint32_t index() const { return at_; }
+
+  /// Visits an object's members in document order: f(std::string_view key, Value value).
+  template <class F>
+  void for_each_member(F&& f) const;
+  /// Visits an array's elements in order: f(std::size_t index, Value value); stops early when f returns
+  /// false. Returns false when it stopped early.
+  template <class F>
+  bool for_each_element(F&& f) const;
+
+ private:
+  const Tape* tape_;
+  std::uint32_t at_;
+};
+
+class Tape {
+ public:
+  /// Parses `text` as one JSON object; false with `error` when it is empty, not JSON, nested deeper than
+  /// `max_depth` or not an object. Never throws.
+  bool parse(std::string_view text, std::string& error, int max_depth);
+  [[nodiscard]] Value root() const { return Value(*this, 0); }
+  [[nodiscard]] const Token& at(std::uint32_t i) const { return tokens_[i]; }
+  [[nodiscard]] std::string_view text(const Token& t) const { return {chars_.data() + t.text.offset, t.text.length}; }
+
+  /// The calling thread's tape, reused by every overwrite on it (the overwrite calls out to nothing).
+  static Tape& scratch();
+
+ private:
+  friend struct TapeBuilder;
+  std::vector<Token> tokens_;
+  std::string chars_;
+  std::vector<std::uint32_t> open_;  // the containers being parsed
+};
+
+inline const Token& Value::token() const { return tape_->at(at_); }
+inline Token::Kind Value::kind() const { return token().kind; }
+inline std::string_view Value::text() const { return tape_->text(token()); }
+inline double Value::as_double() const {
+  const Token& t = token();
+  switch (t.kind) {
+    case Token::Kind::Integer: return static_cast<double>(t.integer);
+    case Token::Kind::Unsigned: return static_cast<double>(t.unsigned_integer);
+    case Token::Kind::Float: return t.number;
+    default: return 0.0;
+  }
+}
+
+template <class F>
+void Value::for_each_member(F&& f) const {
+  const std::uint32_t end = token().end;
+  // Members are a key token followed by the value's tokens.
+  for (std::uint32_t k = at_ + 1; k < end; k = tape_->at(k + 1).end)
+    f(tape_->text(tape_->at(k)), Value(*tape_, k + 1));
+}
+
+template <class F>
+bool Value::for_each_element(F&& f) const {
+  const std::uint32_t end = token().end;
+  std::size_t i = 0;
+  for (std::uint32_t e = at_ + 1; e < end; e = tape_->at(e).end)
+    if (!f(i++, Value(*tape_, e))) return false;
+  return true;
+}
+
+/// Where a member sits in the document, for the report ("cross_Promotion_Data[0].gameName"); only spelled
+/// out when something is skipped.
+struct Path {
+  const Path* parent = nullptr;
+  std::string_view name;
+  /// An element of the parent list when >= 0.
+  std::ptrdiff_t index = -1;
+  [[nodiscard]] std::string str() const;
+};
+
 /// One serialised member of a record R.
 template <class R>
 struct Field {
   std::string_view name;
   /// Writes the document's value into the member; false (member untouched) with `why` on a wrong value.
-  bool (*load)(R& record, const nlohmann::json& value, std::string& why, ApplyReport& report,
-               std::string_view path);
+  bool (*load)(R& record, Value value, std::string& why, ApplyReport& report, const Path& path);
   void (*dump)(const R& record, Ordered& out, bool redact);
   /// A key or anything that acts as one: dumped as "<redacted>" with its length when redacting.
   bool secret = false;
@@ -71,6 +193,29 @@ using Schema = std::vector<Field<R>>;
 /// Parses `text` as a JSON object; false with `error` when it is empty, not JSON, too deep or not an
 /// object.
 bool parse_object(std::string_view text, nlohmann::json& out, std::string& error);
+
+/// Finds a member of a schema by name: built once per record type.
+class NameIndex {
+ public:
+  template <class R>
+  static const NameIndex& of() {
+    static const NameIndex index = [] {
+      std::vector<std::string_view> names;
+      for (const Field<R>& f : R::json_schema()) names.push_back(f.name);
+      return NameIndex(std::move(names));
+    }();
+    return index;
+  }
+  /// The member's position in the schema, or -1. `hint` is tried first (documents usually follow the
+  /// declared order).
+  [[nodiscard]] int find(std::string_view name, std::size_t hint) const;
+  [[nodiscard]] std::size_t size() const { return names_.size(); }
+
+ private:
+  explicit NameIndex(std::vector<std::string_view> names);
+  std::vector<std::string_view> names_;
+  std::vector<std::int32_t> slots_;  // open addressing: schema position + 1, 0 for empty
+};
 
 // ------------------------------------------------------------------------------------------- codecs
 
@@ -94,45 +239,51 @@ template <class T, class A>
 struct is_vector<std::vector<T, A>> : std::true_type {};
 
 const char* type_name_of(const nlohmann::json& v);
+const char* type_name_of(Value v);
 
 template <class T>
-bool overwrite_members(T& record, const nlohmann::json& doc, ApplyReport& report, std::string_view path);
+void overwrite_members(T& record, Value doc, ApplyReport& report, const Path& path);
 template <class T>
 void dump_members(const T& record, Ordered& out, bool redact);
 
 template <class T>
 struct Codec {
-  static bool load(T& out, const nlohmann::json& v, std::string& why, ApplyReport& report, std::string_view path) {
+  static bool load(T& out, Value v, std::string& why, ApplyReport& report, const Path& path) {
+    using K = Token::Kind;
     if constexpr (std::is_same_v<T, bool>) {
-      if (!v.is_boolean()) return fail(why, "expected true or false", v);
-      out = v.get<bool>();
+      if (v.kind() != K::Boolean) return fail(why, "expected true or false", v);
+      out = v.token().boolean;
       return true;
     } else if constexpr (std::is_same_v<T, std::string>) {
-      if (!v.is_string()) return fail(why, "expected a string", v);
-      out = v.get_ref<const std::string&>();
+      if (v.kind() != K::String) return fail(why, "expected a string", v);
+      out.assign(v.text());  // keeps the member's buffer when it is large enough
       return true;
     } else if constexpr (std::is_same_v<T, int>) {
-      if (!v.is_number()) return fail(why, "expected a whole number", v);
-      if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return range(why);
-        out = static_cast<int>(u);
-        return true;
+      switch (v.kind()) {
+        case K::Unsigned: {
+          const std::uint64_t u = v.token().unsigned_integer;
+          if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return range(why);
+          out = static_cast<int>(u);
+          return true;
+        }
+        case K::Integer: {
+          const std::int64_t i = v.token().integer;
+          if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return range(why);
+          out = static_cast<int>(i);
+          return true;
+        }
+        case K::Float: {
+          const double d = v.token().number;
+          if (!std::isfinite(d) || d != std::floor(d)) return fail(why, "expected a whole number", v);
+          if (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) return range(why);
+          out = static_cast<int>(d);
+          return true;
+        }
+        default: return fail(why, "expected a whole number", v);
       }
-      if (v.is_number_integer()) {
-        const auto i = v.get<std::int64_t>();
-        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return range(why);
-        out = static_cast<int>(i);
-        return true;
-      }
-      const double d = v.get<double>();
-      if (!std::isfinite(d) || d != std::floor(d)) return fail(why, "expected a whole number", v);
-      if (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) return range(why);
-      out = static_cast<int>(d);
-      return true;
     } else if constexpr (std::is_floating_point_v<T>) {
       if (!v.is_number()) return fail(why, "expected a number", v);
-      const double d = v.get<double>();
+      const double d = v.as_double();
       if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
         return range(why);
       out = static_cast<T>(d);
@@ -154,15 +305,19 @@ struct Codec {
       static constexpr const char* kNames[] = {"x", "y"};
       static constexpr const char* kColour[] = {"r", "g", "b", "a"};
       constexpr int n = std::is_same_v<T, glm::vec2> ? 2 : 4;
+      // The last occurrence of a repeated key counts, as in any JSON object.
+      std::optional<Value> given[n];
+      v.for_each_member([&](std::string_view key, Value value) {
+        for (int i = 0; i < n; ++i)
+          if (key == (n == 2 ? kNames[i] : kColour[i])) given[i] = value;
+      });
       T next = out;
       for (int i = 0; i < n; ++i) {
-        const char* key = n == 2 ? kNames[i] : kColour[i];
-        auto it = v.find(key);
-        if (it == v.end()) continue;
+        if (!given[i]) continue;
         float f = next[i];
         std::string inner;
-        if (!Codec<float>::load(f, *it, inner, report, path)) {
-          why = std::string(key) + ": " + inner;
+        if (!Codec<float>::load(f, *given[i], inner, report, path)) {
+          why = std::string(n == 2 ? kNames[i] : kColour[i]) + ": " + inner;
           return false;
         }
         next[i] = f;
@@ -174,27 +329,40 @@ struct Codec {
       (void)out, (void)v, (void)why;
       return true;
     } else if constexpr (is_vector<T>::value) {
-      // Lists are replaced whole, and only when every element is right.
+      // Lists are replaced whole, and only when every element is right: checked first, then written over
+      // the old elements in place (their buffers are reused).
       using E = typename T::value_type;
       if (!v.is_array()) return fail(why, "expected an array", v);
-      T next;
-      next.reserve(v.size());
-      for (std::size_t i = 0; i < v.size(); ++i) {
-        E element{};
+      const bool all_right = v.for_each_element([&](std::size_t i, Value e) {
         std::string inner;
+        bool ok = true;
         if constexpr (has_schema<E>::value) {
-          if (!v[i].is_object()) {
-            why = "element " + std::to_string(i) + ": expected an object, got " + type_name_of(v[i]);
+          if (!e.is_object()) {
+            why = "element " + std::to_string(i) + ": expected an object, got " + type_name_of(e);
             return false;
           }
-          overwrite_members(element, v[i], report, std::string(path) + "[" + std::to_string(i) + "]");
-        } else if (!Codec<E>::load(element, v[i], inner, report, path)) {
-          why = "element " + std::to_string(i) + ": " + inner;
-          return false;
+        } else if constexpr (std::is_same_v<E, std::string>) {
+          ok = Codec<E>::check_string(e, inner);
+        } else {
+          E probe{};
+          ok = Codec<E>::load(probe, e, inner, report, path);
         }
-        next.push_back(std::move(element));
-      }
-      out = std::move(next);
+        if (!ok) why = "element " + std::to_string(i) + ": " + inner;
+        return ok;
+      });
+      if (!all_right) return false;
+      out.resize(v.size());
+      v.for_each_element([&](std::size_t i, Value e) {
+        std::string unused;
+        if constexpr (has_schema<E>::value) {
+          // Each entry starts fresh, then takes the members its object names.
+          out[i] = E{};
+          overwrite_members(out[i], e, report, Path{&path, {}, static_cast<std::ptrdiff_t>(i)});
+        } else {
+          Codec<E>::load(out[i], e, unused, report, path);
+        }
+        return true;
+      });
       return true;
     } else if constexpr (has_schema<T>::value) {
       if (!v.is_object()) return fail(why, "expected an object", v);
@@ -203,6 +371,12 @@ struct Codec {
     } else {
       static_assert(sizeof(T) == 0, "no JSON codec for this member type");
     }
+  }
+
+  /// Whether a list element can be a string, without copying it.
+  static bool check_string(Value v, std::string& why) {
+    if (v.kind() == Token::Kind::String) return true;
+    return fail(why, "expected a string", v);
   }
 
   static void dump(const T& in, Ordered& out, bool redact) {
@@ -235,7 +409,7 @@ struct Codec {
   }
 
  private:
-  static bool fail(std::string& why, const char* expected, const nlohmann::json& got) {
+  static bool fail(std::string& why, const char* expected, Value got) {
     why = std::string(expected) + ", got " + type_name_of(got);
     return false;
   }
@@ -260,7 +434,7 @@ Field<typename MemberTraits<M>::Record> make_field(std::string_view name, bool s
   using T = typename MemberTraits<M>::Type;
   return Field<R>{
       name,
-      [](R& r, const nlohmann::json& v, std::string& why, ApplyReport& report, std::string_view path) {
+      [](R& r, Value v, std::string& why, ApplyReport& report, const Path& path) {
         return Codec<T>::load(r.*M, v, why, report, path);
       },
       [](const R& r, Ordered& out, bool redact) { Codec<T>::dump(r.*M, out, redact); },
@@ -268,19 +442,39 @@ Field<typename MemberTraits<M>::Record> make_field(std::string_view name, bool s
 }
 
 template <class T>
-bool overwrite_members(T& record, const nlohmann::json& doc, ApplyReport& report, std::string_view path) {
-  for (const Field<T>& field : T::json_schema()) {
-    auto it = doc.find(field.name);
-    if (it == doc.end()) continue;
+void overwrite_members(T& record, Value doc, ApplyReport& report, const Path& path) {
+  const Schema<T>& schema = T::json_schema();
+  const NameIndex& index = NameIndex::of<T>();
+  // Where each member's value sits in the document, the last occurrence of a repeated key winning; then
+  // the members are written in declared order.
+  constexpr std::size_t kOnStack = 128;
+  std::uint32_t on_stack[kOnStack];
+  std::vector<std::uint32_t> on_heap;
+  std::uint32_t* at = on_stack;
+  if (schema.size() > kOnStack) {
+    on_heap.resize(schema.size());
+    at = on_heap.data();
+  }
+  std::fill(at, at + schema.size(), 0u);  // 0: not named (the root is the only value at 0)
+  std::size_t hint = 0;
+  doc.for_each_member([&](std::string_view key, Value value) {
+    const int i = index.find(key, hint);
+    if (i < 0) return;  // unknown keys are ignored
+    at[i] = value.index();
+    hint = static_cast<std::size_t>(i) + 1;
+  });
+  for (std::size_t i = 0; i < schema.size(); ++i) {
+    if (at[i] == 0) continue;
+    const Field<T>& field = schema[i];
+    const Value value(doc.tape(), at[i]);
     std::string why;
-    std::string where = path.empty() ? std::string(field.name) : std::string(path) + "." + std::string(field.name);
-    if (field.load(record, *it, why, report, where)) {
+    const Path where{&path, field.name};
+    if (field.load(record, value, why, report, where)) {
       ++report.applied;
     } else {
-      report.skipped.push_back(where + " (" + why + ")");
+      report.skipped.push_back(where.str() + " (" + why + ")");
     }
   }
-  return true;
 }
 
 template <class T>
@@ -289,26 +483,16 @@ void dump_members(const T& record, Ordered& out, bool redact) {
   for (const Field<T>& field : T::json_schema()) {
     Ordered value;
     field.dump(record, value, redact);
-    if (redact && field.secret && value.is_string()) value = redacted(value.get_ref<const std::string&>());
+    // An empty secret hides nothing and says that none is set.
+    if (redact && field.secret && value.is_string() && !value.get_ref<const std::string&>().empty())
+      value = redacted(value.get_ref<const std::string&>());
     out[std::string(field.name)] = std::move(value);
   }
 }
 
-/// Overwrites `record` from an already parsed document. `doc` must be an object.
-template <class T>
-ApplyReport overwrite_parsed(T& record, const nlohmann::json& doc) {
-  ApplyReport report;
-  if (!doc.is_object()) {
-    report.error = std::string("expected a JSON object, got ") + type_name_of(doc);
-    return report;
-  }
-  report.parsed = true;
-  overwrite_members(record, doc, report, {});
-  return report;
-}
-
 /// Overwrites `record` from a JSON text by the rule above. An empty text leaves the record unchanged and
-/// reports parsed with nothing applied. Never throws, whatever the text.
+/// reports parsed with nothing applied; a text that is not one JSON object changes nothing. Never throws,
+/// whatever the text.
 template <class T>
 ApplyReport overwrite(T& record, std::string_view text) {
   ApplyReport report;
@@ -316,9 +500,11 @@ ApplyReport overwrite(T& record, std::string_view text) {
     report.parsed = true;
     return report;
   }
-  nlohmann::json doc;
-  if (!parse_object(text, doc, report.error)) return report;
-  return overwrite_parsed(record, doc);
+  Tape& tape = Tape::scratch();
+  if (!tape.parse(text, report.error, kMaxDepth)) return report;
+  report.parsed = true;
+  overwrite_members(record, tape.root(), report, Path{});
+  return report;
 }
 
 /// The record's current values in declared order; secrets as "<redacted>" with their length unless

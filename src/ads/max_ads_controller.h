@@ -60,7 +60,7 @@ class Max_Ads_Controller : public ks::Component {
   /// The reward callback waiting for the current rewarded ad; none when empty.
   std::optional<ks::ActionList> callBack;
 
-  /// The document's members, once (MaxSdkKey is never dumped in the clear).
+  /// The document's members, once (the key and the unit identifiers are never dumped in the clear).
   static const ks::json::Schema<Max_Ads_Controller>& json_schema();
 
   // --- operations ---

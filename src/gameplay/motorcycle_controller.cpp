@@ -123,9 +123,9 @@ void Motorcycle_Controller::read_input() {
     leftORright = h != 0.0f;
     right = h > 0.0f;
     left = h < 0.0f;
-    // A gamepad's face buttons reach the same "Vertical" axis through the pad's triggers.
-    accelerate = v > 0.0f;
-    brake = v < 0.0f;
+    // The pad's triggers and sticks reach "Vertical" too; X and B are the old pads' gas and brake.
+    accelerate = v > 0.0f || in.gamepad_button(2);
+    brake = v < 0.0f || in.gamepad_button(1);
     if (in.axis("Fire1") > 0.0f) {
       jump = true;
     } else if (jumpDuration == 0.0f) {

@@ -10,9 +10,11 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/input/input.h"
+#include "engine/input/touch_controls.h"
 #include "engine/physics/configurable_joint.h"
 #include "engine/physics/hinge_joint.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/ui/ui_layout.h"
 #include "scenes/game.h"
 #include "scenes/rig_scene.h"
 #include "src/gameplay/body_trigger.h"
@@ -175,6 +177,43 @@ TEST(Rig, WaitingLetsTheOpponentWin) {
   race.step(3.0);
   EXPECT_LT(race.rig().body->position().x, 1.0f) << "the beaten bike is not controllable";
   EXPECT_FALSE(BodyTrigger::finish);
+}
+
+// The main bike's controls ride the rig too: keys, the gamepad (stick and triggers through "Vertical",
+// and the old pads' X for gas and B for brake) and the on-screen pads.
+TEST(Rig, RidesOnKeysGamepadAndTouchPads) {
+  struct Way {
+    const char* name;
+    std::function<void(ks::Engine&, bool)> hold;
+  };
+  const Way ways[] = {
+      {"up key", [](ks::Engine& e, bool on) { e.input().feed_key(ks::Key::Up, on); }},
+      {"gamepad trigger", [](ks::Engine& e, bool on) { e.input().feed_axis("Vertical", "gamepad", on ? 1.0f : 0.0f); }},
+      {"gamepad X", [](ks::Engine& e, bool on) { e.input().feed_gamepad_button(2, on); }},
+      {"GAS pad",
+       [](ks::Engine& e, bool on) {
+         const ks::LayoutRect r = ks::screen_rect(*e.find_path("RaceCanvas/HudPanel/TouchPads/ThrottlePad"));
+         e.input().feed_touch(0, r.position + r.size * 0.5f, on ? ks::TouchPhase::Began : ks::TouchPhase::Ended);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Race race;
+    ks::TouchControls::wanted = true;  // a touch screen (each new game process starts without one)
+    race.h.frames(1);
+    way.hold(race.h.engine(), true);
+    race.step(2.0);
+    EXPECT_TRUE(race.rig().accelerate);
+    EXPECT_GT(race.rig().body->position().x, rig_scene::kStartX + 4.0f) << "it drives";
+    way.hold(race.h.engine(), false);
+    race.h.engine().input().feed_gamepad_button(1, true);  // B: the rear wheel locks
+    race.step(0.2);
+    EXPECT_TRUE(race.rig().brake);
+    EXPECT_TRUE(race.rig().rearWheel->constraints() & ks::kFreezeRotationZ);
+    race.h.engine().input().feed_gamepad_button(1, false);
+    race.step(0.1);
+    EXPECT_FALSE(race.rig().brake);
+  }
 }
 
 TEST(Rig, MobileTiltStyleNeverDrives) {

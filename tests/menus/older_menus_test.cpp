@@ -9,7 +9,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/input/input.h"
 #include "engine/ui/button.h"
+#include "engine/ui/ui_layout.h"
 #include "scenes/game.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/play_ui.h"
@@ -24,6 +26,17 @@ namespace {
 using ks::test::Harness;
 
 int get(Harness& h, const ks::IntKey& k) { return ks::get(h.store(), k); }
+
+// A finger on the widget at `path`, through the event system as on a touch screen.
+void tap(Harness& h, const std::string& path) {
+  ks::SceneObject* o = h.object(path);
+  ASSERT_TRUE(o && o->active_in_hierarchy()) << path;
+  const ks::LayoutRect r = ks::screen_rect(*o);
+  h.engine().input().feed_touch(3, r.position + r.size * 0.5f, ks::TouchPhase::Began);
+  h.frames(1);
+  h.engine().input().feed_touch(3, r.position + r.size * 0.5f, ks::TouchPhase::Ended);
+  h.frames(2);
+}
 
 // --- the two-mode main menu ---
 
@@ -148,6 +161,72 @@ TEST_F(Selection, TheFirstChooserCyclesTheBikesAndStoresLowerCaseBike) {
   EXPECT_TRUE(h.active("Showroom/Platform/Stand/Ramp/Motorbike1"));
   EXPECT_FALSE(h.active("Showroom/Platform/Stand/Ramp/Motorbike2"));
   EXPECT_EQ(get(h, keys::Bike), 0) << "the other chooser's key is untouched";
+}
+
+// The second chooser picks the race bike ("Bike") by key, finger or mouse: the first bike is free, the
+// others open for rating the game and liking the maker's page.
+TEST_F(Selection, TheRaceChooserPicksTheRaceBikeByKeyFingerOrMouse) {
+  ks::set(h.store(), keys::StandBike, 2);
+  open();
+  tap(h, "LevelSelectionCanvas/MainPanel/RaceButton");
+  ASSERT_TRUE(active("RaceBikePanel"));
+  EXPECT_FALSE(active("MainPanel"));
+  const std::string stand = "Showroom/Platform/Stand/Ramp/";
+  EXPECT_TRUE(h.active(stand + "Motorbike1"));
+  EXPECT_EQ(get(h, keys::Bike), 0);
+  EXPECT_TRUE(active("RaceBikePanel/SelectButton")) << "the first is free";
+
+  h.press(ks::Key::Right);
+  EXPECT_TRUE(h.active(stand + "Motorbike2"));
+  EXPECT_EQ(get(h, keys::Bike), 1);
+  EXPECT_TRUE(active("RaceBikePanel/RateUsImage") && active("RaceBikePanel/RateButton"));
+  EXPECT_FALSE(active("RaceBikePanel/SelectButton"));
+  h.press(ks::Key::Return);
+  EXPECT_EQ(h.active_scene(), scenes::kLevelSelection) << "return rides only a bike that is open";
+  tap(h, "LevelSelectionCanvas/RaceBikePanel/RateButton");
+  EXPECT_EQ(get(h, keys::BikeUnlocked), 1);
+  EXPECT_TRUE(active("RaceBikePanel/SelectButton"));
+  EXPECT_FALSE(active("RaceBikePanel/RateButton"));
+
+  ASSERT_TRUE(click("RaceBikePanel/NextBikeButton"));
+  h.frames(1);
+  EXPECT_TRUE(h.active(stand + "Motorbike3"));
+  EXPECT_EQ(get(h, keys::Bike), 2);
+  EXPECT_TRUE(active("RaceBikePanel/LikeUsImage") && active("RaceBikePanel/FbButton"));
+  ASSERT_TRUE(click("RaceBikePanel/FbButton"));
+  h.frames(1);
+  EXPECT_EQ(get(h, keys::BikeUnlockedFb), 1);
+
+  // Back on the main panel the stand shows the stand's bike again; the stand's key never moved.
+  h.press(ks::Key::Escape);
+  EXPECT_TRUE(active("MainPanel"));
+  EXPECT_TRUE(h.active(stand + "Motorbike2"));
+  EXPECT_EQ(get(h, keys::StandBike), 2);
+
+  tap(h, "LevelSelectionCanvas/MainPanel/RaceButton");
+  h.press(ks::Key::D);
+  h.press(ks::Key::Right);
+  EXPECT_TRUE(active("RaceBikePanel/SelectButton")) << "both are open now";
+  h.press(ks::Key::Return);
+  h.frames(2);
+  EXPECT_EQ(h.engine().scenes().active()->name(), "scene2");
+  EXPECT_EQ(get(h, keys::Bike), 2) << "the race rides the chosen bike";
+}
+
+TEST_F(Selection, TheFirstChooserAnswersTheKeysToo) {
+  ks::set(h.store(), keys::Coin, 4000);
+  open();
+  ASSERT_TRUE(click("MainPanel/PlayButton"));
+  h.frames(1);
+  h.press(ks::Key::Right);
+  EXPECT_EQ(get(h, keys::StandBike), 2);
+  EXPECT_TRUE(active("BikeSelectionPanel/Buy1"));
+  h.press(ks::Key::Return);  // buys it
+  EXPECT_EQ(get(h, keys::PaidForBike(2)), 1);
+  EXPECT_EQ(get(h, keys::Coin), 0);
+  h.frames(1);
+  h.press(ks::Key::Return);  // rides on
+  EXPECT_TRUE(active("DayNightPanel"));
 }
 
 struct BikeBuy {
@@ -336,6 +415,33 @@ TEST(Carousel, BikesAreBoughtWithScoreAndChoosingOneLoadsTheRace) {
   EXPECT_EQ(h.active_scene(), scenes::kLevelSelection2);
   h.step(0.3);
   EXPECT_EQ(h.engine().scenes().active()->name(), "scene2");
+}
+
+TEST(Carousel, TheArrowKeysBrowseAndReturnRides) {
+  Harness h;
+  h.load(scenes::kLevelSelection2);
+  h.frames(1);
+  auto& c = *h.find<LevelSelectionController>();
+  h.press(ks::Key::Right);
+  h.press(ks::Key::Right);
+  EXPECT_EQ(c.a, 2);
+  h.press(ks::Key::Left);
+  EXPECT_EQ(c.a, 1);
+  // "LevelsUnlocked" is 0: the lock over track 2 takes the finger.
+  tap(h, "LevelSelection2Canvas/SelectionPanel/Page1/PlayButton");
+  EXPECT_EQ(get(h, keys::Level), 0);
+  h.press(ks::Key::A);
+  tap(h, "LevelSelection2Canvas/SelectionPanel/Page0/PlayButton");
+  EXPECT_EQ(get(h, keys::Level), 1);
+  ASSERT_TRUE(h.active("LevelSelection2Canvas/BikePanel"));
+  h.press(ks::Key::Right);
+  EXPECT_EQ(c.b, 1);
+  h.press(ks::Key::Return);  // not owned, and 4000 of "Score" is not there: nothing
+  EXPECT_EQ(get(h, keys::OwnedBikeDigit(1)), 0);
+  h.press(ks::Key::Left);
+  h.press(ks::Key::Return);
+  EXPECT_EQ(get(h, keys::Bike), 0);
+  EXPECT_TRUE(h.active("LevelSelection2Canvas/LoadingPanel"));
 }
 
 }  // namespace

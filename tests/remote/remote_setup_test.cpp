@@ -48,8 +48,12 @@ TEST(RemoteSetup, TheSceneFetchesItsFourDocumentsInOrderFromThePlainlyJoinedAddr
   EXPECT_EQ(config[1]["record"], "GameTunner");
   EXPECT_EQ(config[1]["values"]["failAdFrequency"], 9);
   EXPECT_EQ(config[2]["values"]["MaxSdkKey"].get<std::string>().rfind("<redacted> (", 0), 0u);
-  for (const auto& line : run.trace)
-    EXPECT_EQ(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).find("KS-MEDIATION-TEST-KEY"), std::string::npos);
+  // Neither the key nor a unit identifier (both networks') is ever in the clear.
+  for (const auto& line : run.trace) {
+    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (const char* secret : {"KS-MEDIATION-TEST-KEY", "3c4d5e6f7a8b9c0d", "kerb-pub-4410000000000001/2000000101"})
+      EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text.substr(0, 200);
+  }
 }
 
 TEST(RemoteSetup, DocumentsApplyInListOrderEachAfterItsRecordsOldValues) {
@@ -67,7 +71,7 @@ TEST(RemoteSetup, DocumentsApplyInListOrderEachAfterItsRecordsOldValues) {
   GameTunner& t = *GameTunner::Instance();
   EXPECT_EQ(t.completeAdFrequency, 2);
   EXPECT_EQ(t.pauseAdFrequency, 0);
-  EXPECT_EQ(t.failAdFrequency, 1);
+  EXPECT_EQ(t.failAdFrequency, 2) << "as the scene gave it (the shipped document)";
   EXPECT_EQ(AdsDataManager::Instance()->interstitialID, "fresh");
   EXPECT_TRUE(AdsDataManager::Instance()->FailAds.empty());
 
@@ -166,6 +170,8 @@ TEST(RemoteSetup, TestModeFollowsAnExactMatchOfTheApplicationIdentifier) {
 // writes a clear line, lets the next document come, raises the flag, and the menu loads on time.
 TEST(RemoteSetup, BadDocumentsAndBadHostsTable) {
   const std::string stored = R"({"failAdFrequency": 5})";
+  // What the scene gave the record (the shipped GameTunner document) before any entry applied.
+  constexpr int kAsItWas = 2;
   struct Case {
     const char* name;
     std::function<void(ks::test::HttpServer&)> script;
@@ -182,11 +188,11 @@ TEST(RemoteSetup, BadDocumentsAndBadHostsTable) {
   const Case cases[] = {
       {"not JSON", serve("<html>oops</html>"), "", 5, "the text is not JSON", true},
       {"not an object", serve("[1, 2, 3]"), "", 5, "expected a JSON object, got an array", true},
-      {"string for an int", serve(R"({"failAdFrequency": "3", "pauseAdFrequency": 4})"), "", 1,
+      {"string for an int", serve(R"({"failAdFrequency": "3", "pauseAdFrequency": 4})"), "", kAsItWas,
        "failAdFrequency (expected a whole number, got a string)", true},
-      {"out of the int range", serve(R"({"failAdFrequency": 99999999999})"), "", 1, "failAdFrequency (out of range)", true},
-      {"a fraction", serve(R"({"failAdFrequency": 2.5})"), "", 1, "failAdFrequency (expected a whole number", true},
-      {"null", serve(R"({"failAdFrequency": null})"), "", 1, "failAdFrequency (expected a whole number, got null)", true},
+      {"out of the int range", serve(R"({"failAdFrequency": 99999999999})"), "", kAsItWas, "failAdFrequency (out of range)", true},
+      {"a fraction", serve(R"({"failAdFrequency": 2.5})"), "", kAsItWas, "failAdFrequency (expected a whole number", true},
+      {"null", serve(R"({"failAdFrequency": null})"), "", kAsItWas, "failAdFrequency (expected a whole number, got null)", true},
       {"unknown members", serve(R"({"noSuchThing": 1, "failAdFrequency": 7})"), "", 7, R"("noSuchThing":1)", true},
       {"deeply nested", serve(deep), "", 5, "nested deeper than 64 levels", true},
       {"over the size cap", serve(big), "", 5, "the answer is larger than 1048576 bytes", true},

@@ -88,8 +88,8 @@ int play(const fs::path& binary, const fs::path& script, const fs::path& dir, in
   for (auto& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
   std::string a0 = binary.string(), a1 = "--headless", a2 = "--data-dir", a3 = dir.string(), a4 = "--script",
-              a5 = "-";
-  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), nullptr};
+              a5 = "-", a6 = "--no-ads";
+  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), a6.data(), nullptr};
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, binary.c_str(), &io, nullptr, argv, env.data());
   posix_spawn_file_actions_destroy(&io);

@@ -38,7 +38,8 @@ TEST_F(Executable, ARemoteDocumentChangesAFrequencyAndTheTraceShowsIt) {
     if (line.value("ev", "") == "config" && line.value("record", "") == "GameTunner") {
       applied = true;
       EXPECT_EQ(line["values"]["failAdFrequency"], 4);
-      EXPECT_EQ(line["values"]["pauseAdFrequency"], 1) << "a member the document does not name keeps its value";
+      EXPECT_EQ(line["values"]["pauseAdFrequency"], 2) << "a member the document does not name keeps its value "
+                                                          "(the shipped document's)";
     }
   }
   EXPECT_TRUE(fetched);

@@ -30,7 +30,7 @@ TEST_F(Executable, ClaimingTheFirstRewardFromAScript) {
       "expect-active mainUiCanvas/QuitPanel\n"
       "key escape tap\n"
       "wait-frames 2\n";
-  EXPECT_EQ(run("--headless --data-dir " + data_dir() + " --trace " + quote(trace.string()) + " --script -", script), 0)
+  EXPECT_EQ(run("--headless --no-ads --data-dir " + data_dir() + " --trace " + quote(trace.string()) + " --script -", script), 0)
       << err_;
 
   std::ifstream in(trace);
@@ -49,7 +49,7 @@ TEST_F(Executable, ClaimingTheFirstRewardFromAScript) {
   EXPECT_TRUE(quit) << "two back presses quit the game";
 
   // A later start opens on the main menu with the balance kept.
-  EXPECT_EQ(run("--headless --data-dir " + data_dir() + " --script -",
+  EXPECT_EQ(run("--headless --no-ads --data-dir " + data_dir() + " --script -",
                 "wait-until scene Menu 10\nwait-frames 2\nexpect-active mainUiCanvas/MainPanel\n"
                 "expect-text mainUiCanvas/UpperBar/CurrencyText 2000\nquit\n"),
             0)

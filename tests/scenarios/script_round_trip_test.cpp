@@ -41,7 +41,7 @@ TEST_F(Executable, FirstLevelRoundTripFromAScript) {
       "click mainUiCanvas/LevelsPanel/Page1/Level2\n"
       "expect-int Level 2\n"
       "quit\n";
-  EXPECT_EQ(run("--headless --data-dir " + data_dir() + " --script -", script), 0) << err_;
+  EXPECT_EQ(run("--headless --no-ads --data-dir " + data_dir() + " --script -", script), 0) << err_;
 }
 
 }  // namespace

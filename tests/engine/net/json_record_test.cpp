@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "src/ads/ads_data_manager.h"
@@ -29,6 +30,10 @@ TEST(JsonRecord, NamedMembersChangeOthersKeepTheirValuesUnknownKeysAreIgnored) {
   EXPECT_EQ(t.pauseAdFrequency, 7);
   EXPECT_EQ(t.loadingAdFrequency, 1);
   EXPECT_EQ(t.exitAdFrequency, 1);
+
+  // A repeated key counts once, with its last value, as in any JSON object.
+  EXPECT_EQ(overwrite(t, R"({"exitAdFrequency": 3, "exitAdFrequency": "x", "exitAdFrequency": 9})").applied, 1);
+  EXPECT_EQ(t.exitAdFrequency, 9);
 }
 
 TEST(JsonRecord, ListsAreReplacedWholeAndVectorsAndColoursMemberByMember) {
@@ -68,6 +73,14 @@ TEST(JsonRecord, NestedListOfRecordsStartsEachEntryFreshAndReplacesTheList) {
   EXPECT_EQ(game.GameAdsData[0].adType, Cross_Promo_Ad_Type::Banner);
   EXPECT_EQ(game.GameAdsData[0].downloadingAddress, "https://x/banner.png");
   EXPECT_FLOAT_EQ(d.accumulatedFrequency, 12.5f);
+
+  // A wrong member inside an entry is skipped under its full path; the entry and the list still apply.
+  const auto nested = overwrite(d, R"({"cross_Promotion_Data": [{"gameName": "A"}, {"gameName": 7, "targetLink": "b"}]})");
+  ASSERT_EQ(nested.skipped.size(), 1u);
+  EXPECT_EQ(nested.skipped[0], "cross_Promotion_Data[1].gameName (expected a string, got a whole number)");
+  ASSERT_EQ(d.cross_Promotion_Data.size(), 2u);
+  EXPECT_EQ(d.cross_Promotion_Data[1].targetLink, "b");
+  EXPECT_TRUE(d.cross_Promotion_Data[1].gameName.empty());
 }
 
 // A wrong member is skipped with its reason; the document's good members still apply.
@@ -145,7 +158,13 @@ TEST(JsonRecord, DumpKeepsDeclaredOrderAndRedactsSecrets) {
   EXPECT_EQ(dump.dump().find("abcdefghij"), std::string::npos);
   EXPECT_FALSE(dump.contains("isBannerShowing")) << "run-time state is not part of the document";
   EXPECT_EQ(to_json(m, false)["MaxSdkKey"], "abcdefghij0123456789");
-  EXPECT_EQ(ks::json::secrets_of(m), std::vector<std::string>{"abcdefghij0123456789"});
+  m.BannerAdUnitId = "0123456789abcdef";
+  EXPECT_EQ(to_json(m)["BannerAdUnitId"], "<redacted> (16 chars)") << "unit identifiers act as keys";
+  const auto secrets = ks::json::secrets_of(m);
+  EXPECT_EQ(secrets.front(), "abcdefghij0123456789");
+  EXPECT_NE(std::find(secrets.begin(), secrets.end(), "0123456789abcdef"), secrets.end());
+  m.MaxSdkKey.clear();
+  EXPECT_EQ(to_json(m)["MaxSdkKey"], "") << "an empty secret hides nothing";
 
   // What is dumped reads back to the same record.
   AdsDataManager a;
