@@ -46,7 +46,9 @@ int run_autopilot(Engine& engine, const AutopilotRun& run, std::FILE* out) {
     double next_report = started + kReportEvery;
     Ref<Autopilot> driver;
     GameManager2* gm = nullptr;
-    say(out, fmt::format("level {}: riding", level));
+    say(out, run.riding == Autopilot::Riding::Full
+                 ? fmt::format("level {}: riding", level)
+                 : fmt::format("level {}: riding ({})", level, Autopilot::name_of(run.riding)));
     while (!engine.finished()) {
       engine.frame();
       gm = GameManager2::Instance();

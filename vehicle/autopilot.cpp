@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include <glm/geometric.hpp>
@@ -47,7 +48,14 @@ std::string_view Autopilot::name_of(Riding riding) {
   return "full";
 }
 
-std::string_view Autopilot::riding_names() { return "full, throttle, no-brakes, no-air-lean"; }
+std::string_view Autopilot::riding_names() {
+  static const std::string names = [] {
+    std::string all;
+    for (const auto& [riding, text] : kRidings) all += (all.empty() ? "" : ", ") + std::string(text);
+    return all;
+  }();
+  return names;
+}
 
 float Autopilot::landing_slope(const BikeController& b, const Rigidbody& body) const {
   auto* world = engine().service<PhysicsWorld>();
