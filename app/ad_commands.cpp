@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "app/automation.h"
-#include "engine/core/engine.h"
+#include "app/command.h"
+#include "engine/runtime/runtime.h"
 #include "sdk/ad_types.h"
 #include "sdk/ads_sdk.h"
 

@@ -12,7 +12,7 @@
 #include "app/ad_commands.h"
 #include "app/dump.h"
 #include "app/numbers.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widget_group.h"

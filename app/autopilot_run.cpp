@@ -5,19 +5,19 @@
 #include <fmt/format.h>
 
 #include "app/automation.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/fule_dec.h"
 #include "src/gameplay/game_manager2.h"
 #include "src/gameplay/save_keys.h"
+#include "src/gameplay/level_catalogue.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/bike_controller.h"
 
 namespace ks {
 
 namespace {
-constexpr int kLastLevel = 32;
 constexpr double kReportEvery = 5.0;
 constexpr double kLevelTimeout = 600.0;
 
@@ -36,7 +36,7 @@ void say(std::FILE* out, const std::string& line) {
 
 int run_autopilot(Engine& engine, const AutopilotRun& run, std::FILE* out) {
   Store& store = engine.store();
-  int level = run.level > 0 ? run.level : std::clamp(get(store, keys::LevelPassed), 1, kLastLevel);
+  int level = run.level > 0 ? run.level : std::clamp(get(store, keys::LevelPassed), 1, levels::count());
   const double deadline = engine.time().real_time() + run.max_seconds;
   for (;;) {
     set(store, keys::Level, level);
@@ -89,7 +89,7 @@ int run_autopilot(Engine& engine, const AutopilotRun& run, std::FILE* out) {
       if (press(engine, "GameCanvas/CompletePanel/ClaimButton")) break;
       engine.frame();
     }
-    if (run.single || level >= kLastLevel || engine.time().real_time() > deadline || engine.finished()) break;
+    if (run.single || level >= levels::count() || engine.time().real_time() > deadline || engine.finished()) break;
     ++level;
   }
   return kExitOk;

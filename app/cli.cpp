@@ -14,6 +14,7 @@
 #include "engine/app/app.h"
 #include "engine/net/http.h"
 #include "engine/render/quality.h"
+#include "src/gameplay/level_catalogue.h"
 #include "vehicle/autopilot.h"
 
 namespace ks {
@@ -124,7 +125,7 @@ CliResult parse_cli(int argc, const char* const* argv) {
                        " (default full; the others leave out a skill, to measure how hard a level is)")
         ->type_name("STYLE");
     app.add_flag("--touch-controls", o.touch_controls, "Show the on-screen thumb pads (on by default on touch screens)");
-    level.option = app.add_option("--level", level.value, "Start in this level (1..32)")->type_name("N");
+    level.option = app.add_option("--level", level.value, fmt::format("Start in this level (1..{})", levels::count()))->type_name("N");
     quality.option = app.add_option("--quality", quality.value,
                                     "Graphics quality to start on: " + quality_level_names() +
                                         " (default High; the settings change it while playing)")
@@ -166,8 +167,8 @@ CliResult parse_cli(int argc, const char* const* argv) {
     }
     if (level.given()) {
       const auto v = numbers::parse_int64(level.value);
-      if (!v || *v < 1 || *v > 32)
-        return bad(fmt::format("--level: expected a level from 1 to 32, got '{}'", level.value));
+      if (!v || *v < 1 || *v > levels::count())
+        return bad(fmt::format("--level: expected a level from 1 to {}, got '{}'", levels::count(), level.value));
       o.level = static_cast<int>(*v);
     }
     if (app.count("--rider") > 0) {

@@ -19,7 +19,7 @@
 #include "app/autopilot_run.h"
 #include "app/cli.h"
 #include "app/dump.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/input/touch_controls.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/canvas.h"
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   if (options.no_ads) game.ads.never_fill();
 
   ks::StoreError store_error{};
-  auto engine = ks::Engine::create(ks::EngineConfig{.data_dir = options.data_dir,
+  auto engine = ks::create_engine(ks::EngineConfig{.data_dir = options.data_dir,
                                                     .manual_clock = options.headless,
                                                     .frame_dt = options.frame_dt,
                                                     .seed = options.seed},

@@ -10,7 +10,7 @@
 
 #include "bench/allocation_count.h"
 #include "bench/bench_support.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/game.h"
 #include "scenes/gameplay_scene.h"
 #include "sdk/ads_sdk.h"
@@ -32,7 +32,7 @@ constexpr int kWarmFrames = 600;
 
 std::unique_ptr<ks::Engine> make_engine(const bench::BenchDir& dir) {
   ks::StoreError err{};
-  auto engine = ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
+  auto engine = ks::create_engine(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
   // No remote documents: the bench sets the records up itself, and a fetch that fails at some point of
   // the run would switch the ads off under it.
   install_game(*engine, GameOptions{.offline = true, .stored_config = false});

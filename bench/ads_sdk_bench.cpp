@@ -12,7 +12,7 @@
 
 #include "bench/allocation_count.h"
 #include "bench/bench_support.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
 #include "scenes/game.h"
 #include "sdk/ads_sdk.h"
@@ -34,7 +34,7 @@ std::map<std::string, double>& p99s() {
 struct Menu {
   explicit Menu(bool drawn) {
     ks::StoreError err{};
-    engine = ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
+    engine = ks::create_engine(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
     if (!engine) return;
     install_game(*engine, GameOptions{.headless = true, .offscreen = drawn, .width = kWidth, .height = kHeight});
     renderer = engine->service<ks::Renderer>();

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 
 namespace bench {
 inline std::atomic<long> g_allocations{0};

@@ -11,7 +11,7 @@
 
 #include "bench/allocation_count.h"
 #include "bench/bench_support.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/game.h"
 #include "src/gameplay/save_keys.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 std::unique_ptr<ks::Engine> make_engine(const bench::BenchDir& dir) {
   ks::StoreError err{};
-  return ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
+  return ks::create_engine(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
 }
 
 class Host : public ks::Component {

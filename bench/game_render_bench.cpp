@@ -24,7 +24,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/rig_race.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/quality.h"
 #include "engine/render/renderer.h"
 #include "scenes/game.h"
@@ -71,7 +71,7 @@ int& busiest_level() {
 struct Game {
   Game() {
     ks::StoreError err{};
-    engine = ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
+    engine = ks::create_engine(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
     if (!engine) return;
     install_game(*engine,
                  GameOptions{.headless = true, .offscreen = true, .width = kWidth, .height = kHeight});

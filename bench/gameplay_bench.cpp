@@ -14,7 +14,7 @@
 #include "bench/allocation_count.h"
 #include "bench/bench_support.h"
 #include "bench/rig_race.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/game.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/game_manager2.h"
@@ -31,7 +31,7 @@ struct Game {
     char tmpl[] = "/tmp/ks_gameplay_bench_XXXXXX";
     if (mkdtemp(tmpl)) dir = tmpl;
     ks::StoreError err{};
-    engine = ks::Engine::create(ks::EngineConfig{.data_dir = dir, .log_to_stderr = false}, &err);
+    engine = ks::create_engine(ks::EngineConfig{.data_dir = dir, .log_to_stderr = false}, &err);
     install_game(*engine, GameOptions{});
     ks::set(engine->store(), keys::Tutorial, 1);
     ks::set(engine->store(), keys::Level, kBusiestLevel);

@@ -18,7 +18,7 @@
 #include <httplib.h>
 
 #include "bench/bench_support.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/net/http.h"
 #include "engine/net/json_record.h"
 #include "scenes/game.h"
@@ -31,7 +31,7 @@ namespace {
 
 std::unique_ptr<ks::Engine> bare_engine(const bench::BenchDir& dir) {
   ks::StoreError err{};
-  auto e = ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
+  auto e = ks::create_engine(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
   return e;
 }
 

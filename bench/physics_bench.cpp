@@ -19,7 +19,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "bench/bench_support.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
@@ -92,7 +92,7 @@ struct LayerScene {
 
   LayerScene() {
     ks::StoreError err{};
-    engine = ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
+    engine = ks::create_engine(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
     if (!engine) return;
     world = &ks::install_physics(*engine);
     world->set_gravity({0, 0, 0});
@@ -222,7 +222,7 @@ struct StackedCans {
 
   explicit StackedCans(int cans) {
     ks::StoreError err{};
-    engine = ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
+    engine = ks::create_engine(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
     if (!engine) return;
     world = &ks::install_physics(*engine);
     ks::SceneObject& ground = engine->create_object("Ground");

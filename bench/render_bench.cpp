@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
@@ -123,7 +123,7 @@ void render_frame(benchmark::State& state, const char* name, bool gl, bool ui,
                   int pixel_lights = ks::kMaxLights, int lights = 1) {
   bench::BenchDir dir{"render_bench"};
   ks::StoreError err{};
-  auto engine = ks::Engine::create(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
+  auto engine = ks::create_engine(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
   if (!engine) {
     state.SkipWithError("the engine did not start");
     return;

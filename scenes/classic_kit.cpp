@@ -4,7 +4,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/sound_bank.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"

@@ -1,7 +1,7 @@
 #include "scenes/game.h"
 
 #include "engine/audio/audio_system.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/net/http.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/renderer.h"

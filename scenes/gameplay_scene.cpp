@@ -8,7 +8,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/sound_bank.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/input/touch_controls.h"
 #include "engine/physics/physics_world.h"
@@ -47,6 +47,7 @@
 #include "src/menus/tutorial.h"
 #include "src/ui/ui_animator_game.h"
 #include "src/menus/material_slots.h"
+#include "src/gameplay/level_catalogue.h"
 #include "vehicle/bike_controller.h"
 #include "vehicle/bike_rig.h"
 #include "vehicle/wheel_spray.h"
@@ -58,7 +59,6 @@ using kit::centered;
 using kit::top_left;
 using kit::top_right;
 
-constexpr int kLevelCount = PlayerController::kLevelCount;
 constexpr int kBikeCount = 3;
 // The finish levels are laid out around one start point: the bike on the road at the origin. The bike
 // rides toward +X on its own +X axis, so the start is unturned.
@@ -465,7 +465,7 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   rating.onStarFilled.add("SoundManger.StarSound", kit::bind(effects, [](SoundManger& s) { s.StarSound(); }));
 
   auto& gauge = scene.create_object("FuleDec").add_component<FuleDec>();
-  gauge._Health_bar = fuel_fill;
+  gauge.Health_bar = fuel_fill;
   gauge.MainCam = camera;
 
   auto& performer = scene.create_object("CompletePerformer").add_component<CompletePerformer>();
@@ -563,14 +563,14 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   // --- the levels, one root at a time so a load reports real progress ---
   ks::SceneObject& levels = scene.create_object("Levels");
   const std::filesystem::path dir = std::filesystem::path(KS_ASSET_DIR) / "levels";
-  std::vector<CoinTarget> targets(static_cast<std::size_t>(kLevelCount));
+  std::vector<CoinTarget> targets(static_cast<std::size_t>(levels::count()));
   std::vector<ks::Ref<ks::SceneObject>> roots;
   std::vector<ks::Ref<ks::SceneObject>> coin_start_points(10);
-  for (int level = 1; level <= kLevelCount; ++level) {
+  for (int level = 1; level <= levels::count(); ++level) {
     ks::SceneObject& root = child(levels, "Level" + std::to_string(level));
     root.set_active(false);
     roots.emplace_back(root);
-    const int k = PlayerController::coin_start_index(level);
+    const int k = levels::coin_index(level);
     std::optional<LevelData> data;
     // The levels still being authored have no file yet; only the one about to be played must have one.
     if (std::filesystem::exists(level_file(dir, level)) || level == current_level)
@@ -590,7 +590,7 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
           point(coin_starts, "Start" + std::to_string(k), own ? data->start_position : kSharedStart,
                 own ? data->start_rotation : kStartRotation);
     }
-    co_yield static_cast<float>(level) / static_cast<float>(kLevelCount);
+    co_yield static_cast<float>(level) / static_cast<float>(levels::count());
   }
   for (PlayerController* pc : controllers) {
     pc->Levels = roots;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -44,13 +44,13 @@
 #include "src/ui/rotate_sky.h"
 #include "src/ui/skybox_manager.h"
 #include "src/ui/ui_manager.h"
+#include "src/gameplay/level_catalogue.h"
 
 namespace {
 
 using kit::centered;
 using Obj = ks::Ref<ks::SceneObject>;
 
-constexpr int kLevels = 32;
 constexpr int kLevelsPerPage = 10;
 constexpr glm::vec4 kGrey{0.49f, 0.49f, 0.49f, 0.49f};
 constexpr glm::vec4 kStarGold{1.0f, 0.8f, 0.1f, 1.0f};
@@ -151,7 +151,7 @@ void build_level_grid(UIManager& ui, ks::SceneObject& levels) {
   for (int p = 0; p < 4; ++p) {
     ks::SceneObject& page = kit::panel(levels, "Page" + std::to_string(p + 1), kit::kPage);
     *slots[static_cast<std::size_t>(p)] = page.get_component<ks::PanelTween>();
-    for (int i = 0; i < kLevelsPerPage && p * kLevelsPerPage + i < kLevels; ++i) {
+    for (int i = 0; i < kLevelsPerPage && p * kLevelsPerPage + i < ::levels::count(); ++i) {
       const glm::vec2 at{-600.0f + 300.0f * static_cast<float>(i % 5), i < 5 ? -125.0f : 160.0f};
       level_button(page, p * kLevelsPerPage + i + 1, at);
     }
@@ -388,7 +388,7 @@ ks::SceneObject& level_loading_panels(ks::SceneObject& canvas) {
   objectives.objRepresentationInGame.emplace_back(icon);
   objectives.objRepresentaion = {"ObjectiveFinish", "ObjectiveStunt", "ObjectiveCoins", "ObjectiveFuel",
                                  "ObjectiveTime"};
-  for (int level = 1; level <= kLevels; ++level) objectives.levelObjs.push_back(level);
+  for (int level = 1; level <= levels::count(); ++level) objectives.levelObjs.push_back(level);
   ks::Slider& bar = kit::slider(level_panel, "LoadingBar", centered({0, 250}, {1100, 40}));
   ks::Text& text = kit::text(level_panel, "LoadingText", "Loading", centered({0, 330}, {600, 80}), 56);
   text.object().add_component<LoadingText>();

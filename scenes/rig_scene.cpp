@@ -11,7 +11,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/sound_bank.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/input/touch_controls.h"
 #include "engine/physics/box_collider.h"

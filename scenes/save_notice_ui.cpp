@@ -1,6 +1,6 @@
 #include "scenes/save_notice_ui.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "scenes/ui_kit.h"

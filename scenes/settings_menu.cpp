@@ -6,7 +6,7 @@
 #include "engine/app/app.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/sound_bank.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/dropdown.h"

@@ -1,6 +1,6 @@
 #include "scenes/sound_events.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/rigidbody.h"
 #include "src/gameplay/game_manager2.h"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/assert.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "sdk/ads_core.h"
 
 namespace ks {

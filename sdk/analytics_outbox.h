@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 
 namespace ks {
 struct HttpTransfer;

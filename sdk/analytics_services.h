@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 
 namespace ks::sdk {
 

@@ -1,6 +1,6 @@
 #include "sdk/consent.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "sdk/ads_core.h"
 
 namespace ks {

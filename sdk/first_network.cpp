@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "sdk/ads_core.h"
 
 namespace ks {

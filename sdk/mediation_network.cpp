@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "sdk/ads_core.h"
 
 namespace ks {

@@ -16,9 +16,15 @@ class App {
  public:
   explicit App(Log& log) : log_(log) {}
 
-  /// Asks the game to quit at the end of this frame (quit hooks run, the saved game is closed).
-  void quit() { quit_requested_ = true; }
+  /// Asks the game to quit at the end of this frame (quit hooks run, the saved game is closed): hands the
+  /// request to the quit handler, which the engine sets to its own quit.
+  void quit() {
+    quit_requested_ = true;
+    if (on_quit_) on_quit_();
+  }
+  /// True once quit() was called.
   [[nodiscard]] bool quit_requested() const { return quit_requested_; }
+  void set_quit_handler(std::function<void()> handler) { on_quit_ = std::move(handler); }
 
   /// Opens an http(s), mailto or market address with the desktop's handler, never through a shell.
   /// Other schemes and addresses with control characters are refused with a log line. Returns whether it
@@ -104,6 +110,7 @@ class App {
   Log& log_;
   UrlOpener opener_;
   std::function<void(const std::string&)> on_url_;
+  std::function<void()> on_quit_;
   Sharer sharer_;
   std::function<void(const std::string&, const std::string&)> on_share_;
   struct Listener {

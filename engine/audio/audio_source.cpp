@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/audio/listener.h"
 #include "engine/core/scene_object.h"
 
 namespace ks {

@@ -11,14 +11,6 @@
 namespace ks {
 
 namespace {
-const char* type_text(StoreType t) {
-  switch (t) {
-    case StoreType::Int: return "int";
-    case StoreType::Float: return "float";
-    case StoreType::String: return "string";
-  }
-  return "int";
-}
 // The log file lives next to the saved game and holds the same redacted lines as stderr. It is kept
 // across runs, so the run that found a problem can still be read after the next start; past
 // kLogRotateBytes it moves to "kickstand.log.1" (replacing the older one) and a new file begins.
@@ -51,26 +43,14 @@ void open_log_file(Log& log, const std::filesystem::path& dir) {
 
 }  // namespace
 
-std::unique_ptr<Engine> Engine::create(const EngineConfig& config, StoreError* error) {
+std::unique_ptr<Engine> Engine::create_core(const EngineConfig& config) {
   reset_statics();
   auto log = std::make_unique<Log>();
   log->set_stderr(config.log_to_stderr);
-  // The log file comes first, so what the store finds at open (a damaged save moved aside) is in it.
+  // The log file comes first, so what the platform finds at start (a damaged save moved aside) is in it.
   open_log_file(*log, config.data_dir);
-  auto store = Store::open(config.data_dir, *log, error);
-  if (!store) return nullptr;
   std::unique_ptr<Engine> engine(new Engine(config, std::move(log)));
-  engine->store_ = std::move(store);
-
   Engine* e = engine.get();
-  e->store_->set_write_listener([e](std::string_view key, StoreType type, std::string_view value) {
-    if (!e->trace_.enabled()) return;
-    nlohmann::json v;
-    if (type == StoreType::String) v = std::string(value);
-    else v = nlohmann::json::parse(value, nullptr, false);
-    if (v.is_discarded()) v = std::string(value);  // nan and inf are not JSON numbers
-    e->trace_.emit("store", {{"key", std::string(key)}, {"type", type_text(type)}, {"value", v}});
-  });
   e->log_->add_sink([e](LogLevel level, std::string_view text) {
     if (!e->trace_.enabled()) return;
     e->trace_.emit("log", {{"level", std::string(to_string(level))}, {"text", std::string(text)}});
@@ -78,10 +58,16 @@ std::unique_ptr<Engine> Engine::create(const EngineConfig& config, StoreError* e
   return engine;
 }
 
+void Engine::attach_platform(const Platform& platform) {
+  KS_ASSERT(platform.store && platform.input && platform.app && platform.listener && platform.input_stage,
+            "every platform service is needed");
+  KS_ASSERT(!platform_.store, "the platform is attached once");
+  platform_ = platform;
+}
+
 Engine::Engine(const EngineConfig& config, std::unique_ptr<Log> log)
     : config_(config),
       log_(std::move(log)),
-      app_(*log_),
       random_(config.seed),
       routines_(time_, *log_),
       scenes_(*this) {
@@ -100,10 +86,6 @@ Engine::Engine(const EngineConfig& config, std::unique_ptr<Log> log)
   current_ = this;
   trace_.bind_clock(&time_);
   time_.set_scale_listener([this](float s) { trace_.emit("time_scale", {{"value", s}}); });
-  app_.set_url_listener([this](const std::string& url) { trace_.emit("open_url", {{"url", url}}); });
-  app_.set_share_listener([this](const std::string& subject, const std::string& text) {
-    trace_.emit("share", {{"subject", subject}, {"text", text}});
-  });
 }
 
 Engine::~Engine() {
@@ -134,7 +116,7 @@ void Engine::frame(double real_dt) {
   const double now = clock_->now();
   time_.begin_frame(now - last_clock_);
   last_clock_ = now;
-  input_.begin_frame(time_.unscaled_delta_time());
+  if (platform_.input_stage) platform_.input_stage->run(time_.unscaled_delta_time());
   lap(timings_.input);
 
   for (std::size_t i = 0; i < polls_.size(); ++i) polls_[i]->run(time_.unscaled_delta_time());
@@ -170,7 +152,7 @@ void Engine::frame(double real_dt) {
   scenes_.process_loads();
   flush_destroys();
   routines_.compact();
-  if (app_.quit_requested() && !quit_done_) carry_out_quit();
+  if (quit_requested_ && !quit_done_) carry_out_quit();
   lap(timings_.cleanup);
 }
 

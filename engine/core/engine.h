@@ -1,6 +1,8 @@
 #pragma once
-// The engine: owns the clocks, the log, the trace, the saved game, input, app services, routines and scenes,
-// and runs the frame. One engine per process at a time.
+// The engine: owns the clocks, the log, the trace, routines, scenes and the services plugged into it, and
+// runs the frame. One engine per process at a time. Depends on nothing outside engine/core: the saved
+// game, input, app services and the audio listener are services that engine/runtime's create_engine adds,
+// reached here only by name (include their headers, or engine/runtime/runtime.h, to use them).
 //
 // Frame order (Engine::frame): input -> start hooks -> fixed physics steps (physics-step hooks, the world
 // step, contact events) -> frame hooks -> routines after frame and timed waits -> late frame hooks ->
@@ -15,8 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/app/app.h"
-#include "engine/audio/listener.h"
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
@@ -24,10 +25,13 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
-#include "engine/input/input.h"
-#include "engine/store/store.h"
 
 namespace ks {
+
+class App;
+class AudioListener;
+class Input;
+class Store;
 
 struct EngineConfig {
   std::filesystem::path data_dir;
@@ -56,9 +60,22 @@ class Engine {
   /// The log file in the data directory, and the size past which it is rotated at start-up.
   static constexpr const char* kLogFileName = "kickstand.log";
   static constexpr std::uintmax_t kLogRotateBytes = 1u << 20;
-  /// Opens the saved game in `config.data_dir`. Returns null and fills `error` when the store cannot be
-  /// opened (unwritable directory, another running copy).
-  static std::unique_ptr<Engine> create(const EngineConfig& config, StoreError* error);
+  /// The engine without its platform services: clocks, log (with its file in `config.data_dir`), trace,
+  /// routines and scenes. Resets the process statics first. ks::create_engine (engine/runtime) builds the
+  /// whole engine on this; nothing else should call it.
+  static std::unique_ptr<Engine> create_core(const EngineConfig& config);
+
+  /// The platform services, each already added with add_service (so owned by the engine and destroyed
+  /// after the scenes). `input_stage` runs first in every frame, with the real frame time.
+  struct Platform {
+    Store* store = nullptr;
+    Input* input = nullptr;
+    App* app = nullptr;
+    AudioListener* listener = nullptr;
+    FrameStage* input_stage = nullptr;
+  };
+  /// Plugs the platform in; once, before the first frame. Every pointer must be set.
+  void attach_platform(const Platform& platform);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -70,10 +87,11 @@ class Engine {
   [[nodiscard]] Time& time() { return time_; }
   [[nodiscard]] Log& log() { return *log_; }
   [[nodiscard]] Trace& trace() { return trace_; }
-  [[nodiscard]] Store& store() { return *store_; }
-  [[nodiscard]] Input& input() { return input_; }
-  [[nodiscard]] App& app() { return app_; }
-  [[nodiscard]] AudioListener& audio_listener() { return listener_; }
+  // The platform services (see attach_platform): the saved game, input, app services, the listener.
+  [[nodiscard]] Store& store() { return *platform_.store; }
+  [[nodiscard]] Input& input() { return *platform_.input; }
+  [[nodiscard]] App& app() { return *platform_.app; }
+  [[nodiscard]] AudioListener& audio_listener() { return *platform_.listener; }
   [[nodiscard]] RoutineScheduler& routines() { return routines_; }
   [[nodiscard]] SceneManager& scenes() { return scenes_; }
   [[nodiscard]] Random& random() { return random_; }
@@ -155,7 +173,7 @@ class Engine {
   void walk_loaded(const std::function<bool(SceneObject&)>& visit) const;
 
   /// Runs every component's quit hook (once) and stops the loop at the end of this frame.
-  void quit() { app_.quit(); }
+  void quit() { quit_requested_ = true; }
 
   // --- used by the object model ---
   void on_active_changed(SceneObject& object);
@@ -193,10 +211,7 @@ class Engine {
   ManualClock* manual_ = nullptr;
   double last_clock_ = 0.0;
   Trace trace_;
-  std::unique_ptr<Store> store_;
-  Input input_;
-  App app_;
-  AudioListener listener_;
+  Platform platform_;
   Random random_;
   RoutineScheduler routines_;
   SceneManager scenes_;
@@ -218,6 +233,7 @@ class Engine {
   std::vector<Ref<SceneObject>> activation_objects_;
   std::vector<Scene*> build_targets_;
   bool finished_ = false;
+  bool quit_requested_ = false;
   bool quit_done_ = false;
 };
 

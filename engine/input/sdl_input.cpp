@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/app/app.h"
 #include "engine/input/touch_controls.h"
 
 namespace ks {

@@ -1,6 +1,7 @@
 #include "engine/input/touch_controls.h"
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/core/statics.h"
 #include "engine/ui/ui_layout.h"
 

@@ -11,6 +11,8 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "engine/app/app.h"
+
 namespace ks {
 
 namespace {

@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/app/app.h"
 #include "engine/core/statics.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/renderer.h"

@@ -15,6 +15,7 @@
 #include <glm/matrix.hpp>
 #include <system_error>
 
+#include "engine/app/app.h"
 #include "engine/core/component.h"
 #include "engine/input/sdl_input.h"
 #include "engine/render/camera.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/core/single_instance.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"

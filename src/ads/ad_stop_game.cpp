@@ -1,6 +1,6 @@
 #include "src/ads/ad_stop_game.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "sdk/first_network.h"
 #include "src/ads/ads_data_manager.h"
 #include "src/ads/ads_starter.h"

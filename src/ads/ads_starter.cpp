@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/app.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"

@@ -1,6 +1,6 @@
 #include "src/ads/consent_controller.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "sdk/ads_sdk.h"

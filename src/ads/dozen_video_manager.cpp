@@ -1,6 +1,6 @@
 #include "src/ads/dozen_video_manager.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
 #include "engine/ui/button.h"

@@ -1,6 +1,6 @@
 #include "src/ads/gdpr_compliance.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 #include "engine/ui/event_system.h"
 #include "src/ads/ads_starter.h"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 #include "sdk/ads_sdk.h"
 #include "sdk/consent.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #if __has_include("engine/net/http.h")
 #include "engine/net/http.h"

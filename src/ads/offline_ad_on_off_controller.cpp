@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/app.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/raw_image.h"

@@ -1,6 +1,6 @@
 #include "src/ads/offline_ads_manager.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/raw_image.h"
 #include "src/ads/offline_ad_dealer.h"

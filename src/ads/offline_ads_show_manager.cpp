@@ -1,6 +1,6 @@
 #include "src/ads/offline_ads_show_manager.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 #include "src/ads/offline_ad_dealer.h"
 #include "src/ads/store_page.h"

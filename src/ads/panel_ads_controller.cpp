@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "src/ads/ads_controller.h"
 #include "src/ads/ads_data_manager.h"
 #include "src/gameplay/save_keys.h"

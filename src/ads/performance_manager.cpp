@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 
 PerformanceManager* PerformanceManager::Instance() { return ks::SingleInstance<PerformanceManager>::get(); }

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "sdk/ads_sdk.h"
 #include "sdk/first_network.h"

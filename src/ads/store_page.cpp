@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "engine/app/app.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 
 namespace store_page {
 

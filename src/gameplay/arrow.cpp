@@ -1,6 +1,6 @@
 #include "src/gameplay/arrow.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 
 void arrow::on_start() {
   target2 = engine().find_with_tag("FallIn");

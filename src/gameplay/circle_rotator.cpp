@@ -1,6 +1,6 @@
 #include "src/gameplay/circle_rotator.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 
 void CircleRotator::on_update() {

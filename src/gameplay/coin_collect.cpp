@@ -1,7 +1,7 @@
 #include "src/gameplay/coin_collect.h"
 
 #include "engine/audio/audio_source.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/ui/text.h"
 #include "src/gameplay/game_manager2.h"

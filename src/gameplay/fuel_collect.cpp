@@ -2,7 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/physics/collider.h"
 
 void FuelCollect::on_update() {

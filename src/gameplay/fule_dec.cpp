@@ -1,15 +1,14 @@
 #include "src/gameplay/fule_dec.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 #include "engine/ui/image.h"
-#include "src/gameplay/game_manager2.h"
 #include "src/gameplay/save_keys.h"
 #include "vehicle/bike_controller.h"
 
 FuleDec* FuleDec::Instance() { return ks::SingleInstance<FuleDec>::get(); }
 
-float FuleDec::fill() const { return _Health_bar ? _Health_bar->fill_amount() : 0.0f; }
+float FuleDec::fill() const { return Health_bar ? Health_bar->fill_amount() : 0.0f; }
 
 void FuleDec::on_start() {
   engine().time().set_time_scale(1.0f);
@@ -30,16 +29,16 @@ void FuleDec::find_bike() {
 }
 
 void FuleDec::on_update() {
-  if (!GameManager2::levelRunning || !_Health_bar) return;
+  if (!run_in_progress || !run_in_progress() || !Health_bar) return;
   if (!bikeScript || !bikeScript->object().active_in_hierarchy()) find_bike();
   if (bikeScript && bikeScript->current_speed() > kRestSpeed) {
     const float rate = fails_ >= 3 ? kEasyDrain : kDrain;
-    _Health_bar->set_fill_amount(_Health_bar->fill_amount() - rate * engine().time().delta_time());
+    Health_bar->set_fill_amount(Health_bar->fill_amount() - rate * engine().time().delta_time());
   }
-  if (_Health_bar->fill_amount() <= 0.0f) {
+  if (Health_bar->fill_amount() <= 0.0f) {
     // The main camera's listener goes off: nothing is heard any more.
     engine().audio_listener().set_volume(0.0f);
     engine().time().set_time_scale(0.0f);
-    if (GameManager2* run = GameManager2::Instance()) run->LevelFail();
+    if (fail_run) fail_run();
   }
 }

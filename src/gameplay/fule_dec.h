@@ -24,9 +24,13 @@ class FuleDec : public ks::Component {
 
   /// The live gauge, set at start; null outside the gameplay scene.
   static FuleDec* Instance();
+  /// Whether a run is in progress, and how to fail it: set by the run manager when it wakes, so the
+  /// gauge does not reach up to it. Until then the gauge does nothing, as outside a run.
+  static inline bool (*run_in_progress)() = nullptr;
+  static inline void (*fail_run)() = nullptr;
 
   // --- set in the scene ---
-  ks::Ref<ks::Image> _Health_bar;
+  ks::Ref<ks::Image> Health_bar;  // the game calls it "_Health_bar"; C++ reserves that spelling
   ks::Ref<ks::SceneObject> Fail;  // not read
   ks::Ref<ks::SceneObject> MainCam;
   /// The ridden bike's controller: the first active one, found at start (and again while none is).

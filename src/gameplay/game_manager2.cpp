@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/audio/audio_source.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
 #include "engine/ui/panel_tween.h"
@@ -19,6 +19,7 @@
 #include "src/gameplay/save_keys.h"
 #include "src/menus/currency_manager.h"
 #include "src/ui/ui_manager.h"
+#include "src/gameplay/level_catalogue.h"
 
 KS_STATIC_RESET({
   GameManager2::coinValue = 1;
@@ -42,11 +43,6 @@ int twice(int coins) { return saturated_coins(2 * std::int64_t{coins}); }
 }  // namespace
 
 GameManager2* GameManager2::Instance() { return ks::SingleInstance<GameManager2>::get(); }
-
-bool GameManager2::is_coin_level(int level) {
-  constexpr std::array kCoinLevels{3, 6, 7, 8, 11, 12, 13, 14, 15, 17};
-  return std::find(kCoinLevels.begin(), kCoinLevels.end(), level) != kCoinLevels.end();
-}
 
 std::string_view GameManager2::praise(int failures) {
   constexpr std::array<std::string_view, 6> kPraise{
@@ -96,6 +92,12 @@ void GameManager2::on_awake() {
   isGamePaused = false;
   isDoubleReward = false;
   levelRunning = false;
+  // The fuel gauge sits below the run: it learns from here whether a run is on and whom to tell that the
+  // tank is empty.
+  FuleDec::run_in_progress = [] { return levelRunning; };
+  FuleDec::fail_run = [] {
+    if (GameManager2* run = Instance()) run->LevelFail();
+  };
 }
 
 void GameManager2::on_start() {
@@ -166,7 +168,7 @@ void GameManager2::StartGame() {
 
 ks::Routine GameManager2::CountingText() {
   set_bike_frozen(true);
-  if (is_coin_level(level())) {
+  if (levels::is_coin_level(level())) {
     PanelAnimIn(infoPanel);
     co_await ks::wait_seconds(4.0f);
     PanelAnimOut(infoPanel);
@@ -249,7 +251,7 @@ void GameManager2::LevelUnlock() {
   auto& store = engine().store();
   const int current = level();
   if (current >= ks::get(store, keys::LevelPassed))
-    ks::set(store, keys::LevelPassed, std::min(current + 1, keys::kMaxLevelPassed));
+    ks::set(store, keys::LevelPassed, std::min(current + 1, levels::max_level_passed()));
 }
 
 float GameManager2::fuel_fill() const {
@@ -392,7 +394,7 @@ void GameManager2::SkipLevel() {
     // The unlock and the stars of a skip are one commit.
     ks::Store::Batch batch(store);
     const int passed = ks::get(store, keys::LevelPassed);
-    if (passed < keys::kMaxLevelPassed) ks::set(store, keys::LevelPassed, passed + 1);
+    if (passed < levels::max_level_passed()) ks::set(store, keys::LevelPassed, passed + 1);
     PerfromanceRecorder();
   }
   UIManager::isNext = true;

@@ -104,7 +104,7 @@ class GameManager2 : public ks::Component {
   void PerfromanceRecorder();
 
   // --- what other gameplay parts read ---
-  /// The stored level being played (1..32 for a real level).
+  /// The stored level being played (1..levels::count() for a real level).
   [[nodiscard]] int level() const;
   /// Failures of this level before the current run (a damaged negative count reads as 0).
   [[nodiscard]] int failures() const;
@@ -113,8 +113,6 @@ class GameManager2 : public ks::Component {
   /// True once this run has ended, won or failed; later ends are ignored.
   [[nodiscard]] bool run_ended() const { return ended_ != End::None; }
   [[nodiscard]] bool run_won() const { return ended_ == End::Won; }
-  /// The levels won by collecting coins; they also get the information panel before the count-down.
-  [[nodiscard]] static bool is_coin_level(int level);
 
   // --- the tables of the end panels ---
   [[nodiscard]] static std::string_view praise(int failures);

@@ -1,19 +1,19 @@
 #include "src/gameplay/level_objectives.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "src/gameplay/save_keys.h"
+#include "src/gameplay/level_catalogue.h"
 
 namespace {
-constexpr int kLevels = 32;
 constexpr int kPictures = 5;
 }  // namespace
 
 void LevelObjectives::on_enable() {
   const int level = ks::get(engine().store(), keys::Level);
   // A level outside the grid (a damaged or absent "Level") leaves the display as it was.
-  if (level < 1 || level > kLevels) return;
+  if (level < 1 || level > levels::count()) return;
   const auto index = static_cast<std::size_t>(level - 1);
   if (objNumber && index < levelObjs.size()) objNumber->set_text(std::to_string(levelObjs[index]));
   const auto picture = static_cast<std::size_t>((level - 1) % kPictures);

@@ -9,7 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <tuple>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"

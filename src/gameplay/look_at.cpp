@@ -1,6 +1,6 @@
 #include "src/gameplay/look_at.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 
 void lookAt::on_update() {

@@ -1,6 +1,6 @@
 #include "src/gameplay/oppo_win.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "src/gameplay/body_trigger.h"

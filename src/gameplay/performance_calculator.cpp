@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/image.h"
 #include "src/gameplay/save_keys.h"
 

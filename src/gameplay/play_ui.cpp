@@ -2,7 +2,7 @@
 
 #include "engine/app/app.h"
 #include "engine/audio/listener.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/statics.h"
 #include "engine/input/input.h"

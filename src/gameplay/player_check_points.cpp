@@ -1,6 +1,6 @@
 #include "src/gameplay/player_check_points.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/physics/collider.h"
 
 void PlayerCheckPoints::LevelOn() { GetAllCheckpoints(); }

@@ -1,6 +1,6 @@
 #include "src/gameplay/player_colliders.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <functional>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/ui/image.h"
@@ -17,6 +17,7 @@
 #include "src/gameplay/save_keys.h"
 #include "src/menus/bike_color.h"
 #include "src/menus/material_slots.h"
+#include "src/gameplay/level_catalogue.h"
 #include "vehicle/bike_controller.h"
 
 namespace {
@@ -33,13 +34,6 @@ bool gone(const ks::SceneObject& o) { return !o.active_in_hierarchy() || o.destr
 
 }  // namespace
 
-int PlayerController::coin_start_index(int level) {
-  constexpr std::array kCoinLevels{3, 6, 7, 8, 11, 12, 13, 14, 15, 17};
-  for (std::size_t k = 0; k < kCoinLevels.size(); ++k)
-    if (kCoinLevels[k] == level) return static_cast<int>(k);
-  return -1;
-}
-
 void PlayerController::on_start() {
   levelManager();
   GetSaveColor();
@@ -50,7 +44,7 @@ void PlayerController::levelManager() {
   engine().time().set_time_scale(1.0f);
   engine().audio_listener().set_volume(1.0f);
   level_ = ks::get(engine().store(), keys::Level);
-  if (level_ < 1 || level_ > kLevelCount || static_cast<std::size_t>(level_) > Levels.size() ||
+  if (level_ < 1 || level_ > levels::count() || static_cast<std::size_t>(level_) > Levels.size() ||
       !Levels[static_cast<std::size_t>(level_ - 1)]) {
     engine().log().error("levelManager: no level " + std::to_string(level_) + " to build");
     return;
@@ -65,7 +59,7 @@ void PlayerController::levelManager() {
   };
   collect(root);
 
-  const int k = coin_start_index(level_);
+  const int k = levels::coin_index(level_);
   ks::SceneObject* start = nullptr;
   if (k < 0)
     start = LevelStartPosition.get();
@@ -119,7 +113,7 @@ int PlayerController::win_count() const {
 
 void PlayerController::CheckLevelStatus() {
   const int win = win_count();
-  if (coin_start_index(level_) >= 0 && win > 0 && CoinCounter == win) {
+  if (levels::coin_index(level_) >= 0 && win > 0 && CoinCounter == win) {
     if (GameManager2* run = GameManager2::Instance()) run->FireWorks();
   }
 }

@@ -27,8 +27,6 @@ class PlayerController : public ks::Component {
  public:
   KS_COMPONENT(PlayerController)
 
-  static constexpr int kLevelCount = 32;
-
   // --- set in the scene ---
   ks::Ref<ks::SceneObject> LevelStartPosition;  // shared start of the finish levels
   ks::Ref<ks::SceneObject> Player;              // the bike: controller and body
@@ -67,8 +65,6 @@ class PlayerController : public ks::Component {
   /// The same for a solid contact.
   void OnCollisionEnter(ks::SceneObject& other);
 
-  /// Index into LevelStartPosition1 of a coin level's start, or -1 for a finish level.
-  [[nodiscard]] static int coin_start_index(int level);
 
   /// A bike on its back or its side for this long (game seconds) during a run has crashed.
   static constexpr float kTippedCrashSeconds = 3.0f;

@@ -4,7 +4,7 @@
 
 #include <glm/common.hpp>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 
 void PropAnimator::on_start() {
   // The parameters the rules name get their entries now, so the contact that first sets one (mid-run)

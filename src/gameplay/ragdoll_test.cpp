@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 
 void RagdollTest::on_update() {

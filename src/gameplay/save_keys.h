@@ -14,12 +14,8 @@ using ks::IntKey;
 using ks::StringKey;
 
 // --- progress and level runs ---
-inline const IntKey Level{"Level"};              // level chosen for the gameplay scene, 1..32
-inline const IntKey LevelPassed{"LevelPassed"};  // highest unlocked level
-inline constexpr int kLastLevel = 32;
-/// "LevelPassed" never goes past one beyond the last level: every level is open by then, and skips or
-/// wins past it would only make a number no screen can show.
-inline constexpr int kMaxLevelPassed = kLastLevel + 1;
+inline const IntKey Level{"Level"};              // level chosen for the gameplay scene, 1..levels::count()
+inline const IntKey LevelPassed{"LevelPassed"};  // highest unlocked level, at most levels::max_level_passed()
 IntKey FailCounter(int level);                   // "FailCounter" + level + "1": failures of that level
 IntKey Perform(int level);                       // star rating 1..5 of that level
 inline const IntKey Tutorial{"Tutorial"};        // 1 once the first-play help was shown

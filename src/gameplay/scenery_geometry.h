@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/gameplay/level_loader.h"
+#include "src/gameplay/level_data.h"
 
 namespace ks {
 class Mesh;

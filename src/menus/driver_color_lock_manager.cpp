@@ -1,6 +1,6 @@
 #include "src/menus/driver_color_lock_manager.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/button.h"
 #include "src/gameplay/save_keys.h"

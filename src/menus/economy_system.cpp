@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/statics.h"

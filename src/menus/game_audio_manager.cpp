@@ -1,7 +1,7 @@
 #include "src/menus/game_audio_manager.h"
 
 #include "engine/audio/audio_source.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 #include "src/gameplay/save_keys.h"
 #include "src/menus/sound_manager.h"

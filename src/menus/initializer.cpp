@@ -1,6 +1,6 @@
 #include "src/menus/initializer.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 
 void Initializer::on_awake() {

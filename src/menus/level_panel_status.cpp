@@ -1,6 +1,6 @@
 #include "src/menus/level_panel_status.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/panel_tween.h"

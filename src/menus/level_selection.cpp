@@ -4,7 +4,7 @@
 
 #include "engine/app/app.h"
 #include "engine/audio/listener.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
@@ -14,6 +14,7 @@
 #include "src/gameplay/play_ui.h"
 #include "src/gameplay/rotate.h"
 #include "src/gameplay/save_keys.h"
+#include "src/gameplay/level_catalogue.h"
 
 KS_STATIC_RESET({ LevelSelection::GameLoad = false; });
 
@@ -110,7 +111,7 @@ void LevelSelection::OnClearClick() {
 
 void LevelSelection::OnLevelSelect(int l) {
   // "Level" is the main game's key too: only a level the gameplay scene has may go there.
-  if (l < 1 || l > 32) {
+  if (l < 1 || l > levels::count()) {
     engine().log().error(fmt::format("LevelSelection: no level {}", l));
     return;
   }

@@ -1,7 +1,7 @@
 #include "src/menus/level_selection_controller.h"
 
 #include "engine/audio/audio_source.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/store/store.h"
 #include "engine/ui/text.h"

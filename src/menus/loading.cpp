@@ -1,6 +1,6 @@
 #include "src/menus/loading.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
 #include "src/gameplay/save_keys.h"

@@ -1,6 +1,6 @@
 #include "src/menus/loading_bar_animation.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/slider.h"
 
 void Loading_Bar_Animation::on_enable() {

@@ -1,6 +1,6 @@
 #include "src/menus/privacy_controller.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/log.h"
 
 void PrivacyController::OnOptOut(bool optedOut) {

@@ -7,7 +7,7 @@
 #include <cctype>
 
 #include "engine/app/app.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/button.h"

@@ -1,7 +1,7 @@
 #include "src/menus/share_script.h"
 
 #include "engine/app/app.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
 #include "src/ui/utilities.h"

@@ -1,7 +1,7 @@
 #include "src/menus/sound.h"
 
 #include "engine/audio/listener.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/audio/audio_source.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/single_instance.h"
 #include "engine/ui/slider.h"

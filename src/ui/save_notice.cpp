@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/text.h"
 

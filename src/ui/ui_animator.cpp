@@ -1,6 +1,6 @@
 #include "src/ui/ui_animator.h"
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
 #include "engine/ui/button.h"
@@ -13,6 +13,7 @@
 #include "src/menus/bike_color.h"
 #include "src/menus/currency_manager.h"
 #include "src/menus/driver_customize.h"
+#include "src/gameplay/level_catalogue.h"
 
 KS_STATIC_RESET({
   UIManager::isNext = false;
@@ -128,7 +129,7 @@ void UIManager::SkipLevel() {
   auto& store = engine().store();
   // From a fresh state 0 -> 1 -> 2, in one write; never past one beyond the last level.
   const int base = std::max(ks::get(store, keys::LevelPassed), 1);
-  const int passed = base >= keys::kMaxLevelPassed ? base : base + 1;
+  const int passed = base >= levels::max_level_passed() ? base : base + 1;
   ks::set(store, keys::LevelPassed, passed);
   engine().log().info(std::to_string(passed));
   PanelAnimOut(levelPanel);

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/handle.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "sdk/ads_sdk.h"
 #include "src/ads/ads_controller.h"
 #include "src/ads/ads_data_manager.h"

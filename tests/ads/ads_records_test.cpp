@@ -2,7 +2,7 @@
 // instance when another one turns up; the memory gate.
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/game.h"
 #include "sdk/first_network.h"
 #include "src/ads/ads_data_manager.h"

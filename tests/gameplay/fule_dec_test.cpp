@@ -65,7 +65,7 @@ TEST(FuleDecTest, StuckAgainstAWallWithTheThrottleOpenTheEngineBurnsOnSoTheRunEn
   r.h.step(10.0);
   EXPECT_NEAR(r.bike().transform().position().x, x, 0.2f) << "the wall holds the bike";
   EXPECT_NEAR(before - r.gauge().fill(), FuleDec::kDrain * 10.0f, 1e-3f) << "the spinning wheel burns fuel";
-  r.gauge()._Health_bar->set_fill_amount(0.01f);
+  r.gauge().Health_bar->set_fill_amount(0.01f);
   r.h.step(5.0);
   EXPECT_TRUE(r.run().run_ended()) << "and the tank runs dry";
 }
@@ -73,7 +73,7 @@ TEST(FuleDecTest, StuckAgainstAWallWithTheThrottleOpenTheEngineBurnsOnSoTheRunEn
 TEST(FuleDecTest, AnEmptyTankFailsTheRunInThatFrame) {
   LevelRun r;
   r.release();
-  r.gauge()._Health_bar->set_fill_amount(0.0f);
+  r.gauge().Health_bar->set_fill_amount(0.0f);
   r.h.frames(1);
   EXPECT_TRUE(r.run().run_ended());
   EXPECT_FALSE(GameManager2::levelRunning);
@@ -86,7 +86,7 @@ TEST(FuleDecTest, AnEmptyTankFailsTheRunInThatFrame) {
 TEST(FuleDecTest, NothingDrainsOutsideARun) {
   LevelRun r({.level = 1, .tutorial_seen = false});  // waiting for the help panel: no run yet
   r.h.engine().input().feed_axis("Vertical", "test", 1.0f);
-  r.gauge()._Health_bar->set_fill_amount(0.0f);
+  r.gauge().Health_bar->set_fill_amount(0.0f);
   r.h.step(1.0);
   EXPECT_FALSE(r.run().run_ended()) << "an empty bar fails only a running level";
 }

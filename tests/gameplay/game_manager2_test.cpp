@@ -9,6 +9,7 @@
 #include "scenes/game.h"
 #include "src/gameplay/count_down.h"
 #include "src/ui/ui_manager.h"
+#include "src/gameplay/level_catalogue.h"
 #include "tests/gameplay/gameplay_fixture.h"
 
 namespace {
@@ -240,10 +241,10 @@ TEST(GameManager2Test, WaysOutOfTheRun) {
 
 TEST(GameManager2Test, SkippingTheLastLevelOpensNothingBeyondIt) {
   LevelRun r({.level = 32});
-  ks::set(r.h.store(), keys::LevelPassed, keys::kMaxLevelPassed);
+  ks::set(r.h.store(), keys::LevelPassed, levels::max_level_passed());
   r.h.object(ui("PausePanel"))->set_active(true);
   ASSERT_TRUE(r.h.click(ui("PausePanel/SkipButton")));
-  EXPECT_EQ(ks::get(r.h.store(), keys::LevelPassed), keys::kMaxLevelPassed);
+  EXPECT_EQ(ks::get(r.h.store(), keys::LevelPassed), levels::max_level_passed());
 }
 
 TEST(GameManager2Test, APauseOrADoubleDoesNotOutliveItsScene) {

@@ -4,7 +4,7 @@
 // them (the bike put where a trigger is, then a physics step).
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigidbody.h"
 #include "scenes/gameplay_scene.h"
@@ -12,6 +12,7 @@
 #include "src/gameplay/game_manager2.h"
 #include "src/gameplay/player_controller.h"
 #include "src/gameplay/save_keys.h"
+#include "src/gameplay/level_catalogue.h"
 #include "tests/support/ads_support.h"
 #include "tests/support/harness.h"
 
@@ -54,7 +55,7 @@ class LevelRun {
 
   /// Runs until the count-down has let the bike go (3.5 s, after the 4 s information panel on coin levels).
   void release() {
-    const bool coins = GameManager2::is_coin_level(run().level());
+    const bool coins = levels::is_coin_level(run().level());
     h.step(coins ? 7.6 : 3.6);
   }
 

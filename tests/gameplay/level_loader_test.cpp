@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/game_manager2.h"
+#include "src/gameplay/level_catalogue.h"
 #include "src/gameplay/save_keys.h"
 #include "tests/support/harness.h"
 #include "tests/support/temp_dir.h"
@@ -19,6 +20,19 @@
 namespace {
 
 const std::filesystem::path kLevels = std::filesystem::path(KS_ASSET_DIR) / "levels";
+
+// The game's level facts come from the files alone; this is where what the game promises is held to them.
+TEST(LevelCatalogueTest, TheGameShipsThirtyTwoLevelsOfWhichTenAreWonByCoins) {
+  EXPECT_EQ(levels::count(), 32);
+  EXPECT_EQ(levels::max_level_passed(), 33);
+  std::vector<int> coin_levels;
+  for (int level = 0; level <= levels::count() + 1; ++level)
+    if (levels::is_coin_level(level)) coin_levels.push_back(level);
+  EXPECT_EQ(coin_levels, (std::vector<int>{3, 6, 7, 8, 11, 12, 13, 14, 15, 17}));
+  EXPECT_EQ(levels::coin_index(3), 0);
+  EXPECT_EQ(levels::coin_index(17), 9);
+  EXPECT_EQ(levels::coin_index(4), -1);
+}
 
 TEST(LevelLoaderTest, ShippedLevelsLoadWithoutProblems) {
   int found = 0;
@@ -33,9 +47,9 @@ TEST(LevelLoaderTest, ShippedLevelsLoadWithoutProblems) {
     ASSERT_TRUE(data.has_value());
     for (const auto& line : log.captured()) ADD_FAILURE() << line.text;
     EXPECT_FALSE(data->pieces.empty());
-    EXPECT_EQ(data->target_win > 0, GameManager2::is_coin_level(level))
+    EXPECT_EQ(data->target_win > 0, levels::is_coin_level(level))
         << "coin targets belong to coin levels";
-    EXPECT_EQ(data->has_start, GameManager2::is_coin_level(level)) << "only coin levels have their own start";
+    EXPECT_EQ(data->has_start, levels::is_coin_level(level)) << "only coin levels have their own start";
     if (data->target_win > 0) {
       EXPECT_GE(data->coins.size(), static_cast<std::size_t>(std::stoi(data->target_text)));
     }

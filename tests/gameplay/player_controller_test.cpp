@@ -56,7 +56,7 @@ TEST(PlayerControllerTest, EachTagTheBikeTouches) {
     SCOPED_TRACE(c.tag);
     LevelRun r({.level = 1});
     r.release();
-    r.gauge()._Health_bar->set_fill_amount(0.3f);
+    r.gauge().Health_bar->set_fill_amount(0.3f);
     ks::Ref<ks::SceneObject> thing(r.place_at_bike(c.tag, c.trigger));
     r.h.frames(1);
     auto* controller = r.bike().get_component<ks::BikeController>();

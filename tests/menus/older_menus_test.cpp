@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/audio/audio_source.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/input/input.h"

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/fule_dec.h"
 #include "src/gameplay/game_manager2.h"
 #include "src/gameplay/player_controller.h"
 #include "src/gameplay/save_keys.h"
+#include "src/gameplay/level_catalogue.h"
 #include "tests/support/harness.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/bike_controller.h"
@@ -94,7 +95,7 @@ Ride ride(int level) {
 
   ks::Engine& engine = h.engine();
   // The bike is let go after the count-down (and the information panel of a coin level).
-  const double released = engine.time().game_time() + (GameManager2::is_coin_level(level) ? 7.5 : 3.5);
+  const double released = engine.time().game_time() + (levels::is_coin_level(level) ? 7.5 : 3.5);
   const double every = sample_every();
   double next_sample = 0.0;
   auto fuel = [] { return FuleDec::Instance() ? FuleDec::Instance()->fill() : 0.0f; };
@@ -137,7 +138,7 @@ TEST_P(AutopilotLevels, WinsOnAStartingBikeBeforeTheFuelRunsOut) {
   RecordProperty("fuel_left", fmt::format("{:.2f}", r.fuel));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLevels, AutopilotLevels, ::testing::Range(1, PlayerController::kLevelCount + 1),
+INSTANTIATE_TEST_SUITE_P(AllLevels, AutopilotLevels, ::testing::Range(1, levels::count() + 1),
                          [](const ::testing::TestParamInfo<int>& p) {
                            return "Level" + std::to_string(p.param);
                          });

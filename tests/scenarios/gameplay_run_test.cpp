@@ -32,7 +32,7 @@ TEST(GameplayRun, WinPaysTheFourPartsOnceOrDoubled) {
     EXPECT_EQ(r.run().coinsInNumber, 1);
     EXPECT_EQ(r.h.text(ui("PlayPanel/CoinsText")), "1");
     ASSERT_TRUE(r.h.step_until([&] { return r.run().time >= 10.0f; }));
-    r.gauge()._Health_bar->set_fill_amount(0.5f);
+    r.gauge().Health_bar->set_fill_amount(0.5f);
     r.put_bike(kFinish);
 
     EXPECT_TRUE(r.run().run_ended());

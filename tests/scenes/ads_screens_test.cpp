@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_layout.h"
 #include "scenes/game.h"
@@ -41,7 +41,7 @@ class AdsScreens : public ::testing::Test {
  protected:
   void SetUp() override {
     ks::StoreError err{};
-    engine_ = ks::Engine::create(ks::EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
+    engine_ = ks::create_engine(ks::EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
     ASSERT_TRUE(engine_) << err.message;
     engine_->log().set_capture(true);
     install_game(*engine_, GameOptions{.headless = true, .offscreen = true, .width = kWidth, .height = kHeight,

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/button.h"
@@ -25,7 +25,7 @@ class GarageRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ks::StoreError err{};
-    engine_ = ks::Engine::create(ks::EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
+    engine_ = ks::create_engine(ks::EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
     ASSERT_TRUE(engine_) << err.message;
     engine_->log().set_capture(true);
     install_game(*engine_,

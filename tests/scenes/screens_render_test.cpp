@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
@@ -26,6 +26,7 @@
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/game_manager2.h"
 #include "src/gameplay/save_keys.h"
+#include "src/gameplay/level_catalogue.h"
 #include "tests/support/temp_dir.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/bike_controller.h"
@@ -41,7 +42,7 @@ class ScreensRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ks::StoreError err{};
-    engine_ = ks::Engine::create(ks::EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
+    engine_ = ks::create_engine(ks::EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
     ASSERT_TRUE(engine_) << err.message;
     engine_->log().set_capture(true);
     install_game(*engine_,
@@ -76,7 +77,7 @@ class ScreensRenderTest : public ::testing::Test {
     ASSERT_NE(bike, nullptr);
     bike->add_component<ks::Autopilot>().bike = *bike->get_component<ks::BikeController>();
     // Three physics steps a frame: the ride is the same, for a third of the pictures drawn on the way.
-    step((GameManager2::is_coin_level(level) ? 7.5 : 3.5) + seconds, 0.06);
+    step((levels::is_coin_level(level) ? 7.5 : 3.5) + seconds, 0.06);
     ASSERT_FALSE(GameManager2::Instance()->run_ended()) << "level " << level << " ended before its picture";
   }
 

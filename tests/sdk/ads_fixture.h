@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/game.h"
 #include "sdk/ads_sdk.h"
 #include "sdk/consent.h"
@@ -27,7 +27,7 @@ class AdsWorld {
     EXPECT_TRUE(profile) << error;
     if (no_ads) profile->never_fill();
     StoreError store_error{};
-    engine_ = Engine::create(EngineConfig{.data_dir = dir_.path(), .seed = seed, .log_to_stderr = false}, &store_error);
+    engine_ = create_engine(EngineConfig{.data_dir = dir_.path(), .seed = seed, .log_to_stderr = false}, &store_error);
     engine_->log().set_capture(true);
     engine_->trace().set_listener([this](const nlohmann::json& line) {
       const std::string ev = line.value("ev", "");

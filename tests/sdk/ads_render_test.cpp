@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "scenes/game.h"
@@ -32,7 +32,7 @@ class AdsRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StoreError err{};
-    engine_ = Engine::create(EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
+    engine_ = create_engine(EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
     ASSERT_TRUE(engine_) << err.message;
     engine_->log().set_capture(true);
     std::string why;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "tests/sdk/ads_fixture.h"
 
 namespace ks::test {

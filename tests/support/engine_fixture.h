@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "tests/support/temp_dir.h"
 
 namespace ks::test {
@@ -14,7 +14,7 @@ class EngineTest : public ::testing::Test {
  protected:
   EngineTest() {
     StoreError err{};
-    engine_ = Engine::create(EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
+    engine_ = create_engine(EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
     if (!engine_) ADD_FAILURE() << "engine did not start: " << err.message;
     else engine_->log().set_capture(true);
   }

@@ -27,7 +27,7 @@ Harness::~Harness() { engine_.reset(); }
 
 void Harness::start() {
   StoreError err{};
-  engine_ = Engine::create(EngineConfig{.data_dir = data_dir_, .log_to_stderr = false}, &err);
+  engine_ = create_engine(EngineConfig{.data_dir = data_dir_, .log_to_stderr = false}, &err);
   if (!engine_) {
     ADD_FAILURE() << "the game did not start: " << err.message;
     std::abort();

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/input/input.h"
 #include "scenes/game.h"
 #include "sdk/ads_profile.h"

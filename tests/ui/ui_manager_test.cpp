@@ -6,6 +6,7 @@
 #include "scenes/game.h"
 #include "src/gameplay/save_keys.h"
 #include "src/ui/ui_manager.h"
+#include "src/gameplay/level_catalogue.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -134,7 +135,7 @@ TEST(UIManagerTest, FortySkipsStopOnePastTheLastLevel) {
   h.load(scenes::kMenu);
   h.frames(1);
   for (int i = 0; i < 40; ++i) UIManager::Instance()->SkipLevel();
-  EXPECT_EQ(ks::get(h.store(), keys::LevelPassed), keys::kMaxLevelPassed);
+  EXPECT_EQ(ks::get(h.store(), keys::LevelPassed), levels::max_level_passed());
 }
 
 TEST(UIManagerTest, FastGarageRoundTripsEndOnTheMainPanel) {

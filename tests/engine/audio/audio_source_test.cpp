@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "tests/engine/audio/audio_fixture.h"
 
 namespace ks {
@@ -279,7 +279,7 @@ TEST_F(AudioTest, SpatialSourcesFadeWithDistanceAndPanToTheirSide) {
 TEST(AudioInstall, MissingSoundCardFallsBackToTheNullDeviceWithOneLine) {
   test::TempDir dir;
   StoreError err{};
-  auto engine = Engine::create(EngineConfig{.data_dir = dir.path(), .log_to_stderr = false}, &err);
+  auto engine = create_engine(EngineConfig{.data_dir = dir.path(), .log_to_stderr = false}, &err);
   ASSERT_TRUE(engine);
   engine->log().set_capture(true);
   AudioDevice& device = install_audio(*engine, AudioOptions{.device_name = "no such sound card"});
@@ -294,7 +294,7 @@ TEST(AudioInstall, MissingSoundCardFallsBackToTheNullDeviceWithOneLine) {
 TEST(AudioInstall, SourcesWithoutADeviceStaySilent) {
   test::TempDir dir;
   StoreError err{};
-  auto engine = Engine::create(EngineConfig{.data_dir = dir.path(), .log_to_stderr = false}, &err);
+  auto engine = create_engine(EngineConfig{.data_dir = dir.path(), .log_to_stderr = false}, &err);
   ASSERT_TRUE(engine);
   engine->log().set_capture(true);
   auto& s = engine->create_object("Speaker").add_component<AudioSource>();

@@ -14,7 +14,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/listener.h"
 #include "engine/audio/sound_bank.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/log.h"
 #include "tests/support/temp_dir.h"
 
@@ -108,7 +108,7 @@ TEST_F(OpenAlTest, VoicesPlayPauseLoopAndEndOnTheDevice) {
 TEST(OpenAlInstall, AnEngineWithASoundCardPlaysThroughIt) {
   test::TempDir dir;
   StoreError err{};
-  auto engine = Engine::create(EngineConfig{.data_dir = dir.path(), .log_to_stderr = false}, &err);
+  auto engine = create_engine(EngineConfig{.data_dir = dir.path(), .log_to_stderr = false}, &err);
   ASSERT_TRUE(engine);
   AudioDevice& device = install_audio(*engine, /*headless=*/false);
   if (device.name() == "null") GTEST_SKIP() << "no OpenAL device";

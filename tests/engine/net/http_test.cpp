@@ -1,6 +1,7 @@
 // The web layer against a real HTTP server on 127.0.0.1: answers, limits, refusals, the trace, and the
 // connectivity check.
 #include "engine/net/http.h"
+#include "engine/runtime/runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ struct Web {
   std::vector<nlohmann::json> trace;
   Web() {
     ks::StoreError err{};
-    engine = ks::Engine::create(ks::EngineConfig{.data_dir = dir.path(), .log_to_stderr = false}, &err);
+    engine = ks::create_engine(ks::EngineConfig{.data_dir = dir.path(), .log_to_stderr = false}, &err);
     http = ks::Http::of(*engine);
     engine->trace().set_listener([this](const nlohmann::json& l) { trace.push_back(l); });
   }

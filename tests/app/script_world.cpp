@@ -1,4 +1,4 @@
-#include "tests/engine/automation/script_world.h"
+#include "tests/app/script_world.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,7 @@ void InputRecorder::on_update() {
 
 ScriptWorld::ScriptWorld() {
   StoreError err{};
-  engine_ = Engine::create(EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
+  engine_ = create_engine(EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
   if (!engine_) {
     ADD_FAILURE() << "engine did not start: " << err.message;
     std::abort();

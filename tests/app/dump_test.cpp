@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
-#include "tests/engine/automation/script_world.h"
+#include "tests/app/script_world.h"
 
 namespace ks::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/automation.h"
-#include "engine/core/engine.h"
+#include "engine/runtime/runtime.h"
 #include "tests/support/temp_dir.h"
 
 namespace ks::test {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
-#include "tests/engine/automation/script_world.h"
+#include "engine/runtime/runtime.h"
+#include "tests/app/script_world.h"
 
 namespace ks::test {
 namespace {
