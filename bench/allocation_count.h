@@ -53,7 +53,9 @@ class CountingStage final : public ks::FrameStage {
 };
 
 /// Runs frames of `engine` for a benchmark and reports their allocations as counters: per frame, the most
-/// in one frame, the renderer's share per frame, and how many frames allocated at all. The engine's render stage is wrapped meanwhile.
+/// in one frame, the renderer's share per frame, and how many frames allocated at all; and the frames' time
+/// by the engine's stage timers, split into logic and physics (every stage but drawing) and drawing, with
+/// the logic's share of a 60 Hz frame. The engine's render stage is wrapped meanwhile.
 class FrameAllocations {
  public:
   explicit FrameAllocations(ks::Engine& engine)
@@ -76,6 +78,10 @@ class FrameAllocations {
     most_ = std::max(most_, n);
     if (n > 0) ++allocating_;
     ++frames_;
+    // The frame's own stage timers: everything but drawing is the game's logic and physics.
+    const ks::FrameTimings& t = engine_.timings();
+    logic_us_ += t.total() - t.render;
+    render_us_ += t.render;
   }
   void report(benchmark::State& state) const {
     const double frames = static_cast<double>(std::max(frames_, 1L));
@@ -83,6 +89,9 @@ class FrameAllocations {
     state.counters["allocs_most"] = static_cast<double>(most_);
     state.counters["allocs_render"] = static_cast<double>(render_.allocations) / frames;
     state.counters["allocating_frames"] = static_cast<double>(allocating_);
+    state.counters["logic_us"] = logic_us_ / frames;
+    state.counters["render_us"] = render_us_ / frames;
+    state.counters["logic_pct_of_60hz"] = 100.0 * logic_us_ / frames / (1e6 / 60.0);
   }
 
  private:
@@ -90,6 +99,7 @@ class FrameAllocations {
   ks::FrameStage* original_;
   CountingStage render_;
   long total_ = 0, most_ = 0, frames_ = 0, allocating_ = 0;
+  double logic_us_ = 0.0, render_us_ = 0.0;
 };
 
 }  // namespace bench

@@ -1,7 +1,9 @@
 // A running level as the player meets it: a frame of the gameplay scene (logic, routines, physics, the
 // null renderer) with the autopilot riding, loading the gameplay scene with all its level roots, and the
-// race scene with its ragdoll, the heap allocations a running frame makes (the goal is none; allocs_render is the renderer's share of them).
-// Ratios against the 60 Hz frame are printed.
+// race scene with its ragdoll, the heap allocations a running frame makes (the goal is none; allocs_render
+// is the renderer's share of them). Ratios against the 60 Hz frame are printed; logic_us and
+// logic_pct_of_60hz are the frames' logic and physics alone (the goals: a level's under 1/150 of the frame,
+// 0.67 %; the race's under 1/50, 2 %).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

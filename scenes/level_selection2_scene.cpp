@@ -29,7 +29,6 @@ ks::SceneBuild build_level_selection2_scene(ks::Scene& scene) {
   ks::SceneObject& canvas = kit::canvas(scene, "LevelSelection2Canvas");
   auto& c = scene.create_object("LevelSelectionController").add_component<LSC>();
   c.BGMusic = &classic::music(scene);
-  c.Score = &kit::text(canvas, "ScoreText", "$ : 0", top_left({250, 60}, {460, 80}), 56);
 
   ks::SceneObject& levels = classic::panel(canvas, "SelectionPanel", kit::kVeil);
   levels.set_active(true);
@@ -103,5 +102,7 @@ ks::SceneBuild build_level_selection2_scene(ks::Scene& scene) {
   wheel.sprite = "Coin";
   wheel.object().add_component<CircleRotator>();
   c.LoadingPanel = &loading;
+  // Over the panels' veils, so the balance reads on every page.
+  c.Score = &kit::title(canvas, "ScoreText", "$ : 0", top_left({250, 60}, {460, 80}), 56);
   co_return;
 }

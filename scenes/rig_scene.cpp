@@ -142,9 +142,12 @@ Limb limb(ks::SceneObject& parent, std::string name, glm::vec2 a, glm::vec2 b, f
 
 }  // namespace
 
+std::span<const glm::vec2> track_corners() { return kProfile; }
+
 float ground_height(float x) {
-  for (std::size_t i = 1; i < kProfile.size(); ++i) {
-    const glm::vec2 a = kProfile[i - 1], b = kProfile[i];
+  const std::span<const glm::vec2> corners = rig_scene::track_corners();
+  for (std::size_t i = 1; i < corners.size(); ++i) {
+    const glm::vec2 a = corners[i - 1], b = corners[i];
     if (x <= b.x) {
       const float t = std::clamp((x - a.x) / (b.x - a.x), 0.0f, 1.0f);
       return a.y + (b.y - a.y) * t;
@@ -330,42 +333,40 @@ std::shared_ptr<ks::Material> lit(std::string name, glm::vec4 colour, float spec
   return m;
 }
 
-// The track: one box per stretch of the profile, tagged "Ground" (the rear wheel's probe looks for it),
-// wide enough for both lanes.
+// The track: one box per stretch of the profile (a flat or an even slope), tagged "Ground" (the rear
+// wheel's probe looks for it), wide enough for both lanes. One piece per stretch, not per few metres: a
+// few dozen objects to step and draw rather than hundreds.
 void build_track(ks::Scene& scene) {
   ks::SceneObject& track = scene.create_object("Track");
   auto dirt = lit("Dirt", {0.58f, 0.43f, 0.28f, 1.0f}, 0.0f);
   auto grass = lit("Grass", {0.32f, 0.55f, 0.22f, 1.0f}, 0.0f);
-  constexpr float kThickness = 1.0f, kWidth = 5.0f, kLaneMiddle = rig_scene::kOpponentLane * 0.5f;
-  float x = -40.0f;
+  constexpr float kWidth = 5.0f, kLaneMiddle = rig_scene::kOpponentLane * 0.5f;
   int n = 0;
-  // Corners every few metres, read back from the profile, so a hill is a few flat pieces.
-  std::vector<glm::vec2> corners;
-  for (float at = -40.0f; at <= 340.0f; at += 2.0f) corners.emplace_back(at, ground_height(at));
+  const std::span<const glm::vec2> corners = rig_scene::track_corners();
   for (std::size_t i = 1; i < corners.size(); ++i) {
     const glm::vec2 a = corners[i - 1], b = corners[i];
     const glm::vec2 d = b - a;
     const float length = glm::length(d) + 0.02f;
     const float angle = std::atan2(d.y, d.x);
+    // A slope's box reaches down past its low end, so the earth under it shows no gap at its high end.
+    const float thickness = 1.0f + std::abs(d.y);
     const glm::vec2 normal{-std::sin(angle), std::cos(angle)};
-    const glm::vec2 middle = (a + b) * 0.5f - normal * (kThickness * 0.5f);
+    const glm::vec2 middle = (a + b) * 0.5f - normal * (thickness * 0.5f);
     ks::SceneObject& piece = object_at(scene, "Ground" + std::to_string(n++), {middle, kLaneMiddle}, &track);
     piece.set_tag("Ground");
     piece.transform().set_local_euler_angles({0.0f, 0.0f, glm::degrees(angle)});
     auto& c = piece.add_component<ks::BoxCollider>();
-    c.set_size({length, kThickness, kWidth});
+    c.set_size({length, thickness, kWidth});
     c.set_friction(1.2f);
-    piece.add_component<ks::MeshRenderer>(ks::Mesh::box({length, kThickness, kWidth}), dirt);
-    ks::SceneObject& turf = object_at(scene, "Turf", {0.0f, kThickness * 0.5f + 0.01f, 0.0f}, &piece);
+    piece.add_component<ks::MeshRenderer>(ks::Mesh::box({length, thickness, kWidth}), dirt);
+    ks::SceneObject& turf = object_at(scene, "Turf", {0.0f, thickness * 0.5f + 0.01f, 0.0f}, &piece);
     turf.add_component<ks::MeshRenderer>(ks::Mesh::box({length, 0.02f, kWidth}), grass);
     // Earth under the piece down out of sight, unturned, so the side of the track reads as one bank.
     const float top = std::min(a.y, b.y) - 0.5f, bottom = -9.0f;
     ks::SceneObject& bank =
         object_at(scene, "Bank", {(a.x + b.x) * 0.5f, (top + bottom) * 0.5f, kLaneMiddle}, &track);
     bank.add_component<ks::MeshRenderer>(ks::Mesh::box({d.x + 0.02f, top - bottom, kWidth}), dirt);
-    x = b.x;
   }
-  (void)x;
   // The plain behind the track.
   auto far = lit("Plain", {0.4f, 0.6f, 0.3f, 1.0f}, 0.0f);
   ks::SceneObject& plain = object_at(scene, "Plain", {150.0f, -1.0f, 60.0f});
@@ -399,8 +400,29 @@ ks::SceneObject& trigger(ks::Scene& scene, ks::SceneObject& parent, std::string 
   return t;
 }
 
-// The opponent: a frame and two wheels, the rear one turned by a motor; a rider who only sits there. It
-// rides its own lane and finishes at a steady pace a clean ride beats. Returns its frame.
+// The rival's throttle: a push on its frame along the way it faces, up to a cruising speed, the way a
+// steady rider holds the gas. Through the frame rather than a wheel's torque, so the bike never rears up
+// over the crests. Once its rear wheel is locked (its race is over) it stops pushing and the locked wheel
+// brakes it.
+class RivalRider : public ks::Component {
+ public:
+  KS_COMPONENT(RivalRider)
+  ks::Ref<ks::Rigidbody> frame;
+  ks::Ref<ks::Rigidbody> rearWheel;
+  float cruise = 13.5f;  // metres a second
+  float most = 70.0f;    // newtons
+
+ protected:
+  void on_fixed_update() override {
+    if (!frame || !rearWheel || (rearWheel->constraints() & ks::kFreezeRotationZ)) return;
+    const glm::vec3 ahead = frame->object().transform().right();
+    const float speed = glm::dot(frame->velocity(), ahead);
+    frame->add_force(ahead * std::clamp((cruise - speed) * 40.0f, 0.0f, most));
+  }
+};
+
+// The opponent: a frame and two wheels and a rider who only sits there, pushed along by RivalRider. It
+// rides its own lane at a pace a clean ride beats and a crash or two loses to. Returns its frame.
 ks::SceneObject& build_opponent(ks::Scene& scene, ks::SceneObject& fail_panel) {
   constexpr float r = 0.34f;
   ks::SceneObject& root = object_at(scene, "Opponent", {rig_scene::kStartX, 0.0f, rig_scene::kOpponentLane});
@@ -414,7 +436,9 @@ ks::SceneObject& build_opponent(ks::Scene& scene, ks::SceneObject& fail_panel) {
   body.set_layer(MC::kMotorcycleLayer);
   auto& body_rb = body.add_component<ks::Rigidbody>();
   body_rb.set_mass(16.0f);
-  body_rb.set_center_of_mass({0.0f, -0.3f, 0.0f});
+  // Weight low between the axles and a damped pitch: it takes the crests of the track without leaning.
+  body_rb.set_center_of_mass({0.0f, -0.45f, 0.0f});
+  body_rb.set_angular_drag(1.5f);
   planar(body_rb);
   body.add_component<ks::BoxCollider>().set_size({1.1f, 0.36f, 0.32f});
   body.add_component<ks::MeshRenderer>(ks::Mesh::box({1.1f, 0.36f, 0.32f}), frame);
@@ -424,6 +448,7 @@ ks::SceneObject& build_opponent(ks::Scene& scene, ks::SceneObject& fail_panel) {
   ks::SceneObject& head = object_at(scene, "Helmet", {0.12f, 1.0f, 0.0f}, &body);
   head.add_component<ks::MeshRenderer>(ks::Mesh::sphere(0.15f), frame);
   body.add_component<OppoWin>().LevelFail = &fail_panel;
+  auto& rider = body.add_component<RivalRider>();
 
   for (int i = 0; i < 2; ++i) {
     ks::SceneObject& w =
@@ -431,6 +456,7 @@ ks::SceneObject& build_opponent(ks::Scene& scene, ks::SceneObject& fail_panel) {
     w.set_layer(MC::kMotorcycleLayer);
     auto& rb = w.add_component<ks::Rigidbody>();
     rb.set_mass(1.6f);
+    rb.set_max_angular_velocity(60.0f);  // the spin limit of a body would hold it to a walk
     planar(rb);
     auto& c = w.add_component<ks::SphereCollider>();
     c.set_radius(r);
@@ -443,12 +469,9 @@ ks::SceneObject& build_opponent(ks::Scene& scene, ks::SceneObject& fail_panel) {
     auto& axle = w.add_component<ks::HingeJoint>();
     axle.set_connected_body(&body_rb);
     axle.set_axis({0.0f, 0.0f, 1.0f});
-    if (i == 0) {
-      axle.set_use_motor(true);
-      // Rolling forward turns the wheel clockwise about z: about 8 m/s on the flat.
-      axle.set_motor({-glm::degrees(31.0f), 80.0f});
-    }
+    if (i == 0) rider.rearWheel = &rb;
   }
+  rider.frame = &body_rb;
   return body;
 }
 
@@ -482,9 +505,13 @@ class RaceStatus : public ks::Component {
       if (left != shown_left_ || gap != shown_gap_) {
         shown_left_ = left;
         shown_gap_ = gap;
+        // Written into the text's own storage: a race's frames allocate nothing.
         const char* where = gap > 0 ? "ahead" : "behind";
-        distance->set_text(rival ? fmt::format("{} m to the flag   rival {} m {}", left, std::abs(gap), where)
-                                 : fmt::format("{} m to the flag", left));
+        char line[80];
+        const auto out = rival ? fmt::format_to_n(line, sizeof line, "{} m to the flag   rival {} m {}", left,
+                                                  std::abs(gap), where)
+                               : fmt::format_to_n(line, sizeof line, "{} m to the flag", left);
+        distance->assign_text({line, std::min(out.size, sizeof line)});
       }
     }
   }

@@ -1,6 +1,8 @@
 #pragma once
 // The older race scene "scene2": the jointed bike with its ragdoll rider on a side-on track of hills, two
 // checkpoints and a finish line, against an opponent bike in the next lane.
+#include <span>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/handle.h"
@@ -21,6 +23,8 @@ inline constexpr float kOpponentLane = 1.6f;
 
 /// The ground height of the track at `x`.
 [[nodiscard]] float ground_height(float x);
+/// The corners of the track's profile, (x, height), left to right: flats and even slopes between them.
+[[nodiscard]] std::span<const glm::vec2> track_corners();
 
 /// Builds a player's rig on `root` (whose position is where the bike's wheels touch the ground): frame,
 /// forks, wheels, the seated rider and the controller. `opponent` is any part of the opponent's rig

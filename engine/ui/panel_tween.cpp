@@ -66,19 +66,21 @@ void PanelTween::on_start() {
 
 void PanelTween::on_enable() {
   if (start_hidden && !played_) apply(hidden_pose());
-  engine().trace().emit("active", {{"path", object().path()}, {"value", true}});
+  // The event is built only for a trace that is written: a panel switched on mid-run allocates nothing.
+  if (engine().trace().enabled()) engine().trace().emit("active", {{"path", object().path()}, {"value", true}});
 }
 
 void PanelTween::on_disable() {
   if (is_playing()) finish();
-  engine().trace().emit("active", {{"path", object().path()}, {"value", false}});
+  if (engine().trace().enabled()) engine().trace().emit("active", {{"path", object().path()}, {"value", false}});
 }
 
 void PanelTween::play_in(bool with_children) { play(Direction::In, with_children); }
 void PanelTween::play_out(bool with_children) { play(Direction::Out, with_children); }
 
 void PanelTween::play(Direction dir, bool with_children) {
-  engine().trace().emit("panel", {{"path", object().path()}, {"dir", dir == Direction::In ? "in" : "out"}});
+  if (engine().trace().enabled())
+    engine().trace().emit("panel", {{"path", object().path()}, {"dir", dir == Direction::In ? "in" : "out"}});
   begin(dir);
   if (!with_children) return;
   // Collected before any of them starts, so every descendant plays from the same call's view of the tree.

@@ -2,6 +2,7 @@
 // A line (or lines) of text drawn in its rect.
 #include <glm/vec4.hpp>
 #include <string>
+#include <string_view>
 
 #include "engine/core/component.h"
 
@@ -18,6 +19,9 @@ class Text : public Component {
 
   [[nodiscard]] const std::string& text() const { return text_; }
   void set_text(std::string text) { text_ = std::move(text); }
+  /// Replaces the text in place, in the storage it already has: no allocation once it has held a text as
+  /// long. For texts a running frame rewrites (a counter on a HUD).
+  void assign_text(std::string_view text) { text_.assign(text); }
 
   /// In canvas units.
   float font_size = 40.0f;

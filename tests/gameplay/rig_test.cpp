@@ -57,6 +57,14 @@ class Race {
     });
     h.frames(1);
   }
+  /// Sets every part of the player's rig (bike and rider) moving at `velocity`.
+  void launch(glm::vec3 velocity) {
+    for (ks::Rigidbody* rb : h.engine().find_all<ks::Rigidbody>()) {
+      const ks::SceneObject* root = &rb->object();
+      while (root->parent()) root = root->parent();
+      if (root->name() == "Motorcycle") rb->set_velocity(velocity);
+    }
+  }
   std::vector<ks::Rigidbody*> rider_parts() {
     std::vector<ks::Rigidbody*> parts;
     ks::SceneObject* rider = h.object("Motorcycle/Rider");
@@ -69,13 +77,24 @@ class Race {
   double dt_;
 };
 
-// A nose-first landing from a few metres: the rider's head meets the ground, he lets go on the next frame,
-// and the ragdoll falls and settles beside the bike without a joint flying apart, at either frame rate.
-class RigCrash : public ::testing::TestWithParam<double> {};
+// Crashes at either frame rate: a nose-first landing from a few metres, a nose-first dive at speed and a
+// loop over backwards at speed. The rider's head or chest meets the ground, he lets go on the next frame,
+// and the ragdoll falls, tumbles and settles by the bike without a joint flying apart.
+struct CrashCase {
+  const char* name;
+  double dt;
+  glm::vec3 where;  // wheels' ground point of the rig when it is let go
+  float degrees;    // about the screen axis
+  glm::vec3 velocity;
+};
 
-TEST_P(RigCrash, HardLandingLetsTheRiderFallAsARagdoll) {
-  Race race(GetParam());
-  race.respawn_at({20.0f, 3.5f, 0.0f}, -120.0f);
+class RigCrash : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(RigCrash, TheRiderFallsAsARagdollAndStaysInOnePiece) {
+  const CrashCase c = GetParam();
+  Race race(c.dt);
+  race.respawn_at(c.where, c.degrees);
+  race.launch(c.velocity);
   MC& rig = race.rig();
   ASSERT_TRUE(race.until([] { return MC::crash; }, 3.0));
   ASSERT_TRUE(race.until([] { return MC::crashed; }, 0.2));
@@ -85,28 +104,41 @@ TEST_P(RigCrash, HardLandingLetsTheRiderFallAsARagdoll) {
       << "hands, feet and hips let go of the bike";
   EXPECT_FALSE(race.h.active("Motorcycle/Rider/Torso/BodyTrigger"));
 
-  // The fall: the limbs stay on the body (the rider's own joints hold) and nothing is flung.
+  // The fall: the limbs stay on the body (the rider's own joints hold) and nothing is flung faster than
+  // the bike was going plus what falling a few metres adds.
   const auto parts = race.rider_parts();
   ASSERT_EQ(parts.size(), 11u);  // hips, torso, head, two arms and two legs of two parts each
-  float fastest = 0.0f;
-  for (double t = 0.0; t < 4.0; t += GetParam()) {
-    race.step(GetParam());
-    for (auto* p : parts) fastest = std::max(fastest, glm::length(p->velocity()));
+  float fastest = 0.0f, farthest = 0.0f;
+  for (double t = 0.0; t < 4.0; t += c.dt) {
+    race.step(c.dt);
+    const glm::vec3 hips = race.h.object("Motorcycle/Rider/Hips")->get_component<ks::Rigidbody>()->position();
+    for (auto* p : parts) {
+      fastest = std::max(fastest, glm::length(p->velocity()));
+      farthest = std::max(farthest, glm::distance(p->position(), hips));
+    }
   }
-  EXPECT_LT(fastest, 15.0f) << "a fall, not an explosion";
+  EXPECT_LT(fastest, glm::length(c.velocity) + 9.0f) << "a fall, not an explosion";
+  EXPECT_LT(farthest, 1.3f) << "every part stayed on the body";
   const glm::vec3 hips = race.h.object("Motorcycle/Rider/Hips")->get_component<ks::Rigidbody>()->position();
   for (auto* p : parts) {
     const glm::vec3 at = p->position();
     EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y));
-    EXPECT_LT(glm::distance(at, hips), 1.3f) << p->object().name() << " stayed on the body";
     EXPECT_GT(at.y, rig_scene::ground_height(at.x) - 0.05f) << p->object().name() << " lies on the ground";
   }
   // Seated, the hips ride a metre over the ground; fallen, they lie on it.
   EXPECT_LT(hips.y - rig_scene::ground_height(hips.x), 0.45f) << "the rider came off the bike";
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameRates, RigCrash, ::testing::Values(1.0 / 60.0, 1.0 / 30.0),
-                         [](const ::testing::TestParamInfo<double>& p) { return std::string(p.param < 0.02 ? "At60Hz" : "At30Hz"); });
+constexpr double k60 = 1.0 / 60.0, k30 = 1.0 / 30.0;
+INSTANTIATE_TEST_SUITE_P(
+    Crashes, RigCrash,
+    ::testing::Values(CrashCase{"NoseDropAt60Hz", k60, {20.0f, 3.5f, 0.0f}, -120.0f, {0.0f, 0.0f, 0.0f}},
+                      CrashCase{"NoseDropAt30Hz", k30, {20.0f, 3.5f, 0.0f}, -120.0f, {0.0f, 0.0f, 0.0f}},
+                      CrashCase{"DiveAtSpeedAt60Hz", k60, {20.0f, 2.0f, 0.0f}, -60.0f, {14.0f, -2.0f, 0.0f}},
+                      CrashCase{"DiveAtSpeedAt30Hz", k30, {20.0f, 2.0f, 0.0f}, -60.0f, {14.0f, -2.0f, 0.0f}},
+                      CrashCase{"LoopedOutAt60Hz", k60, {20.0f, 2.5f, 0.0f}, 150.0f, {12.0f, 0.0f, 0.0f}},
+                      CrashCase{"LoopedOutAt30Hz", k30, {20.0f, 2.5f, 0.0f}, 150.0f, {12.0f, 0.0f, 0.0f}}),
+    [](const ::testing::TestParamInfo<CrashCase>& p) { return std::string(p.param.name); });
 
 TEST(Rig, RespawnsAtTheLastCheckpointOnlyAfterACrash) {
   Race race;
@@ -159,6 +191,9 @@ TEST(Rig, ACleanRideBeatsTheOpponent) {
   race.throttle(1.0f);
   ASSERT_TRUE(race.until([] { return BodyTrigger::finish; }, 30.0));
   EXPECT_FALSE(MC::isControllable);
+  // A race, not a walkover: the rival is on the last stretch, near enough that a crash or two on the way
+  // would have lost it.
+  EXPECT_GT(race.h.object("Opponent/Body")->transform().position().x, rig_scene::kFinishX - 110.0f);
   EXPECT_TRUE(race.h.active("RaceCanvas/LevelCompletePanel"));
   // The player crossed the opponent's line too, which stops the opponent short of it.
   race.step(20.0);

@@ -202,4 +202,45 @@ TEST_F(ScreensRenderTest, TheCompletePanel) {
   }
 }
 
+// The older screens: the two-mode main menu, the selection menu, the level carousel, the race mid-ride
+// and the showcase.
+TEST_F(ScreensRenderTest, TheOlderScreens) {
+  ks::set(engine_->store(), keys::Score, 12500);
+  ks::set(engine_->store(), keys::Coin, 500);
+  engine_->scenes().load_now(scenes::kMainMenu);
+  step(3.5);  // the loading notice goes after 3 s
+  check("classic_menu", {"MainMenuCanvas/MainMenu/Title", "MainMenuCanvas/MainMenu/ScoreText",
+                         "MainMenuCanvas/MainMenu/PlayButton/Label", "MainMenuCanvas/MainMenu/SoundOn/Label"});
+  click("MainMenuCanvas/MainMenu/PlayButton");
+  step(0.5);
+  check("classic_modes", {"MainMenuCanvas/ModePanel/Title", "MainMenuCanvas/ModePanel/ModeLock2/Label"});
+
+  engine_->scenes().load_now(scenes::kLevelSelection);
+  step(1.0);
+  check("classic_selection", {"LevelSelectionCanvas/MainPanel/Title", "LevelSelectionCanvas/CashText",
+                              "LevelSelectionCanvas/MainPanel/PlayButton/Label",
+                              "LevelSelectionCanvas/MainPanel/RaceButton/Label"});
+  click("LevelSelectionCanvas/MainPanel/PlayButton");
+  step(1.0);
+  check("classic_bikes", {"LevelSelectionCanvas/BikeSelectionPanel/Title",
+                          "LevelSelectionCanvas/BikeSelectionPanel/NextButton/Label"});
+
+  engine_->scenes().load_now(scenes::kLevelSelection2);
+  step(1.0);
+  check("classic_carousel", {"LevelSelection2Canvas/SelectionPanel/Title", "LevelSelection2Canvas/ScoreText",
+                             "LevelSelection2Canvas/SelectionPanel/Page0/Title",
+                             "LevelSelection2Canvas/SelectionPanel/Page0/PlayButton/Label"});
+
+  engine_->scenes().load_now(scenes::kRigRace);
+  engine_->input().feed_axis("Vertical", "test", 1.0f);
+  step(4.0, 1.0 / 30.0);
+  check("race", {"RaceCanvas/HudPanel/DistanceText", "RaceCanvas/HudPanel/BackButton/Label",
+                 "RaceCanvas/HudPanel/Controls"});
+  engine_->input().feed_axis("Vertical", "test", 0.0f);
+
+  engine_->scenes().load_now(scenes::kGame);
+  step(2.0);
+  check("showcase", {"ShowcaseCanvas/Title", "ShowcaseCanvas/Hint", "ShowcaseCanvas/CameraButton/Label"});
+}
+
 }  // namespace
