@@ -38,6 +38,8 @@ TEST(Cli, ReadsEveryFlag) {
                              "32",
                              "--quality",
                              "low",
+                             "--rider",
+                             "no-brakes",
                              "--width",
                              "800",
                              "--height=360"});
@@ -57,6 +59,7 @@ TEST(Cli, ReadsEveryFlag) {
   EXPECT_TRUE(o.autopilot);
   EXPECT_EQ(o.level, 32);
   EXPECT_EQ(o.quality, 0);  // letter case does not matter
+  EXPECT_EQ(o.rider, "no-brakes");
   EXPECT_EQ(o.width, 800);
   EXPECT_EQ(o.height, 360);
 
@@ -103,6 +106,8 @@ TEST(Cli, BadFlagsExitWithTwoAndNameTheFlag) {
       {"--width", "800.5"},
       {"--height", "-360"},
       {"--height", ""},
+      {"--rider", "reckless", "--autopilot"},
+      {"--rider", "throttle"},  // only the autopilot rides in a style
   };
   for (const auto& args : cases) {
     const CliResult r = parse(args);
@@ -122,16 +127,18 @@ TEST(Cli, HelpAndVersionExitWithZero) {
   EXPECT_EQ(v.message, "kickstand 0.1.0\n");
   const CliResult h = parse({"--help"});
   EXPECT_EQ(h.exit_code, 0);
-  for (const char* flag :
-       {"--headless", "--data-dir", "--frame-dt", "--seed", "--script", "--trace", "--max-seconds",
-        "--config-url", "--offline", "--analytics-url", "--ads-profile", "--no-ads", "--screenshot", "--autopilot",
-        "--level", "--quality", "--width", "--height", "--version"})
+  for (const char* flag : {"--headless", "--data-dir", "--frame-dt", "--seed", "--script", "--trace",
+                           "--max-seconds", "--config-url", "--offline", "--analytics-url", "--ads-profile",
+                           "--no-ads", "--screenshot", "--autopilot", "--rider", "--level", "--quality",
+                           "--width", "--height", "--version"})
     EXPECT_NE(h.message.find(flag), std::string::npos) << flag;
   // Every trace event the game writes is named.
   for (const char* ev : {"scene", "panel", "active", "store", "log", "time_scale", "open_url", "share", "http",
-                         "config", "analytics", "ad (", "consent", "dump", "expect_failed", "quit."})
+                         "config", "analytics", "ad (", "consent", "landing (", "dump", "expect_failed",
+                         "quit."})
     EXPECT_NE(h.message.find(ev), std::string::npos) << ev;
   EXPECT_NE(h.message.find("Low, Medium, High, Ultra"), std::string::npos);
+  EXPECT_NE(h.message.find("full, throttle, no-brakes, no-air-lean"), std::string::npos);
 }
 
 TEST(Cli, DefaultDataDirFollowsXdg) {
