@@ -583,7 +583,7 @@ const BikeDesign& design(int index) {
 }
 
 ks::SceneObject& child(ks::SceneObject& parent, const char* name) {
-  ks::SceneObject& o = parent.scene().create_object(name, &parent);
+  ks::SceneObject& o = ks::child(parent, name);
   o.set_layer(parent.layer());
   return o;
 }

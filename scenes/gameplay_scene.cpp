@@ -78,10 +78,6 @@ void on_run(ks::Button& button, std::string label, GameManager2& run, F f) {
   kit::on_click(button, "GameManager2." + std::move(label), kit::bind(run, f));
 }
 
-ks::SceneObject& child(ks::SceneObject& parent, std::string name) {
-  return parent.scene().create_object(std::move(name), &parent);
-}
-
 // A 2D sound from the game's generated clips (silent when the bank has no such clip).
 ks::AudioSource& sound(ks::SceneObject& o, ks::Engine& engine, const char* clip) {
   auto& source = o.add_component<ks::AudioSource>();

@@ -78,8 +78,8 @@ std::shared_ptr<ks::Material> paint(std::string name, glm::vec4 colour, float sp
   return m;
 }
 
-ks::SceneObject& child(ks::SceneObject& parent, std::string name, glm::vec3 at = glm::vec3(0.0f)) {
-  ks::SceneObject& o = parent.scene().create_object(std::move(name), &parent);
+ks::SceneObject& child(ks::SceneObject& parent, std::string name, glm::vec3 at) {
+  ks::SceneObject& o = ks::child(parent, std::move(name));
   o.transform().local_position = at;
   return o;
 }

@@ -16,9 +16,6 @@ ks::UiRect& rect(ks::SceneObject& o, const Place& p) {
   r.set(p.anchor_min, p.anchor_max, {0.5f, 0.5f}, p.position, p.size);
   return r;
 }
-ks::SceneObject& child(ks::SceneObject& parent, std::string name) {
-  return parent.scene().create_object(std::move(name), &parent);
-}
 }  // namespace
 
 Place centered(glm::vec2 position, glm::vec2 size) { return {{0.5f, 0.5f}, {0.5f, 0.5f}, position, size}; }

@@ -33,10 +33,6 @@ class AdsSdkHost : public Component {
   }
 };
 
-SceneObject& child(SceneObject& parent, std::string name) {
-  return parent.engine().create_object(std::move(name), &parent);
-}
-
 UiRect& rect(SceneObject& o, glm::vec2 amin, glm::vec2 amax, glm::vec2 pivot = {0.5f, 0.5f},
              glm::vec2 pos = {0.0f, 0.0f}, glm::vec2 size = {0.0f, 0.0f}) {
   UiRect* r = o.get_component<UiRect>();

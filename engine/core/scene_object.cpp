@@ -123,4 +123,8 @@ void SceneObject::attach(std::unique_ptr<Component> component) {
   engine_.on_component_attached(c);
 }
 
+SceneObject& child(SceneObject& parent, std::string name) {
+  return parent.scene().create_object(std::move(name), &parent);
+}
+
 }  // namespace ks

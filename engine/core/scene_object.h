@@ -168,4 +168,8 @@ class SceneObject final : public Object {
   bool destroy_pending_ = false;
 };
 
+/// A new child of `parent` named `name`, in `parent`'s scene, as the last of its children: what every
+/// scene builder writes as child(parent, "Name"). Found by argument lookup from the game's code too.
+SceneObject& child(SceneObject& parent, std::string name);
+
 }  // namespace ks

@@ -33,9 +33,6 @@ class Trace {
   /// Flushes and closes the file. False when any line could not be written (a full disk, a closed pipe),
   /// with `error` saying why; the listener still gets every line.
   bool close(std::string* error);
-  /// Empty while every line has been written; otherwise why the first one was not. Once a write fails the
-  /// file is written no more, so a trace never has a hole in the middle.
-  [[nodiscard]] const std::string& write_error() const { return write_error_; }
 
  private:
   void fail_write();

@@ -1597,7 +1597,6 @@ std::size_t PhysicsWorld::body_count() const { return impl_->body_count(); }
 std::size_t PhysicsWorld::collider_count() const { return impl_->collider_count(); }
 std::size_t PhysicsWorld::joint_count() const { return impl_->joint_count(); }
 std::uint64_t PhysicsWorld::step_count() const { return impl_->steps_; }
-btDiscreteDynamicsWorld& PhysicsWorld::bullet_world() { return *impl_->world_; }
 
 PhysicsWorld& install_physics(Engine& engine) {
   if (PhysicsWorld* existing = engine.service<PhysicsWorld>()) return *existing;

@@ -85,9 +85,6 @@ class PhysicsWorld final : public FrameStage {
   /// Steps run so far.
   [[nodiscard]] std::uint64_t step_count() const;
 
-  /// The Bullet world underneath, for modules that need Bullet directly. Do not add or remove objects through
-  /// it that the components own. This layer owns Bullet's process-wide contact and compound-child callbacks.
-  [[nodiscard]] btDiscreteDynamicsWorld& bullet_world();
 
   [[nodiscard]] physics_detail::WorldImpl& impl() { return *impl_; }
   [[nodiscard]] const physics_detail::WorldImpl& impl() const { return *impl_; }

@@ -102,8 +102,6 @@ class Rigidbody final : public Component {
 
   /// True while the body is in a world.
   [[nodiscard]] bool in_world() const { return body_ != nullptr; }
-  /// The Bullet body while in the world, else null. Owned by the world.
-  [[nodiscard]] btRigidBody* bullet_body() const { return body_; }
 
  protected:
   void on_enable() override;

@@ -30,12 +30,6 @@ float scale_for_screen(glm::vec2 screen, glm::vec2 reference, float match) {
   return std::exp2(w + (h - w) * m);
 }
 
-Canvas* canvas_of(const SceneObject& object) {
-  for (const SceneObject* o = &object; o; o = o->parent())
-    if (Canvas* c = o->get_component<Canvas>(); c && c->enabled()) return c;
-  return nullptr;
-}
-
 LayoutFrame layout_child(const LayoutFrame& parent, const RectPlacement& placement) {
   RectPlacement unscaled = placement;
   unscaled.scale = 1.0f;

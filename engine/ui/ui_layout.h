@@ -62,9 +62,6 @@ struct LayoutFrame {
 /// gives 1.
 [[nodiscard]] float scale_for_screen(glm::vec2 screen, glm::vec2 reference, float match);
 
-/// The canvas `object` is laid out under (the nearest enabled Canvas on it or above it), or null.
-[[nodiscard]] Canvas* canvas_of(const SceneObject& object);
-
 /// The layout frame of `object`, from the parent chain up to its canvas. An object without a UiRect
 /// covers its parent's rect; a canvas covers the whole screen. Without a canvas above it the object is
 /// laid out against the screen at scale 1. `scale`, when given, receives the canvas's scale.

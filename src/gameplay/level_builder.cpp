@@ -47,10 +47,6 @@ constexpr glm::vec4 kFuelColour{0.85f, 0.12f, 0.1f, 1.0f};
 constexpr glm::vec4 kCheckpointColour{0.2f, 0.9f, 0.4f, 0.45f};
 constexpr glm::vec4 kParkingColour{0.2f, 0.5f, 1.0f, 0.3f};
 
-ks::SceneObject& child(ks::SceneObject& parent, std::string name) {
-  return parent.scene().create_object(std::move(name), &parent);
-}
-
 // What the player sees of an object: a mesh in one colour ("Piece (Instance)" once a renderer owns it),
 // wearing `pattern` when there is one; glowing ones are drawn unlit.
 void look(ks::SceneObject& o, std::shared_ptr<ks::Mesh> mesh, glm::vec4 colour, std::string_view pattern = {},

@@ -18,8 +18,6 @@ class SkyboxManager : public ks::Component {
   /// The skies to choose from, set in the scene; the list should hold at least one material.
   explicit SkyboxManager(std::vector<std::shared_ptr<ks::Material>> skies) : skyBoxes(std::move(skies)) {}
 
-  [[nodiscard]] const std::vector<std::shared_ptr<ks::Material>>& sky_boxes() const { return skyBoxes; }
-
  protected:
   /// Makes one of the list, chosen uniformly with the game's random source, the scene's sky. An empty
   /// list (or a null entry) is logged and leaves the sky as it was.

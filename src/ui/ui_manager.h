@@ -83,9 +83,6 @@ class UIManager : public ks::Component {
   void SaveBikeColor();
   void OpenURL(const std::string& url);
 
-  /// True once the back key has opened the quit panel (and BackFromQuit has not re-armed it).
-  [[nodiscard]] bool escape_armed() const { return escapeKey; }
-
  protected:
   void on_awake() override;
   void on_start() override;
