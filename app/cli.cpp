@@ -15,6 +15,7 @@
 #include "engine/net/http.h"
 #include "engine/render/quality.h"
 #include "src/gameplay/level_catalogue.h"
+#include "vehicle/autopilot.h"
 
 namespace ks {
 
@@ -32,8 +33,10 @@ constexpr const char* kFooter =
     "The trace is one JSON object a line with t, gt, frame and ev: scene, panel, active, store, log,\n"
     "time_scale, open_url, share, http (url, status, bytes, ms, error), config (record, document, values;\n"
     "keys redacted), analytics (service, event, params), ad (network, format, what, code: every ad load,\n"
-    "loaded, failed, show, display_failed, click, close, reward and revenue), consent, dump,\n"
-    "expect_failed, quit.\n"
+    "loaded, failed, show, display_failed, click, close, reward and revenue), consent, landing (x, y, air,\n"
+    "pitch, impact, thrown: each time the bike comes down from a flight), dump, expect_failed, quit.\n"
+    "--autopilot --rider STYLE rides with less than the whole craft: throttle (the throttle alone),\n"
+    "no-brakes, no-air-lean; tools/check_levels.py --ride uses them to check the levels' difficulty.\n"
     "Exit codes: 0 ok, 1 the game cannot start (saved game), 2 bad flags or script, 3 a failed expectation,\n"
     "a missing object, a timeout, or a trace or screenshot that could not be written.\n"
     "Crash tests: KICKSTAND_CRASH_AT_COMMIT=N in the environment kills the game (SIGKILL) at the N-th commit\n"
@@ -117,6 +120,10 @@ CliResult parse_cli(int argc, const char* const* argv) {
     app.add_option("--screenshot", o.screenshot, "Save a picture of the last frame to this PNG file")
         ->type_name("FILE");
     app.add_flag("--autopilot", o.autopilot, "A built-in driver plays through the menus and levels");
+    app.add_option("--rider", o.rider,
+                   "How the autopilot rides: " + std::string(Autopilot::riding_names()) +
+                       " (default full; the others leave out a skill, to measure how hard a level is)")
+        ->type_name("STYLE");
     app.add_flag("--touch-controls", o.touch_controls, "Show the on-screen thumb pads (on by default on touch screens)");
     level.option = app.add_option("--level", level.value, fmt::format("Start in this level (1..{})", levels::count()))->type_name("N");
     quality.option = app.add_option("--quality", quality.value,
@@ -163,6 +170,11 @@ CliResult parse_cli(int argc, const char* const* argv) {
       if (!v || *v < 1 || *v > levels::count())
         return bad(fmt::format("--level: expected a level from 1 to {}, got '{}'", levels::count(), level.value));
       o.level = static_cast<int>(*v);
+    }
+    if (app.count("--rider") > 0) {
+      if (!Autopilot::riding_named(o.rider))
+        return bad(fmt::format("--rider: expected one of {}, got '{}'", Autopilot::riding_names(), o.rider));
+      if (!o.autopilot) return bad("--rider: only the autopilot rides in a style (add --autopilot)");
     }
     if (quality.given()) {
       const auto v = find_quality_level(quality.value);

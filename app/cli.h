@@ -36,6 +36,8 @@ struct Options {
   bool no_ads = false;
   std::string screenshot;
   bool autopilot = false;
+  /// How much of a rider's craft the autopilot uses (a name of Autopilot::riding_named); empty: all of it.
+  std::string rider;
   bool touch_controls = false;
   std::optional<int> level;
   /// The graphics quality level to start on (an index of ks::quality_levels()); none keeps the default.

@@ -247,6 +247,7 @@ int main(int argc, char** argv) {
       ks::AutopilotRun pilot;
       pilot.level = options.level.value_or(0);
       pilot.single = options.level.has_value();
+      pilot.riding = ks::Autopilot::riding_named(options.rider).value_or(ks::Autopilot::Riding::Full);
       code = ks::run_autopilot(*engine, pilot, report);
     } else if (script) {
       std::string failure;
@@ -264,6 +265,7 @@ int main(int argc, char** argv) {
     pilot.level = options.level.value_or(0);
     pilot.single = options.level.has_value();
     if (options.max_seconds) pilot.max_seconds = *options.max_seconds;
+    pilot.riding = ks::Autopilot::riding_named(options.rider).value_or(ks::Autopilot::Riding::Full);
     if (options.autopilot) {
       code = ks::run_autopilot(*engine, pilot, report);
     } else {

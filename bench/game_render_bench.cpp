@@ -51,6 +51,7 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
 // What the summary prints at the end of the run.
 struct FrameFigures {
   double p50 = 0, p90 = 0, p99 = 0;
+  double cpu_ms = 0;  // CPU time of every thread of the process (the renderer's included) per frame
   int draw_calls = 0;  // the most in one frame
   long triangles = 0;
 };
@@ -102,12 +103,21 @@ struct Game {
   ks::Renderer* renderer = nullptr;
 };
 
+double process_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 // Whole frames (logic, physics, drawing, waiting for the GPU) until the benchmark has enough.
 void time_frames(benchmark::State& state, Game& game, const std::string& name) {
   std::vector<double> ms;
   ms.reserve(4096);
   int draws = 0;
   long triangles = 0;
+  // The work a frame costs the whole machine: on a shared one, less noisy than its wall time.
+  const double cpu_start = process_cpu_ms();
   for (auto _ : state) {
     const auto t = Clock::now();
     game.engine->frame();
@@ -117,9 +127,11 @@ void time_frames(benchmark::State& state, Game& game, const std::string& name) {
     draws = std::max(draws, st.draw_calls + st.ui_draw_calls);
     triangles = std::max(triangles, static_cast<long>(st.triangles));
   }
-  FrameFigures f{bench::percentile(ms, 0.5), bench::percentile(ms, 0.9), bench::percentile(ms, 0.99), draws,
-                 triangles};
+  const double cpu_ms = (process_cpu_ms() - cpu_start) / static_cast<double>(std::max<std::size_t>(ms.size(), 1));
+  FrameFigures f{bench::percentile(ms, 0.5), bench::percentile(ms, 0.9), bench::percentile(ms, 0.99), cpu_ms,
+                 draws, triangles};
   frame_figures()[name] = f;
+  state.counters["cpu_ms"] = cpu_ms;
   state.counters["fps"] = benchmark::Counter(static_cast<double>(ms.size()), benchmark::Counter::kIsRate);
   state.counters["p50_ms"] = f.p50;
   state.counters["p99_ms"] = f.p99;
@@ -404,11 +416,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     std::printf("\nFrames at %dx%d against a 60 Hz frame (%.1f ms), one run:\n", kWidth, kHeight,
                 kFrameBudgetMs);
-    std::printf("  %-18s %8s %8s %8s %9s %7s %8s %10s\n", "", "p50 ms", "p90 ms", "p99 ms", "p50/16.7", "fps",
-                "draws", "triangles");
+    std::printf("  %-18s %8s %8s %8s %9s %7s %8s %8s %10s\n", "", "p50 ms", "p90 ms", "p99 ms", "p50/16.7", "fps",
+                "cpu ms", "draws", "triangles");
     for (const auto& [name, f] : frame_figures())
-      std::printf("  %-18s %8.2f %8.2f %8.2f %9.3f %7.1f %8d %10ld\n", name.c_str(), f.p50, f.p90, f.p99,
-                  f.p50 / kFrameBudgetMs, f.p50 > 0 ? 1000.0 / f.p50 : 0.0, f.draw_calls, f.triangles);
+      std::printf("  %-18s %8.2f %8.2f %8.2f %9.3f %7.1f %8.2f %8d %10ld\n", name.c_str(), f.p50, f.p90, f.p99,
+                  f.p50 / kFrameBudgetMs, f.p50 > 0 ? 1000.0 / f.p50 : 0.0, f.cpu_ms, f.draw_calls, f.triangles);
     // The cheapest quality against its goal (p99 within half a 60 Hz frame), and what it saves.
     const std::string low = " (" + std::string(ks::quality_levels()[0].name) + ")";
     for (const auto& [name, f] : frame_figures()) {

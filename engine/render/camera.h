@@ -44,6 +44,11 @@ class Camera final : public Component {
   float depth = 0.0f;
   /// The part of the target drawn into: x, y (from the bottom-left corner), width, height, as fractions.
   glm::vec4 viewport_rect{0.0f, 0.0f, 1.0f, 1.0f};
+  /// The part of the viewport that is cleared and drawn, as fractions of it (x, y from the bottom-left,
+  /// width, height); the rest of the target keeps what it had. Objects wholly outside it are not drawn.
+  /// For a render texture of which only a part is read (a mirror's reflection, read where the mirror
+  /// is on screen).
+  glm::vec4 scissor_rect{0.0f, 0.0f, 1.0f, 1.0f};
   /// Null renders to the screen.
   std::shared_ptr<RenderTexture> target_texture;
 

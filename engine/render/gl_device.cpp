@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
@@ -83,11 +85,46 @@ GLuint link(std::string_view vs, std::string_view fs, bool es, const char* name,
 // The shader's light arrays are this long.
 static_assert(kMaxLights == 4);
 
+// What a surface program is specialised for; one program is built for each variant a frame asks for,
+// the first time it does.
+struct SurfaceVariant {
+  enum Shading : std::uint8_t { Lit, Unlit, Mirror };
+  Shading shading = Lit;
+  std::uint8_t pixel_lights = 0;   // lit only
+  std::uint8_t vertex_lights = 0;  // lit only
+  bool textured = false;
+  bool fog = false;
+  bool reflect = false;  // a mirror pass laid over the surface in the same draw
+
+  [[nodiscard]] std::uint32_t key() const {
+    return static_cast<std::uint32_t>(shading) | static_cast<std::uint32_t>(pixel_lights) << 2 |
+           static_cast<std::uint32_t>(vertex_lights) << 5 | static_cast<std::uint32_t>(textured) << 8 |
+           static_cast<std::uint32_t>(fog) << 9 | static_cast<std::uint32_t>(reflect) << 10;
+  }
+  [[nodiscard]] std::string defines() const {
+    std::string d = shading == Lit     ? "#define SHADING_LIT\n"
+                    : shading == Unlit ? "#define SHADING_UNLIT\n"
+                                       : "#define SHADING_MIRROR\n";
+    d += fmt::format("#define PIXEL_LIGHTS {}\n#define VERTEX_LIGHTS {}\n", pixel_lights, vertex_lights);
+    if (textured) d += "#define MAIN_TEX\n";
+    if (fog) d += "#define FOG\n";
+    if (reflect) d += "#define REFLECT\n";
+    return d;
+  }
+  [[nodiscard]] std::string name() const {
+    return fmt::format("surface ({}, {}+{} lights{}{}{})",
+                       shading == Lit ? "lit" : shading == Unlit ? "unlit" : "mirror", pixel_lights,
+                       vertex_lights, textured ? ", textured" : "", fog ? ", fog" : "",
+                       reflect ? ", reflection" : "");
+  }
+};
+
 struct SurfaceProgram {
   GLuint id = 0;
-  GLint model, view_proj, normal_matrix, tex_st, color, main_tex, reflection_tex, mode, camera_pos,
-      light_count, pixel_light_count, light_dir, light_color, ambient, specular, rim, fog, fog_range,
-      viewport;
+  bool failed = false;     // did not build; its draws are skipped
+  std::uint64_t pass = 0;  // the pass whose uniforms it holds
+  GLint model, view_proj, normal_matrix, tex_st, color, main_tex, reflection_tex, reflect_tint, camera_pos,
+      light_dir, light_color, ambient, specular, rim, fog, fog_range, viewport;
   void locate() {
     const auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
     model = u("u_model");
@@ -97,10 +134,8 @@ struct SurfaceProgram {
     color = u("u_color");
     main_tex = u("u_main_tex");
     reflection_tex = u("u_reflection_tex");
-    mode = u("u_mode");
+    reflect_tint = u("u_reflect_tint");
     camera_pos = u("u_camera_pos");
-    light_count = u("u_light_count");  // -1 in the per-pixel variant: it has no per-vertex loop
-    pixel_light_count = u("u_pixel_light_count");
     light_dir = u("u_light_dir");
     light_color = u("u_light_color");
     ambient = u("u_ambient");
@@ -114,10 +149,11 @@ struct SurfaceProgram {
 
 struct SkyProgram {
   GLuint id = 0;
-  GLint camera_to_world, proj, top, horizon, ground, exposure, rotation, cloud_cover, sun_on, sun_dir,
-      sun_color;
+  bool failed = false;
+  GLint camera_to_world, proj, top, horizon, ground, exposure, rotation, clouds, sun_dir, sun_color;
   void locate() {
     const auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
+    clouds = u("u_clouds");
     camera_to_world = u("u_camera_to_world");
     proj = u("u_proj");
     top = u("u_top");
@@ -125,8 +161,6 @@ struct SkyProgram {
     ground = u("u_ground");
     exposure = u("u_exposure");
     rotation = u("u_rotation");
-    cloud_cover = u("u_cloud_cover");
-    sun_on = u("u_sun_on");
     sun_dir = u("u_sun_dir");
     sun_color = u("u_sun_color");
   }
@@ -134,6 +168,8 @@ struct SkyProgram {
 
 struct ParticleProgram {
   GLuint id = 0;
+  bool failed = false;
+  std::uint64_t pass = 0;
   GLint view_proj, tex, textured, round, tint;
   void locate() {
     view_proj = glGetUniformLocation(id, "u_view_proj");
@@ -199,11 +235,30 @@ class GlDevice final : public RenderDevice {
   GlContext& context_;
   Log& log_;
   bool es_;
-  // Every light per pixel, and the variant with the lights past the budget per vertex; begin_pass picks.
-  SurfaceProgram pixel_lit_;
-  SurfaceProgram vertex_lit_;
-  SurfaceProgram* surface_ = &pixel_lit_;
-  SkyProgram sky_;
+  // Built on first use: a frame pays only for the programs it draws with, and a program is compiled
+  // for exactly what it draws (see SurfaceVariant).
+  SurfaceProgram* surface(const SurfaceVariant& v);
+  SkyProgram* sky(bool clouds, bool sun);
+  /// The cloud layer's cover for `cover` (see kCloudBakeFragment), drawn the first time it is asked for;
+  /// 0 when it cannot be.
+  GLuint cloud_map(float cover);
+  bool build(GLuint& id, bool& failed, std::string_view vs, std::string_view fs, const std::string& name,
+             const std::string& defines = {});
+  void pass_uniforms(SurfaceProgram& s);
+
+  std::unordered_map<std::uint32_t, SurfaceProgram> surfaces_;
+  std::array<SkyProgram, 4> skies_{};  // clouds x sun
+  struct CloudMap {
+    float cover = -1.0f;
+    GLuint texture = 0;
+    std::uint64_t used = 0;  // the pass that last drew with it
+  };
+  // A few skies of a game (a level's, the menu's) are live in turn; each cover keeps its map.
+  std::array<CloudMap, 4> cloud_maps_{};
+  GLuint cloud_program_ = 0;
+  bool cloud_program_failed_ = false;
+  GLint cloud_cover_uniform_ = -1, cloud_size_uniform_ = -1;
+  std::uint64_t pass_serial_ = 0;
   ParticleProgram particle_;
   UiProgram ui_;
   GLuint current_program_ = 0;
@@ -231,25 +286,11 @@ bool GlDevice::init(std::string& error) {
                         version % 10, es_ ? "ES 3.0" : "3.3");
     return false;
   }
-  pixel_lit_.id = link(glsl::kSurfaceVertex, glsl::kSurfaceFragment, es_, "surface", error);
-  vertex_lit_.id = pixel_lit_.id ? link(glsl::kSurfaceVertex, glsl::kSurfaceFragment, es_,
-                                        "surface (vertex lights)", error, glsl::kVertexLightsDefine)
-                                 : 0;
-  sky_.id = vertex_lit_.id ? link(glsl::kSkyVertex, glsl::kSkyFragment, es_, "sky", error) : 0;
-  particle_.id = sky_.id ? link(glsl::kParticleVertex, glsl::kParticleFragment, es_, "particles", error) : 0;
-  ui_.id = particle_.id ? link(glsl::kUiVertex, glsl::kUiFragment, es_, "ui", error) : 0;
+  // Only the UI's program is built here (every frame draws the UI, and a context that cannot build it
+  // is no use); the scene's programs are built when a frame first needs each.
+  ui_.id = link(glsl::kUiVertex, glsl::kUiFragment, es_, "ui", error);
   if (!ui_.id) return false;
-  sky_.locate();
-  particle_.locate();
   ui_.locate();
-  for (SurfaceProgram* p : {&pixel_lit_, &vertex_lit_}) {
-    p->locate();
-    use(p->id);
-    glUniform1i(p->main_tex, 0);
-    glUniform1i(p->reflection_tex, 1);
-  }
-  use(particle_.id);
-  glUniform1i(particle_.tex, 0);
   use(ui_.id);
   glUniform1i(ui_.tex, 0);
 
@@ -292,8 +333,14 @@ GlDevice::~GlDevice() {
     glDeleteBuffers(1, &m.ibo);
   }
   for (auto& [id, t] : textures_) free(t);
-  const GLuint programs[] = {pixel_lit_.id, vertex_lit_.id, sky_.id, particle_.id, ui_.id};
-  for (GLuint p : programs)
+  for (auto& [key, p] : surfaces_)
+    if (p.id) glDeleteProgram(p.id);
+  for (SkyProgram& p : skies_)
+    if (p.id) glDeleteProgram(p.id);
+  for (CloudMap& c : cloud_maps_)
+    if (c.texture) glDeleteTextures(1, &c.texture);
+  if (cloud_program_) glDeleteProgram(cloud_program_);
+  for (GLuint p : {particle_.id, ui_.id})
     if (p) glDeleteProgram(p);
   glDeleteTextures(1, &white_);
   const GLuint vaos[] = {empty_vao_, ui_vao_, particle_vao_};
@@ -317,6 +364,121 @@ void GlDevice::check_errors(const char* where) {
     if (errors_logged_ < 8) log_.error(fmt::format("renderer: GL error 0x{:x} during {}", e, where));
     ++errors_logged_;
   }
+}
+
+bool GlDevice::build(GLuint& id, bool& failed, std::string_view vs, std::string_view fs, const std::string& name,
+                     const std::string& defines) {
+  if (id) return true;
+  if (failed) return false;
+  std::string error;
+  id = link(vs, fs, es_, name.c_str(), error, defines);
+  if (!id) {
+    failed = true;
+    log_.error(fmt::format("renderer: {}; what it draws is left out", error));
+    return false;
+  }
+  return true;
+}
+
+SurfaceProgram* GlDevice::surface(const SurfaceVariant& v) {
+  SurfaceProgram& p = surfaces_[v.key()];
+  if (!p.id) {
+    if (!build(p.id, p.failed, glsl::kSurfaceVertex, glsl::kSurfaceFragment, v.name(), v.defines())) return nullptr;
+    p.locate();
+    use(p.id);
+    glUniform1i(p.main_tex, 0);
+    glUniform1i(p.reflection_tex, 1);
+  }
+  return &p;
+}
+
+SkyProgram* GlDevice::sky(bool clouds, bool sun) {
+  SkyProgram& p = skies_[static_cast<std::size_t>(clouds) * 2 + static_cast<std::size_t>(sun)];
+  if (!p.id) {
+    const std::string defines = std::string(clouds ? "#define CLOUDS\n" : "") + (sun ? "#define SUN\n" : "");
+    if (!build(p.id, p.failed, glsl::kSkyVertex, glsl::kSkyFragment,
+               fmt::format("sky{}{}", clouds ? " with clouds" : "", sun ? " and sun" : ""), defines))
+      return nullptr;
+    p.locate();
+    use(p.id);
+    glUniform1i(p.clouds, 0);
+  }
+  return &p;
+}
+
+GLuint GlDevice::cloud_map(float cover) {
+  constexpr int kSize = 512;
+  CloudMap* slot = &cloud_maps_[0];
+  for (CloudMap& c : cloud_maps_) {
+    if (c.texture && c.cover == cover) {
+      c.used = pass_serial_;
+      return c.texture;
+    }
+    if (c.used < slot->used) slot = &c;
+  }
+  if (!build(cloud_program_, cloud_program_failed_, glsl::kSkyVertex, glsl::kCloudBakeFragment, "cloud layer"))
+    return 0;
+  cloud_cover_uniform_ = glGetUniformLocation(cloud_program_, "u_cloud_cover");
+  cloud_size_uniform_ = glGetUniformLocation(cloud_program_, "u_size");
+  // Drawn in the middle of a pass: put back what the pass had bound.
+  GLint bound = 0, viewport[4] = {};
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  if (!slot->texture) glGenTextures(1, &slot->texture);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, slot->texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kSize, kSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot->texture, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  blend(false);
+  glViewport(0, 0, kSize, kSize);
+  use(cloud_program_);
+  glUniform1f(cloud_cover_uniform_, cover);
+  glUniform2f(cloud_size_uniform_, static_cast<float>(kSize), static_cast<float>(kSize));
+  glBindVertexArray(empty_vao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+  glDeleteFramebuffers(1, &fbo);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  // Every pass draws scissored to its viewport with depth testing and culling (the sky sets its own).
+  glEnable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  slot->cover = cover;
+  slot->used = pass_serial_;
+  check_errors("drawing the cloud layer");
+  return slot->texture;
+}
+
+// The pass's camera, lights and fog, given to a surface program the first time a pass draws with it.
+void GlDevice::pass_uniforms(SurfaceProgram& s) {
+  if (s.pass == pass_serial_) return;
+  s.pass = pass_serial_;
+  const PassSetup& p = pass_;
+  glUniformMatrix4fv(s.view_proj, 1, GL_FALSE, glm::value_ptr(p.view_projection));
+  glUniform3fv(s.camera_pos, 1, glm::value_ptr(p.camera_position));
+  float dirs[12] = {}, colors[12] = {};
+  for (int i = 0; i < p.light_count && i < kMaxLights; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    std::memcpy(&dirs[i * 3], glm::value_ptr(p.lights[k].to_light), sizeof(float) * 3);
+    std::memcpy(&colors[i * 3], glm::value_ptr(p.lights[k].color), sizeof(float) * 3);
+  }
+  glUniform3fv(s.light_dir, kMaxLights, dirs);
+  glUniform3fv(s.light_color, kMaxLights, colors);
+  glUniform3fv(s.ambient, 1, glm::value_ptr(p.ambient));
+  glUniform4f(s.fog, p.fog_color.r, p.fog_color.g, p.fog_color.b, p.fog ? 1.0f : 0.0f);
+  glUniform2f(s.fog_range, p.fog_start, p.fog_end);
+  glUniform4f(s.viewport, static_cast<float>(p.viewport.x), static_cast<float>(p.viewport.y),
+              static_cast<float>(p.viewport.z), static_cast<float>(p.viewport.w));
 }
 
 void GlDevice::use(GLuint program) {
@@ -488,7 +650,7 @@ void GlDevice::begin_pass(const PassSetup& p) {
   if (p.target) fbo = target(*p.target)->fbo;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(p.viewport.x, p.viewport.y, p.viewport.z, p.viewport.w);
-  glScissor(p.viewport.x, p.viewport.y, p.viewport.z, p.viewport.w);
+  glScissor(p.scissor.x, p.scissor.y, p.scissor.z, p.scissor.w);
   glEnable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
@@ -508,33 +670,17 @@ void GlDevice::begin_pass(const PassSetup& p) {
   glFrontFace(p.invert_culling ? GL_CCW : GL_CW);
   blend(false);
 
-  // Only a budget below the pass's lights needs the per-vertex work (and its interpolated terms).
-  surface_ = p.pixel_light_count < p.light_count ? &vertex_lit_ : &pixel_lit_;
-  const SurfaceProgram& s = *surface_;
-  use(s.id);
-  glUniformMatrix4fv(s.view_proj, 1, GL_FALSE, glm::value_ptr(p.view_projection));
-  glUniform3fv(s.camera_pos, 1, glm::value_ptr(p.camera_position));
-  glUniform1i(s.light_count, p.light_count);
-  glUniform1i(s.pixel_light_count, std::min(p.pixel_light_count, p.light_count));
-  float dirs[12] = {}, colors[12] = {};
-  for (int i = 0; i < p.light_count && i < kMaxLights; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    std::memcpy(&dirs[i * 3], glm::value_ptr(p.lights[k].to_light), sizeof(float) * 3);
-    std::memcpy(&colors[i * 3], glm::value_ptr(p.lights[k].color), sizeof(float) * 3);
-  }
-  glUniform3fv(s.light_dir, kMaxLights, dirs);
-  glUniform3fv(s.light_color, kMaxLights, colors);
-  glUniform3fv(s.ambient, 1, glm::value_ptr(p.ambient));
-  glUniform4f(s.fog, p.fog_color.r, p.fog_color.g, p.fog_color.b, p.fog ? 1.0f : 0.0f);
-  glUniform2f(s.fog_range, p.fog_start, p.fog_end);
-  glUniform4f(s.viewport, static_cast<float>(p.viewport.x), static_cast<float>(p.viewport.y),
-              static_cast<float>(p.viewport.z), static_cast<float>(p.viewport.w));
-  use(particle_.id);
-  glUniformMatrix4fv(particle_.view_proj, 1, GL_FALSE, glm::value_ptr(p.view_projection));
+  // Programs pick up the pass's camera and lights when they first draw in it.
+  ++pass_serial_;
 }
 
 void GlDevice::draw_sky(const SkyDraw& s) {
   const Material& m = *s.material;
+  const float cover = s.clouds ? std::clamp(m.get_float("_CloudCover", 0.5f), 0.0f, 1.0f) : 0.0f;
+  const GLuint clouds = cover > 0.0f ? cloud_map(cover) : 0;
+  SkyProgram* program = sky(clouds != 0, s.sun);
+  if (!program) return;
+  const SkyProgram& sky_ = *program;
   use(sky_.id);
   glUniformMatrix3fv(sky_.camera_to_world, 1, GL_FALSE, glm::value_ptr(s.camera_to_world));
   glUniform4fv(sky_.proj, 1, glm::value_ptr(s.projection_terms));
@@ -545,9 +691,12 @@ void GlDevice::draw_sky(const SkyDraw& s) {
   glUniform3f(sky_.horizon, horizon.r, horizon.g, horizon.b);
   glUniform3f(sky_.ground, ground.r, ground.g, ground.b);
   glUniform1f(sky_.exposure, m.get_float("_Exposure", 1.0f));
-  glUniform1f(sky_.rotation, glm::radians(m.get_float("_Rotation", 0.0f)));
-  glUniform1f(sky_.cloud_cover, s.clouds ? std::clamp(m.get_float("_CloudCover", 0.5f), 0.0f, 1.0f) : 0.0f);
-  glUniform1f(sky_.sun_on, s.sun ? 1.0f : 0.0f);
+  const float turn = glm::radians(m.get_float("_Rotation", 0.0f));
+  glUniform2f(sky_.rotation, std::cos(turn), std::sin(turn));
+  if (clouds) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, clouds);
+  }
   glUniform3fv(sky_.sun_dir, 1, glm::value_ptr(s.sun_direction));
   glUniform3fv(sky_.sun_color, 1, glm::value_ptr(s.sun_color));
   // Drawn after the opaque objects at the far plane, so the depth test leaves out every pixel they
@@ -621,7 +770,32 @@ void GlDevice::draw_mesh(const MeshDraw& d) {
   GpuMesh* g = upload(*d.mesh);
   if (!g || d.range.count == 0) return;
   const Material& m = *d.material;
-  use(surface_->id);
+  SurfaceVariant v;
+  v.shading = m.shader == ShaderKind::Unlit    ? SurfaceVariant::Unlit
+              : m.shader == ShaderKind::Mirror ? SurfaceVariant::Mirror
+                                               : SurfaceVariant::Lit;
+  if (v.shading == SurfaceVariant::Lit) {
+    const int lights = std::clamp(pass_.light_count, 0, kMaxLights);
+    const int pixel = std::clamp(pass_.pixel_light_count, 0, lights);
+    v.pixel_lights = static_cast<std::uint8_t>(pixel);
+    v.vertex_lights = static_cast<std::uint8_t>(lights - pixel);
+  }
+  // A texture the pass draws into is read as white, as if there were none.
+  const Texture* main = m.main_texture.get();
+  v.textured = main && main != pass_target_;
+  v.fog = pass_.fog;
+  const Texture* reflection = nullptr;
+  if (v.shading == SurfaceVariant::Mirror) {
+    reflection = m.texture_ptr("_ReflectionTex");
+  } else if (d.overlay) {
+    reflection = d.overlay->texture_ptr("_ReflectionTex");
+    v.reflect = true;
+  }
+  SurfaceProgram* program = surface(v);
+  if (!program) return;
+  SurfaceProgram& s = *program;
+  use(s.id);
+  pass_uniforms(s);
   const bool transparent = m.blend == BlendMode::Transparent;
   blend(transparent);
   glDepthMask(transparent ? GL_FALSE : GL_TRUE);
@@ -630,17 +804,18 @@ void GlDevice::draw_mesh(const MeshDraw& d) {
   else
     glEnable(GL_CULL_FACE);
 
-  glUniformMatrix4fv(surface_->model, 1, GL_FALSE, glm::value_ptr(d.model));
+  glUniformMatrix4fv(s.model, 1, GL_FALSE, glm::value_ptr(d.model));
   const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(d.model)));
-  glUniformMatrix3fv(surface_->normal_matrix, 1, GL_FALSE, glm::value_ptr(normal));
-  glUniform4f(surface_->tex_st, m.texture_scale.x, m.texture_scale.y, m.texture_offset.x, m.texture_offset.y);
-  glUniform4fv(surface_->color, 1, glm::value_ptr(m.color));
-  const int mode = m.shader == ShaderKind::Unlit ? 1 : (m.shader == ShaderKind::Mirror ? 2 : 0);
-  glUniform1i(surface_->mode, mode);
-  glUniform1f(surface_->specular, m.get_float("_Specular", 0.2f));
-  glUniform1f(surface_->rim, m.get_float("_Rim", 0.15f));
-  bind(0, m.main_texture.get());
-  bind(1, mode == 2 ? m.texture_ptr("_ReflectionTex") : nullptr);
+  glUniformMatrix3fv(s.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal));
+  glUniform4f(s.tex_st, m.texture_scale.x, m.texture_scale.y, m.texture_offset.x, m.texture_offset.y);
+  glUniform4fv(s.color, 1, glm::value_ptr(m.color));
+  if (v.shading == SurfaceVariant::Lit) {
+    glUniform1f(s.specular, m.get_float("_Specular", 0.2f));
+    glUniform1f(s.rim, m.get_float("_Rim", 0.15f));
+  }
+  if (v.reflect) glUniform4fv(s.reflect_tint, 1, glm::value_ptr(d.overlay->color));
+  if (v.textured) bind(0, main);
+  if (v.shading == SurfaceVariant::Mirror || v.reflect) bind(1, reflection);
 
   glBindVertexArray(g->vao);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.range.count), GL_UNSIGNED_INT,
@@ -649,7 +824,18 @@ void GlDevice::draw_mesh(const MeshDraw& d) {
 
 void GlDevice::draw_particles(std::span<const ParticleVertex> vertices, const ParticleDraw& d) {
   if (vertices.empty()) return;
+  if (!particle_.id) {
+    if (!build(particle_.id, particle_.failed, glsl::kParticleVertex, glsl::kParticleFragment, "particles"))
+      return;
+    particle_.locate();
+    use(particle_.id);
+    glUniform1i(particle_.tex, 0);
+  }
   use(particle_.id);
+  if (particle_.pass != pass_serial_) {
+    particle_.pass = pass_serial_;
+    glUniformMatrix4fv(particle_.view_proj, 1, GL_FALSE, glm::value_ptr(pass_.view_projection));
+  }
   blend(true);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);

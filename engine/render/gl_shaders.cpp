@@ -1,19 +1,32 @@
 #include "engine/render/gl_shaders.h"
 
+#include <fmt/format.h>
+
 namespace ks::glsl {
 
 std::string with_header(std::string_view source, bool es, std::string_view defines) {
   // Both stages get the same default precisions: a uniform both declare must match in ES.
   std::string out =
       es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+  out += fmt::format("#define CLOUD_REACH {:.3f}\n", kCloudReach);
   out += defines;
   out += source;
   return out;
 }
 
-// Lit, unlit and mirror surfaces share one program; u_mode picks the shading. It is built twice: without
-// VERTEX_LIGHTS every light is shaded per pixel; with it the lights past u_pixel_light_count are lit at
-// the vertices and interpolated, which spares the fragments their per-light work.
+// Lit, unlit and mirror surfaces. The source is one; each program built from it is specialised by defines
+// to exactly what a draw needs (see SurfaceVariant in the device): a software rasteriser runs every branch
+// of a shader for every pixel, masked, so a program that carries no unused branch, texture fetch or light
+// loop is the cheapest one to run. The defines:
+//   SHADING_LIT / SHADING_UNLIT / SHADING_MIRROR  how the surface is shaded
+//   PIXEL_LIGHTS n   lights 0..n-1 of u_light_dir/u_light_color are shaded per pixel (lit only)
+//   VERTEX_LIGHTS n  lights n_pixel..n_pixel+n-1 are lit at the vertices and interpolated, which spares the
+//                    fragments their per-light work (lit only)
+//   MAIN_TEX         the material has a main texture (without one it would multiply by white)
+//   FOG              linear fog
+//   REFLECT          a transparent mirror pass over this surface, done in the same pass: the reflection
+//                    tinted by u_reflect_tint, blended over the shaded surface by the tint's alpha, exactly
+//                    what drawing it again with blending would give, without shading the pixels twice
 const std::string_view kSurfaceVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -27,11 +40,8 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
-#ifdef VERTEX_LIGHTS
-uniform int u_mode;
+#if defined(SHADING_LIT) && VERTEX_LIGHTS > 0
 uniform vec3 u_camera_pos;
-uniform int u_light_count;
-uniform int u_pixel_light_count;
 uniform vec3 u_light_dir[4];
 uniform vec3 u_light_color[4];
 uniform float u_specular;
@@ -41,6 +51,14 @@ out vec3 v_diffuse_back;
 out vec3 v_specular_front;
 out vec3 v_specular_back;
 #endif
+// x^48 by squaring: a software rasteriser's pow is an exp2 of a log2, several times dearer.
+float pow48(float x) {
+  float x2 = x * x;
+  float x4 = x2 * x2;
+  float x8 = x4 * x4;
+  float x16 = x8 * x8;
+  return x16 * x16 * x16;
+}
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   v_world = world.xyz;
@@ -48,28 +66,24 @@ void main() {
   v_uv = a_uv * u_tex_st.xy + u_tex_st.zw;
   v_color = a_color;
   gl_Position = u_view_proj * world;
-#ifdef VERTEX_LIGHTS
+#if defined(SHADING_LIT) && VERTEX_LIGHTS > 0
   v_diffuse_front = vec3(0.0);
   v_diffuse_back = vec3(0.0);
   v_specular_front = vec3(0.0);
   v_specular_back = vec3(0.0);
-  if (u_mode == 0) {
-    vec3 n = normalize(v_normal);
-    vec3 v = normalize(u_camera_pos - v_world);
-    for (int i = 0; i < 4; ++i) {
-      if (i >= u_light_count) break;
-      if (i < u_pixel_light_count) continue;
-      // The same terms as the per-pixel loop, for the side the light falls on.
-      float ndl = dot(n, u_light_dir[i]);
-      if (ndl > 0.0) {
-        vec3 h = normalize(u_light_dir[i] + v);
-        v_diffuse_front += u_light_color[i] * ndl;
-        v_specular_front += u_light_color[i] * pow(max(dot(n, h), 0.0), 48.0) * u_specular;
-      } else if (ndl < 0.0) {
-        vec3 h = normalize(u_light_dir[i] + v);
-        v_diffuse_back -= u_light_color[i] * ndl;
-        v_specular_back += u_light_color[i] * pow(max(-dot(n, h), 0.0), 48.0) * u_specular;
-      }
+  vec3 n = normalize(v_normal);
+  vec3 v = normalize(u_camera_pos - v_world);
+  for (int i = PIXEL_LIGHTS; i < PIXEL_LIGHTS + VERTEX_LIGHTS; ++i) {
+    // The same terms as the per-pixel loop, for the side the light falls on.
+    float ndl = dot(n, u_light_dir[i]);
+    if (ndl > 0.0) {
+      vec3 h = normalize(u_light_dir[i] + v);
+      v_diffuse_front += u_light_color[i] * ndl;
+      v_specular_front += u_light_color[i] * pow48(max(dot(n, h), 0.0)) * u_specular;
+    } else if (ndl < 0.0) {
+      vec3 h = normalize(u_light_dir[i] + v);
+      v_diffuse_back -= u_light_color[i] * ndl;
+      v_specular_back += u_light_color[i] * pow48(max(-dot(n, h), 0.0)) * u_specular;
     }
   }
 #endif
@@ -81,62 +95,97 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
-#ifdef VERTEX_LIGHTS
+uniform vec4 u_color;
+#ifdef MAIN_TEX
+uniform sampler2D u_main_tex;
+#endif
+#if defined(SHADING_MIRROR) || defined(REFLECT)
+uniform sampler2D u_reflection_tex;
+uniform vec4 u_viewport;
+#endif
+#ifdef REFLECT
+uniform vec4 u_reflect_tint;
+#endif
+#if defined(SHADING_LIT) || defined(FOG)
+uniform vec3 u_camera_pos;
+#endif
+#ifdef SHADING_LIT
+#if VERTEX_LIGHTS > 0
 in vec3 v_diffuse_front;
 in vec3 v_diffuse_back;
 in vec3 v_specular_front;
 in vec3 v_specular_back;
 #endif
-uniform vec4 u_color;
-uniform sampler2D u_main_tex;
-uniform sampler2D u_reflection_tex;
-uniform int u_mode;
-uniform vec3 u_camera_pos;
-uniform int u_pixel_light_count;
 uniform vec3 u_light_dir[4];
 uniform vec3 u_light_color[4];
 uniform vec3 u_ambient;
 uniform float u_specular;
 uniform float u_rim;
+#endif
+#ifdef FOG
 uniform vec4 u_fog;
 uniform vec2 u_fog_range;
-uniform vec4 u_viewport;
-layout(location = 0) out vec4 out_color;
-void main() {
-  vec4 base = u_color * texture(u_main_tex, v_uv) * v_color;
-  vec3 rgb = base.rgb;
-  if (u_mode == 0) {
-    vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 v = normalize(u_camera_pos - v_world);
-    vec3 light = u_ambient;
-    vec3 highlight = vec3(0.0);
-#ifdef VERTEX_LIGHTS
-    light += gl_FrontFacing ? v_diffuse_front : v_diffuse_back;
-    highlight += gl_FrontFacing ? v_specular_front : v_specular_back;
 #endif
-    for (int i = 0; i < 4; ++i) {
-      if (i >= u_pixel_light_count) break;
-      float ndl = dot(n, u_light_dir[i]);
-      light += u_light_color[i] * max(ndl, 0.0);
-      if (ndl > 0.0) {
-        vec3 h = normalize(u_light_dir[i] + v);
-        highlight += u_light_color[i] * pow(max(dot(n, h), 0.0), 48.0) * u_specular;
-      }
-    }
-    // A thin rim of the sky's light keeps silhouettes readable against dark backgrounds.
-    float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0) * u_rim;
-    rgb = rgb * light + highlight + rim * (u_ambient + 0.25);
-  } else if (u_mode == 2) {
-    vec2 screen = (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw;
-    rgb *= texture(u_reflection_tex, screen).rgb;
+layout(location = 0) out vec4 out_color;
+// x^48 by squaring: a software rasteriser's pow is an exp2 of a log2, several times dearer.
+float pow48(float x) {
+  float x2 = x * x;
+  float x4 = x2 * x2;
+  float x8 = x4 * x4;
+  float x16 = x8 * x8;
+  return x16 * x16 * x16;
+}
+void main() {
+#ifdef MAIN_TEX
+  vec4 base = u_color * texture(u_main_tex, v_uv) * v_color;
+#else
+  vec4 base = u_color * v_color;
+#endif
+  vec3 rgb = base.rgb;
+#ifdef SHADING_LIT
+  vec3 n = normalize(v_normal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 v = normalize(u_camera_pos - v_world);
+  vec3 light = u_ambient;
+  vec3 highlight = vec3(0.0);
+#if VERTEX_LIGHTS > 0
+  light += gl_FrontFacing ? v_diffuse_front : v_diffuse_back;
+  highlight += gl_FrontFacing ? v_specular_front : v_specular_back;
+#endif
+#if PIXEL_LIGHTS > 0
+  for (int i = 0; i < PIXEL_LIGHTS; ++i) {
+    float ndl = dot(n, u_light_dir[i]);
+    light += u_light_color[i] * max(ndl, 0.0);
+    vec3 h = normalize(u_light_dir[i] + v);
+    highlight += u_light_color[i] * (ndl > 0.0 ? pow48(max(dot(n, h), 0.0)) * u_specular : 0.0);
   }
-  if (u_fog.a > 0.5) {
-    float d = length(u_camera_pos - v_world);
-    float f = clamp((d - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
-    rgb = mix(rgb, u_fog.rgb, f);
-  }
+#endif
+  // A thin rim of the sky's light keeps silhouettes readable against dark backgrounds.
+  float edge = 1.0 - clamp(dot(n, v), 0.0, 1.0);
+  float rim = edge * edge * edge * u_rim;
+  rgb = rgb * light + highlight + rim * (u_ambient + 0.25);
+#endif
+#if defined(SHADING_MIRROR) || defined(REFLECT)
+  vec3 reflected = texture(u_reflection_tex, (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw).rgb;
+#endif
+#ifdef SHADING_MIRROR
+  rgb *= reflected;
+#endif
+#ifdef FOG
+  float d = length(u_camera_pos - v_world);
+  float f = clamp((d - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
+  rgb = mix(rgb, u_fog.rgb, f);
+#endif
+#ifdef REFLECT
+  vec3 m = u_reflect_tint.rgb * v_color.rgb * reflected;
+#ifdef FOG
+  m = mix(m, u_fog.rgb, f);
+#endif
+  float a = u_reflect_tint.a * v_color.a;
+  out_color = vec4(m * a + rgb * (1.0 - a), a + base.a * (1.0 - a));
+#else
   out_color = vec4(rgb, base.a);
+#endif
 }
 )";
 
@@ -152,17 +201,14 @@ void main() {
 }
 )";
 
-const std::string_view kSkyFragment = R"(
-in vec3 v_dir;
-uniform vec3 u_top;
-uniform vec3 u_horizon;
-uniform vec3 u_ground;
-uniform float u_exposure;
-uniform float u_rotation;
+// Clouds lie on a flat layer overhead: a direction r (unit, r.y > 0) meets it at q = r.xz / (r.y + 0.12),
+// and the cover there is a fixed function of q and the sky's cloud cover. Value noise is the dearest part
+// of the sky per pixel, so the cover is drawn once into a texture over q in [-kCloudReach, kCloudReach]
+// (kCloudBakeFragment, into a 512x512 map: about ten texels a noise cell, smooth under bilinear filtering)
+// and the sky reads it back with one fetch.
+const std::string_view kCloudBakeFragment = R"(
 uniform float u_cloud_cover;
-uniform float u_sun_on;
-uniform vec3 u_sun_dir;
-uniform vec3 u_sun_color;
+uniform vec2 u_size;
 layout(location = 0) out vec4 out_color;
 float hash(vec3 p) {
   p = fract(p * 0.3183099 + 0.1);
@@ -179,24 +225,55 @@ float noise(vec3 x) {
                  mix(hash(i + vec3(0.0, 1.0, 1.0)), hash(i + vec3(1.0, 1.0, 1.0)), f.x), f.y), f.z);
 }
 void main() {
+  // Texel centres: the texture's [0, 1] spans q's [-reach, reach].
+  vec2 q = (gl_FragCoord.xy / u_size * 2.0 - 1.0) * CLOUD_REACH;
+  float n = noise(vec3(q * 1.3, 0.5)) * 0.65 + noise(vec3(q * 2.9, 3.5)) * 0.35;
+  out_color = vec4(smoothstep(1.0 - u_cloud_cover, 1.25 - u_cloud_cover, n), 0.0, 0.0, 1.0);
+}
+)";
+
+const std::string_view kSkyFragment = R"(
+in vec3 v_dir;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+uniform float u_exposure;
+uniform vec2 u_rotation;  // cos and sin of the turn about Y
+#ifdef CLOUDS
+uniform sampler2D u_clouds;
+#endif
+#ifdef SUN
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+#endif
+layout(location = 0) out vec4 out_color;
+void main() {
   vec3 d = normalize(v_dir);
-  float c = cos(u_rotation);
-  float s = sin(u_rotation);
-  vec3 r = vec3(c * d.x + s * d.z, d.y, -s * d.x + c * d.z);
+  vec3 r = vec3(u_rotation.x * d.x + u_rotation.y * d.z, d.y, -u_rotation.y * d.x + u_rotation.x * d.z);
   float h = r.y;
-  vec3 col = h >= 0.0 ? mix(u_horizon, u_top, pow(h, 0.5))
-                      : mix(u_horizon, u_ground, pow(min(-h * 4.0, 1.0), 0.5));
-  if (h > 0.0 && u_cloud_cover > 0.0) {
+  vec3 col = h >= 0.0 ? mix(u_horizon, u_top, sqrt(h)) : mix(u_horizon, u_ground, sqrt(min(-h * 4.0, 1.0)));
+#ifdef CLOUDS
+  if (h > 0.0) {
     // Clouds on a flat layer overhead, thinning toward the horizon.
     vec2 q = r.xz / (h + 0.12);
-    float n = noise(vec3(q * 1.3, 0.5)) * 0.65 + noise(vec3(q * 2.9, 3.5)) * 0.35;
-    float cover = smoothstep(1.0 - u_cloud_cover, 1.25 - u_cloud_cover, n) * smoothstep(0.0, 0.2, h);
+    float cover = texture(u_clouds, q * (0.5 / CLOUD_REACH) + 0.5).r * smoothstep(0.0, 0.2, h);
     col = mix(col, vec3(0.93 + 0.07 * h), cover * 0.85);
   }
-  if (u_sun_on > 0.5) {
-    float sd = max(dot(d, u_sun_dir), 0.0);
-    col += u_sun_color * (pow(sd, 900.0) * 3.0 + pow(sd, 10.0) * 0.2);
-  }
+#endif
+#ifdef SUN
+  // sd^900 (the disc) and sd^10 (the glow) by squaring.
+  float sd = max(dot(d, u_sun_dir), 0.0);
+  float s2 = sd * sd;
+  float s4 = s2 * s2;
+  float s8 = s4 * s4;
+  float s16 = s8 * s8;
+  float s32 = s16 * s16;
+  float s64 = s32 * s32;
+  float s128 = s64 * s64;
+  float s256 = s128 * s128;
+  float s512 = s256 * s256;
+  col += u_sun_color * (s512 * s256 * s128 * s4 * 3.0 + s8 * s2 * 0.2);
+#endif
   out_color = vec4(col * u_exposure, 1.0);
 }
 )";

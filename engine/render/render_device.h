@@ -27,6 +27,7 @@ struct DirectionalLightData {
 struct PassSetup {
   const RenderTexture* target = nullptr;  // null: the frame (the screen)
   glm::ivec4 viewport{0};                 // pixels: x, y from the bottom-left, width, height
+  glm::ivec4 scissor{0};                  // pixels, the part of the viewport cleared and drawn
   bool clear_color = false;
   bool clear_depth = false;
   glm::vec4 color{0.0f};
@@ -61,6 +62,9 @@ struct MeshDraw {
   Submesh range;
   const Material* material = nullptr;
   glm::mat4 model{1.0f};
+  /// A transparent Mirror material of the same renderer and submesh, without a main texture, drawn over
+  /// `material` in the same draw (one pass over the pixels instead of two); null for none.
+  const Material* overlay = nullptr;
 };
 
 struct ParticleVertex {

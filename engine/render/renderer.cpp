@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,7 @@ struct PassScratch {
     const Mesh* mesh = nullptr;
     Submesh range;
     const Material* material = nullptr;
+    const Material* overlay = nullptr;  // a mirror pass drawn with it (MeshDraw::overlay)
     const ParticleSystem* particles = nullptr;
     glm::mat4 model{1.0f};
     float depth = 0.0f;
@@ -263,11 +265,25 @@ void Renderer::render_pass(Camera& cam) {
   const glm::mat4 view_projection = projection * view;
   const glm::mat4 camera_to_world = glm::inverse(view);
   const glm::vec3 eye(camera_to_world[3]);
-  const Frustum frustum(view_projection);
+  // A scissor narrows what is drawn to part of the view, and the frustum objects are culled by with it:
+  // the sub-rectangle's clip space stretched over the whole of it.
+  const glm::vec4 sr = glm::clamp(cam.scissor_rect, glm::vec4(0.0f), glm::vec4(1.0f));
+  const glm::vec2 s0(sr.x, sr.y), s1(std::min(sr.x + sr.z, 1.0f), std::min(sr.y + sr.w, 1.0f));
+  const bool scissored = s0.x > 0.0f || s0.y > 0.0f || s1.x < 1.0f || s1.y < 1.0f;
+  const bool nothing = s1.x <= s0.x || s1.y <= s0.y;
+  glm::mat4 crop(1.0f);
+  if (scissored && s1.x > s0.x && s1.y > s0.y) {
+    crop[0][0] = 1.0f / (s1.x - s0.x);
+    crop[1][1] = 1.0f / (s1.y - s0.y);
+    crop[3][0] = -(s0.x + s1.x - 1.0f) / (s1.x - s0.x);
+    crop[3][1] = -(s0.y + s1.y - 1.0f) / (s1.y - s0.y);
+  }
+  const Frustum frustum(crop * view_projection);
   const std::uint64_t frame = MeshRenderer::frames_rendered_;
 
   s.visible.clear();
   for (MeshRenderer* r : MeshRenderer::all()) {
+    if (nothing) break;
     if (!r->mesh || r->materials_.empty() || !cam.sees_layer(r->object().layer())) continue;
     if (!frustum.touches(r->world_bounds())) {
       ++building_.renderers_culled;
@@ -296,14 +312,30 @@ void Renderer::render_pass(Camera& cam) {
     const glm::vec3 centre = glm::vec3(model * glm::vec4(r->mesh->bounds().center(), 1.0f));
     const float depth = -(view * glm::vec4(centre, 1.0f)).z;
     bool drawn = false;
+    const std::size_t own_opaque = s.opaque.size();
     for (std::size_t i = 0; i < r->materials_.size(); ++i) {
       const Material* m = r->materials_[i].get();
       if (!m || m->shader == ShaderKind::Sky) continue;
       // A mirror without a reflection this frame (the quality's budget, or switched off) lays nothing over
       // its surface.
       if (m->shader == ShaderKind::Mirror && !m->texture_ptr("_ReflectionTex")) continue;
+      const Submesh range = r->mesh->submesh(i);
+      // A see-through mirror pass over an opaque surface of this renderer is drawn with it: the same
+      // picture, but the pixels are shaded once and nothing else can slip between the two.
+      if (m->shader == ShaderKind::Mirror && m->blend == BlendMode::Transparent && !m->main_texture) {
+        const auto base = std::find_if(s.opaque.begin() + static_cast<std::ptrdiff_t>(own_opaque), s.opaque.end(),
+                                       [&](const PassScratch::Item& it) {
+                                         return !it.overlay && it.material->shader != ShaderKind::Mirror &&
+                                                it.material->double_sided == m->double_sided &&
+                                                it.range.first == range.first && it.range.count == range.count;
+                                       });
+        if (base != s.opaque.end()) {
+          base->overlay = m;
+          continue;
+        }
+      }
       auto& list = m->blend == BlendMode::Transparent ? s.transparent : s.opaque;
-      list.push_back({r->mesh.get(), r->mesh->submesh(i), m, nullptr, model, depth,
+      list.push_back({r->mesh.get(), range, m, nullptr, nullptr, model, depth,
                       static_cast<std::uint32_t>(list.size())});
       drawn = true;
     }
@@ -336,6 +368,16 @@ void Renderer::render_pass(Camera& cam) {
                      std::max(1, static_cast<int>(std::lround(v.w)))};
     pass.target = scene_target_.get();
     scene_drawn_ = true;
+  }
+  pass.scissor = pass.viewport;
+  if (scissored) {
+    // Whole pixels that cover the rectangle; an empty one draws nothing but stays a valid box.
+    const glm::vec4 v(pass.viewport);
+    const int x0 = static_cast<int>(std::floor(v.x + s0.x * v.z));
+    const int y0 = static_cast<int>(std::floor(v.y + s0.y * v.w));
+    const int x1 = static_cast<int>(std::ceil(v.x + s1.x * v.z));
+    const int y1 = static_cast<int>(std::ceil(v.y + s1.y * v.w));
+    pass.scissor = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
   }
   pass.view = view;
   pass.projection = projection;
@@ -394,7 +436,7 @@ void Renderer::render_pass(Camera& cam) {
   device_->begin_pass(pass);
 
   for (const auto& item : s.opaque) {
-    device_->draw_mesh({item.mesh, item.range, item.material, item.model});
+    device_->draw_mesh({item.mesh, item.range, item.material, item.model, item.overlay});
     ++building_.draw_calls;
     building_.triangles += item.range.count / 3;
   }

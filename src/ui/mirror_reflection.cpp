@@ -86,6 +86,39 @@ glm::vec4 MirrorReflection::CameraSpacePlane(const glm::mat4& world_to_camera, g
   return {cnormal, -glm::dot(cpos, cnormal)};
 }
 
+glm::vec4 MirrorReflection::ScreenRect(const ks::Camera& viewer, const ks::Bounds& bounds, float margin) {
+  const glm::vec4 whole(0.0f, 0.0f, 1.0f, 1.0f);
+  const glm::mat4 vp = viewer.projection_matrix() * viewer.world_to_camera_matrix();
+  glm::vec4 corner[8];
+  for (int i = 0; i < 8; ++i)
+    corner[i] = vp * glm::vec4(i & 1 ? bounds.max.x : bounds.min.x, i & 2 ? bounds.max.y : bounds.min.y,
+                               i & 4 ? bounds.max.z : bounds.min.z, 1.0f);
+  // The box's part in front of the eye: its corners there, and where its edges cross the near side.
+  constexpr float kNear = 1e-4f;
+  glm::vec2 lo(1e30f), hi(-1e30f);
+  int points = 0;
+  const auto take = [&](const glm::vec4& c) {
+    const glm::vec2 ndc = glm::clamp(glm::vec2(c) / c.w, glm::vec2(-1.0f), glm::vec2(1.0f));
+    lo = glm::min(lo, ndc);
+    hi = glm::max(hi, ndc);
+    ++points;
+  };
+  for (int i = 0; i < 8; ++i) {
+    if (corner[i].w > kNear) take(corner[i]);
+    for (int axis = 1; axis < 8; axis <<= 1) {
+      const int j = i | axis;
+      if (j == i) continue;
+      const glm::vec4 &a = corner[i], &b = corner[j];
+      if ((a.w > kNear) != (b.w > kNear)) take(glm::mix(a, b, (kNear - a.w) / (b.w - a.w)));
+    }
+  }
+  if (points == 0 || !std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) || !std::isfinite(hi.y))
+    return whole;
+  const glm::vec2 from = glm::clamp(lo * 0.5f + 0.5f - margin, 0.0f, 1.0f);
+  const glm::vec2 to = glm::clamp(hi * 0.5f + 0.5f + margin, 0.0f, 1.0f);
+  return {from.x, from.y, std::max(0.0f, to.x - from.x), std::max(0.0f, to.y - from.y)};
+}
+
 ks::Camera* MirrorReflection::reflection_camera_for(const ks::Camera& viewer) const {
   for (const Reflector& r : m_ReflectionCameras)
     if (r.viewer.get() == &viewer) return r.camera.get();
@@ -135,6 +168,8 @@ void MirrorReflection::on_will_render(ks::Camera& /*camera*/) {
 
   reflection.culling_mask = m_ReflectLayers & ~(1u << kUnreflectedLayer);
   reflection.target_texture = m_ReflectionTexture;
+  // Only where the surface is on screen, and a couple of texels round it for the filtering.
+  reflection.scissor_rect = ScreenRect(*cam, surface->world_bounds(), 2.0f / static_cast<float>(size));
 
   // The mirrored view flips every triangle's winding.
   const bool old_culling = ks::Camera::invert_culling;

@@ -19,6 +19,7 @@
 #include "engine/core/handle.h"
 
 namespace ks {
+struct Bounds;
 class Camera;
 class MeshRenderer;
 class RenderTexture;
@@ -46,6 +47,10 @@ class MirrorReflection : public ks::Component {
   /// Layers that appear in the reflection (layer 4 never does).
   std::uint32_t m_ReflectLayers = 0xFFFFFFFFu;
 
+  /// The part of `viewer`'s viewport where `bounds` (world space) can show, as fractions (x, y from the
+  /// bottom-left, width, height), grown by `margin` on each side and kept inside the viewport; the whole
+  /// viewport when it cannot tell. The reflection is drawn only there: the surface reads it nowhere else.
+  [[nodiscard]] static glm::vec4 ScreenRect(const ks::Camera& viewer, const ks::Bounds& bounds, float margin);
   /// The reflection across the plane `plane` (normal xyz, distance w: points p with n.p + w = 0).
   [[nodiscard]] static glm::mat4 CalculateReflectionMatrix(const glm::vec4& plane);
   /// The plane through `pos` with normal `normal`, pushed `offset` along the normal, in the camera space

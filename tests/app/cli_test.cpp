@@ -37,7 +37,9 @@ TEST(Cli, ReadsEveryFlag) {
                              "--level",
                              "32",
                              "--quality",
-                             "low"});
+                             "low",
+                             "--rider",
+                             "no-brakes"});
   ASSERT_FALSE(r.exit_code) << r.message;
   const Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -54,6 +56,7 @@ TEST(Cli, ReadsEveryFlag) {
   EXPECT_TRUE(o.autopilot);
   EXPECT_EQ(o.level, 32);
   EXPECT_EQ(o.quality, 0);  // letter case does not matter
+  EXPECT_EQ(o.rider, "no-brakes");
 
   const CliResult d = parse({});
   ASSERT_FALSE(d.exit_code);
@@ -91,6 +94,8 @@ TEST(Cli, BadFlagsExitWithTwoAndNameTheFlag) {
       {"--config-url", "ftp://x"},
       {"--quality", "Potato"},
       {"--quality", ""},
+      {"--rider", "reckless", "--autopilot"},
+      {"--rider", "throttle"},  // only the autopilot rides in a style
   };
   for (const auto& args : cases) {
     const CliResult r = parse(args);
@@ -110,16 +115,18 @@ TEST(Cli, HelpAndVersionExitWithZero) {
   EXPECT_EQ(v.message, "kickstand 0.1.0\n");
   const CliResult h = parse({"--help"});
   EXPECT_EQ(h.exit_code, 0);
-  for (const char* flag :
-       {"--headless", "--data-dir", "--frame-dt", "--seed", "--script", "--trace", "--max-seconds",
-        "--config-url", "--offline", "--analytics-url", "--ads-profile", "--no-ads", "--screenshot", "--autopilot",
-        "--level", "--quality", "--version"})
+  for (const char* flag : {"--headless", "--data-dir", "--frame-dt", "--seed", "--script", "--trace",
+                           "--max-seconds", "--config-url", "--offline", "--analytics-url", "--ads-profile",
+                           "--no-ads", "--screenshot", "--autopilot", "--rider", "--level", "--quality",
+                           "--version"})
     EXPECT_NE(h.message.find(flag), std::string::npos) << flag;
   // Every trace event the game writes is named.
   for (const char* ev : {"scene", "panel", "active", "store", "log", "time_scale", "open_url", "share", "http",
-                         "config", "analytics", "ad (", "consent", "dump", "expect_failed", "quit."})
+                         "config", "analytics", "ad (", "consent", "landing (", "dump", "expect_failed",
+                         "quit."})
     EXPECT_NE(h.message.find(ev), std::string::npos) << ev;
   EXPECT_NE(h.message.find("Low, Medium, High, Ultra"), std::string::npos);
+  EXPECT_NE(h.message.find("full, throttle, no-brakes, no-air-lean"), std::string::npos);
 }
 
 TEST(Cli, DefaultDataDirFollowsXdg) {
