@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <tuple>
 #include <utility>
 
 #include "app/numbers.h"
@@ -86,7 +87,7 @@ CliResult parse_cli(int argc, const char* const* argv) {
   try {
     app.footer(kFooter);
 
-    TextFlag data_dir, frame_dt, seed, max_seconds, level, quality;
+    TextFlag data_dir, frame_dt, seed, max_seconds, level, quality, width, height;
     bool version = false;
     app.add_flag("--headless", o.headless,
                  "No window or sound device; time is simulated, as fast as the CPU goes");
@@ -130,6 +131,14 @@ CliResult parse_cli(int argc, const char* const* argv) {
                                     "Graphics quality to start on: " + quality_level_names() +
                                         " (default High; the settings change it while playing)")
                          ->type_name("NAME");
+    width.option = app.add_option("--width", width.value,
+                                  fmt::format("Width of the window, or of the off-screen picture, in pixels ({} to {}; "
+                                              "default 1280)", kMinScreenSide, kMaxScreenSide))
+                       ->type_name("W");
+    height.option = app.add_option("--height", height.value,
+                                   fmt::format("Height of the window, or of the off-screen picture, in pixels ({} to "
+                                               "{}; default 720)", kMinScreenSide, kMaxScreenSide))
+                        ->type_name("H");
     app.add_flag("--version", version, "Print the version and exit");
 
     app.parse(argc, argv);
@@ -181,6 +190,14 @@ CliResult parse_cli(int argc, const char* const* argv) {
       if (!v)
         return bad(fmt::format("--quality: expected one of {}, got '{}'", quality_level_names(), quality.value));
       o.quality = *v;
+    }
+    for (auto [flag, text, side] : {std::tuple{"--width", &width, &o.width}, std::tuple{"--height", &height, &o.height}}) {
+      if (!text->given()) continue;
+      const auto v = numbers::parse_int64(text->value);
+      if (!v || *v < kMinScreenSide || *v > kMaxScreenSide)
+        return bad(fmt::format("{}: expected pixels from {} to {}, got '{}'", flag, kMinScreenSide, kMaxScreenSide,
+                               text->value));
+      *side = static_cast<int>(*v);
     }
     // An empty value would silently mean "none" for these; say so instead.
     const std::pair<const char*, const std::string*> paths[] = {{"--script", &o.script},

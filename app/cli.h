@@ -42,6 +42,9 @@ struct Options {
   std::optional<int> level;
   /// The graphics quality level to start on (an index of ks::quality_levels()); none keeps the default.
   std::optional<int> quality;
+  /// The window's size, or the off-screen picture's, in pixels.
+  int width = 1280;
+  int height = 720;
 };
 
 /// The outcome of reading the command line.
@@ -61,6 +64,9 @@ inline constexpr double kMaxFrameDt = Time::kMaxDelta;
 /// The shortest: a thousand frames a second. Shorter ones make a headless run crawl (the start scene alone
 /// would take millions of frames) without showing anything a millisecond does not.
 inline constexpr double kMinFrameDt = 0.001;
+/// --width and --height: from a small phone held sideways to an 8K screen.
+inline constexpr int kMinScreenSide = 240;
+inline constexpr int kMaxScreenSide = 7680;
 
 /// Reads `argv` (argv[0] is the program). Never throws; every problem comes back as exit code 2.
 [[nodiscard]] CliResult parse_cli(int argc, const char* const* argv);

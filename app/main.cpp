@@ -154,6 +154,8 @@ int main(int argc, char** argv) {
   // The ad networks' behaviour: a profile file, or one of the shipped ones by name.
   GameOptions game{.headless = options.headless,
                    .offscreen = !options.screenshot.empty(),
+                   .width = options.width,
+                   .height = options.height,
                    .config_url = options.config_url,
                    .offline = options.offline,
                    .analytics_url = options.analytics_url};

@@ -39,7 +39,10 @@ TEST(Cli, ReadsEveryFlag) {
                              "--quality",
                              "low",
                              "--rider",
-                             "no-brakes"});
+                             "no-brakes",
+                             "--width",
+                             "800",
+                             "--height=360"});
   ASSERT_FALSE(r.exit_code) << r.message;
   const Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -57,6 +60,8 @@ TEST(Cli, ReadsEveryFlag) {
   EXPECT_EQ(o.level, 32);
   EXPECT_EQ(o.quality, 0);  // letter case does not matter
   EXPECT_EQ(o.rider, "no-brakes");
+  EXPECT_EQ(o.width, 800);
+  EXPECT_EQ(o.height, 360);
 
   const CliResult d = parse({});
   ASSERT_FALSE(d.exit_code);
@@ -65,6 +70,8 @@ TEST(Cli, ReadsEveryFlag) {
   EXPECT_FALSE(d.options.max_seconds);
   EXPECT_FALSE(d.options.level);
   EXPECT_FALSE(d.options.quality);
+  EXPECT_EQ(d.options.width, 1280);
+  EXPECT_EQ(d.options.height, 720);
   EXPECT_FALSE(d.options.data_dir.empty());
 }
 
@@ -94,6 +101,11 @@ TEST(Cli, BadFlagsExitWithTwoAndNameTheFlag) {
       {"--config-url", "ftp://x"},
       {"--quality", "Potato"},
       {"--quality", ""},
+      {"--width", "239"},
+      {"--width", "7681"},
+      {"--width", "800.5"},
+      {"--height", "-360"},
+      {"--height", ""},
       {"--rider", "reckless", "--autopilot"},
       {"--rider", "throttle"},  // only the autopilot rides in a style
   };
@@ -118,7 +130,7 @@ TEST(Cli, HelpAndVersionExitWithZero) {
   for (const char* flag : {"--headless", "--data-dir", "--frame-dt", "--seed", "--script", "--trace",
                            "--max-seconds", "--config-url", "--offline", "--analytics-url", "--ads-profile",
                            "--no-ads", "--screenshot", "--autopilot", "--rider", "--level", "--quality",
-                           "--version"})
+                           "--width", "--height", "--version"})
     EXPECT_NE(h.message.find(flag), std::string::npos) << flag;
   // Every trace event the game writes is named.
   for (const char* ev : {"scene", "panel", "active", "store", "log", "time_scale", "open_url", "share", "http",
