@@ -46,7 +46,9 @@ int run_autopilot(Engine& engine, const AutopilotRun& run, std::FILE* out) {
     double next_report = started + kReportEvery;
     Ref<Autopilot> driver;
     GameManager2* gm = nullptr;
-    say(out, fmt::format("level {}: riding", level));
+    say(out, run.riding == Autopilot::Riding::Full
+                 ? fmt::format("level {}: riding", level)
+                 : fmt::format("level {}: riding ({})", level, Autopilot::name_of(run.riding)));
     while (!engine.finished()) {
       engine.frame();
       gm = GameManager2::Instance();
@@ -58,6 +60,7 @@ int run_autopilot(Engine& engine, const AutopilotRun& run, std::FILE* out) {
         if (driver) engine.destroy(driver->object());
         auto& pilot = engine.create_object("Autopilot").add_component<Autopilot>();
         pilot.bike = Ref<BikeController>(controller);
+        pilot.riding = run.riding;
         driver = Ref<Autopilot>(&pilot);
       }
       const double now = engine.time().real_time();
@@ -72,7 +75,12 @@ int run_autopilot(Engine& engine, const AutopilotRun& run, std::FILE* out) {
     }
     const double took = engine.time().real_time() - started;
     if (!gm || !gm->run_won()) {
-      say(out, fmt::format("level {}: {} after {:.1f} s", level, gm && gm->run_ended() ? "failed" : "not finished", took));
+      const SceneObject* bike = gm ? gm->current_bike() : nullptr;
+      const FuleDec* fuel = engine.find_any<FuleDec>();
+      say(out,
+          fmt::format("level {}: {} after {:.1f} s at x {:.1f} m, fuel {:.0f}%", level,
+                      gm && gm->run_ended() ? "failed" : "not finished", took,
+                      bike ? bike->transform().position().x : 0.0f, fuel ? fuel->fill() * 100.0f : 0.0f));
       return kExitFailed;
     }
     say(out, fmt::format("level {}: won in {:.1f} s, {} stars", level, took, get(store, keys::Perform(level))));

@@ -3,6 +3,8 @@
 // panel's start button, rides through the virtual axes only, and claims the reward) and reports as it goes.
 #include <cstdio>
 
+#include "vehicle/autopilot.h"
+
 namespace ks {
 
 class Engine;
@@ -14,6 +16,8 @@ struct AutopilotRun {
   bool single = false;
   /// Real (simulated, headless) seconds before giving up.
   double max_seconds = 3600.0;
+  /// How much of a rider's craft the driver uses.
+  Autopilot::Riding riding = Autopilot::Riding::Full;
 };
 
 /// Runs the engine until the levels are done, one fails, or the time is up. Returns 0 when every level

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <tuple>
 #include <utility>
 
 #include "app/numbers.h"
@@ -15,6 +16,7 @@
 #include "engine/net/http.h"
 #include "engine/render/quality.h"
 #include "src/gameplay/level_catalogue.h"
+#include "vehicle/autopilot.h"
 
 namespace ks {
 
@@ -32,8 +34,10 @@ constexpr const char* kFooter =
     "The trace is one JSON object a line with t, gt, frame and ev: scene, panel, active, store, log,\n"
     "time_scale, open_url, share, http (url, status, bytes, ms, error), config (record, document, values;\n"
     "keys redacted), analytics (service, event, params), ad (network, format, what, code: every ad load,\n"
-    "loaded, failed, show, display_failed, click, close, reward and revenue), consent, dump,\n"
-    "expect_failed, quit.\n"
+    "loaded, failed, show, display_failed, click, close, reward and revenue), consent, landing (x, y, air,\n"
+    "pitch, impact, thrown: each time the bike comes down from a flight), dump, expect_failed, quit.\n"
+    "--autopilot --rider STYLE rides with less than the whole craft: throttle (the throttle alone),\n"
+    "no-brakes, no-air-lean; tools/check_levels.py --ride uses them to check the levels' difficulty.\n"
     "Exit codes: 0 ok, 1 the game cannot start (saved game), 2 bad flags or script, 3 a failed expectation,\n"
     "a missing object, a timeout, or a trace or screenshot that could not be written.\n"
     "Crash tests: KICKSTAND_CRASH_AT_COMMIT=N in the environment kills the game (SIGKILL) at the N-th commit\n"
@@ -83,7 +87,7 @@ CliResult parse_cli(int argc, const char* const* argv) {
   try {
     app.footer(kFooter);
 
-    TextFlag data_dir, frame_dt, seed, max_seconds, level, quality;
+    TextFlag data_dir, frame_dt, seed, max_seconds, level, quality, width, height;
     bool version = false;
     app.add_flag("--headless", o.headless,
                  "No window or sound device; time is simulated, as fast as the CPU goes");
@@ -117,12 +121,24 @@ CliResult parse_cli(int argc, const char* const* argv) {
     app.add_option("--screenshot", o.screenshot, "Save a picture of the last frame to this PNG file")
         ->type_name("FILE");
     app.add_flag("--autopilot", o.autopilot, "A built-in driver plays through the menus and levels");
+    app.add_option("--rider", o.rider,
+                   "How the autopilot rides: " + std::string(Autopilot::riding_names()) +
+                       " (default full; the others leave out a skill, to measure how hard a level is)")
+        ->type_name("STYLE");
     app.add_flag("--touch-controls", o.touch_controls, "Show the on-screen thumb pads (on by default on touch screens)");
     level.option = app.add_option("--level", level.value, fmt::format("Start in this level (1..{})", levels::count()))->type_name("N");
     quality.option = app.add_option("--quality", quality.value,
                                     "Graphics quality to start on: " + quality_level_names() +
                                         " (default High; the settings change it while playing)")
                          ->type_name("NAME");
+    width.option = app.add_option("--width", width.value,
+                                  fmt::format("Width of the window, or of the off-screen picture, in pixels ({} to {}; "
+                                              "default 1280)", kMinScreenSide, kMaxScreenSide))
+                       ->type_name("W");
+    height.option = app.add_option("--height", height.value,
+                                   fmt::format("Height of the window, or of the off-screen picture, in pixels ({} to "
+                                               "{}; default 720)", kMinScreenSide, kMaxScreenSide))
+                        ->type_name("H");
     app.add_flag("--version", version, "Print the version and exit");
 
     app.parse(argc, argv);
@@ -164,11 +180,24 @@ CliResult parse_cli(int argc, const char* const* argv) {
         return bad(fmt::format("--level: expected a level from 1 to {}, got '{}'", levels::count(), level.value));
       o.level = static_cast<int>(*v);
     }
+    if (app.count("--rider") > 0) {
+      if (!Autopilot::riding_named(o.rider))
+        return bad(fmt::format("--rider: expected one of {}, got '{}'", Autopilot::riding_names(), o.rider));
+      if (!o.autopilot) return bad("--rider: only the autopilot rides in a style (add --autopilot)");
+    }
     if (quality.given()) {
       const auto v = find_quality_level(quality.value);
       if (!v)
         return bad(fmt::format("--quality: expected one of {}, got '{}'", quality_level_names(), quality.value));
       o.quality = *v;
+    }
+    for (auto [flag, text, side] : {std::tuple{"--width", &width, &o.width}, std::tuple{"--height", &height, &o.height}}) {
+      if (!text->given()) continue;
+      const auto v = numbers::parse_int64(text->value);
+      if (!v || *v < kMinScreenSide || *v > kMaxScreenSide)
+        return bad(fmt::format("{}: expected pixels from {} to {}, got '{}'", flag, kMinScreenSide, kMaxScreenSide,
+                               text->value));
+      *side = static_cast<int>(*v);
     }
     // An empty value would silently mean "none" for these; say so instead.
     const std::pair<const char*, const std::string*> paths[] = {{"--script", &o.script},

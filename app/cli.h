@@ -36,10 +36,15 @@ struct Options {
   bool no_ads = false;
   std::string screenshot;
   bool autopilot = false;
+  /// How much of a rider's craft the autopilot uses (a name of Autopilot::riding_named); empty: all of it.
+  std::string rider;
   bool touch_controls = false;
   std::optional<int> level;
   /// The graphics quality level to start on (an index of ks::quality_levels()); none keeps the default.
   std::optional<int> quality;
+  /// The window's size, or the off-screen picture's, in pixels.
+  int width = 1280;
+  int height = 720;
 };
 
 /// The outcome of reading the command line.
@@ -59,6 +64,9 @@ inline constexpr double kMaxFrameDt = Time::kMaxDelta;
 /// The shortest: a thousand frames a second. Shorter ones make a headless run crawl (the start scene alone
 /// would take millions of frames) without showing anything a millisecond does not.
 inline constexpr double kMinFrameDt = 0.001;
+/// --width and --height: from a small phone held sideways to an 8K screen.
+inline constexpr int kMinScreenSide = 240;
+inline constexpr int kMaxScreenSide = 7680;
 
 /// Reads `argv` (argv[0] is the program). Never throws; every problem comes back as exit code 2.
 [[nodiscard]] CliResult parse_cli(int argc, const char* const* argv);

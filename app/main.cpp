@@ -154,6 +154,8 @@ int main(int argc, char** argv) {
   // The ad networks' behaviour: a profile file, or one of the shipped ones by name.
   GameOptions game{.headless = options.headless,
                    .offscreen = !options.screenshot.empty(),
+                   .width = options.width,
+                   .height = options.height,
                    .config_url = options.config_url,
                    .offline = options.offline,
                    .analytics_url = options.analytics_url};
@@ -247,6 +249,7 @@ int main(int argc, char** argv) {
       ks::AutopilotRun pilot;
       pilot.level = options.level.value_or(0);
       pilot.single = options.level.has_value();
+      pilot.riding = ks::Autopilot::riding_named(options.rider).value_or(ks::Autopilot::Riding::Full);
       code = ks::run_autopilot(*engine, pilot, report);
     } else if (script) {
       std::string failure;
@@ -264,6 +267,7 @@ int main(int argc, char** argv) {
     pilot.level = options.level.value_or(0);
     pilot.single = options.level.has_value();
     if (options.max_seconds) pilot.max_seconds = *options.max_seconds;
+    pilot.riding = ks::Autopilot::riding_named(options.rider).value_or(ks::Autopilot::Riding::Full);
     if (options.autopilot) {
       code = ks::run_autopilot(*engine, pilot, report);
     } else {

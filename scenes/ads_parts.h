@@ -8,6 +8,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "scenes/game_links.h"
 #include "src/ads/banner_transformer.h"
 #include "src/ads/offline_ads_data.h"
 #include "src/ads/panel_ads_controller.h"
@@ -23,7 +24,7 @@ class UIManager;
 namespace ads_parts {
 
 /// The privacy policy the privacy screen's link opens.
-inline constexpr const char* kPrivacyPolicy = "https://kickstand.example/privacy";
+inline constexpr const char* kPrivacyPolicy = links::kPrivacyPolicy;
 
 /// Adds the dispatcher, the consent controller and the banner backgrounds and consent error pop-up (on a
 /// canvas of their own under `ads`, so they survive loads with it) to the ads object of the start scene,

@@ -8,6 +8,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "scenes/bike_model.h"
+#include "scenes/game_links.h"
 #include "scenes/classic_kit.h"
 #include "scenes/older_scenes.h"
 #include "src/menus/initializer.h"
@@ -35,6 +36,7 @@ ks::SceneBuild build_main_menu_scene(ks::Scene& scene) {
 
   ks::SceneObject& canvas = kit::canvas(scene, "MainMenuCanvas");
   auto& menu = scene.create_object("MainMenuController").add_component<MM>();
+  menu.storeAddress = links::kStoreAddress;
   menu.BGMusic = &classic::music(scene);
 
   ks::SceneObject& main = classic::panel(canvas, "MainMenu", kit::kClear);

@@ -15,6 +15,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
 #include "engine/ui/panel_tween.h"
+#include "engine/ui/ui_rect.h"
 #include "scenes/ads_parts.h"
 #include "scenes/bike_model.h"
 #include "scenes/settings_menu.h"
@@ -43,6 +44,7 @@
 #include "src/ui/mirror_reflection.h"
 #include "src/ui/rotate_sky.h"
 #include "src/ui/skybox_manager.h"
+#include "src/ui/ui_animator.h"
 #include "src/ui/ui_manager.h"
 #include "src/gameplay/level_catalogue.h"
 
@@ -172,6 +174,94 @@ void build_level_grid(UIManager& ui, ks::SceneObject& levels) {
   kit::on_click(skip, "UIManager.ShowRewarded(SkipLevel)",
                 kit::bind(ui, [](UIManager& u) { u.ShowRewarded("SkipLevel"); }));
   kit::on_click(skip, "UIManager.SkipLevel", kit::bind(ui, [](UIManager& u) { u.SkipLevel(); }));
+}
+
+// --------------------------------------------------------------------------------------- level themes
+
+// The levels by what they ask of the rider. A level may stand in two lists (a coin hunt over the lava).
+struct Theme {
+  const char* panel;   // the panel's name
+  const char* button;  // its button on the theme chooser
+  const char* name;    // what the player reads
+  const char* line;    // under the name on the chooser
+  std::vector<int> levels;
+  ks::Ref<ks::SceneObject> UIAnimator::*field;
+  void (UIAnimator::*handler)(const std::string&);
+  const char* handler_name;
+};
+
+std::vector<Theme> themes() {
+  std::vector<int> coins;
+  for (int level = 1; level <= ::levels::count(); ++level)
+    if (::levels::is_coin_level(level)) coins.push_back(level);
+  std::vector<Theme> list = {
+      {"SpeedLevelsPanel", "SpeedButton", "Speed", "Long, fast roads", {1, 4, 9, 18, 20, 21, 25, 28},
+       &UIAnimator::speedLevelPanel, &UIAnimator::SpeedLevelAnimator, "SpeedLevelAnimator"},
+      {"StuntLevelsPanel", "StuntButton", "Stunt", "Loops and big air", {2, 5, 16, 22, 26, 27, 31, 32},
+       &UIAnimator::stuntLevelPanel, &UIAnimator::StuntLevelAnimator, "StuntLevelAnimator"},
+      {"MachineLevelsPanel", "MachineButton", "Machines", "Harbour and factory", {10, 13, 19, 24, 29},
+       &UIAnimator::scificLevelPanel, &UIAnimator::ScificLevelAnimator, "ScificLevelAnimator"},
+      {"LavaLevelsPanel", "LavaButton", "Lava", "Fire below", {15, 23, 30}, &UIAnimator::LavaLevelPanel,
+       &UIAnimator::LavaLevelAnimator, "LavaLevelAnimator"},
+      {"BonusLevelsPanel", "BonusButton", "Coins", "Coin hunts", std::move(coins), &UIAnimator::BonusLevelPanel,
+       &UIAnimator::BonusAnimator, "BonusAnimator"},
+  };
+  // A level the files do not have (a shorter build) is left out.
+  for (Theme& t : list) std::erase_if(t.levels, [](int level) { return level > ::levels::count(); });
+  return list;
+}
+
+void animator_click(ks::Button& button, UIAnimator& animator, const char* handler,
+                    void (UIAnimator::*move)(const std::string&), const char* direction) {
+  kit::on_click(button, std::string("UIAnimator.") + handler + "(" + direction + ")",
+                kit::bind(animator, [move, d = std::string(direction)](UIAnimator& a) { (a.*move)(d); }));
+}
+
+// The theme chooser, opened from the level grid, and one panel of level cards for each theme; the panel
+// animator moves them (its game-time waits: a second before a panel slides in, two before one goes off).
+void build_level_themes(UIManager& ui, UIAnimator& animator, ks::SceneObject& canvas, ks::SceneObject& levels) {
+  ks::SceneObject& modes = kit::panel(canvas, "ModePanel", kit::kDialog);
+  kit::text(modes, "Title", "Ride by theme", centered({0, -270}, {1100, 110}), 72);
+  animator.modePanel = modes;
+  ks::Button& open = kit::button(levels, "ThemesButton", "Themes", kit::top_left({170, 190}, {300, 100}));
+  open.object().get_component<ks::Image>()->color = {0.16f, 0.22f, 0.34f, 0.95f};
+  hide_panel(ui, open, levels);
+  animator_click(open, animator, "ModeAnimator", &UIAnimator::ModeAnimator, "in");
+  ks::Button& modes_back = kit::button(modes, "BackButton", "Back", centered({0, 270}, {340, 100}));
+  animator_click(modes_back, animator, "ModeAnimator", &UIAnimator::ModeAnimator, "out");
+  show_panel(ui, modes_back, levels);
+
+  const std::vector<Theme> list = themes();
+  for (std::size_t t = 0; t < list.size(); ++t) {
+    const Theme& theme = list[t];
+    // Three on the first row, two centred under them.
+    const glm::vec2 at = t < 3 ? glm::vec2{-420.0f + 420.0f * static_cast<float>(t), -90.0f}
+                               : glm::vec2{-210.0f + 420.0f * static_cast<float>(t - 3), 90.0f};
+    ks::Button& choose = kit::button(modes, theme.button, theme.name, centered(at, {390, 150}));
+    choose.object().get_component<ks::Image>()->color = {0.16f, 0.22f, 0.34f, 0.95f};
+    ks::SceneObject& label = *choose.object().find_child("Label");
+    label.get_component<ks::UiRect>()->set({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -22}, {0, -44});
+    label.get_component<ks::Text>()->font_size = 58;
+    kit::text(choose.object(), "Line", theme.line, centered({0, 42}, {380, 50}), 34).color = {1.0f, 0.78f, 0.5f, 1.0f};
+
+    ks::SceneObject& panel = kit::panel(canvas, theme.panel, kit::kVeil);
+    kit::image(panel, "Shade", {0.02f, 0.03f, 0.07f, 0.55f}, kit::stretch()).raycast_target = false;
+    kit::title(panel, "Title", std::string(theme.name) + " levels",
+               kit::Place{{0.5f, 0}, {0.5f, 0}, {0, 180}, {1200, 120}}, 80);
+    const std::size_t n = theme.levels.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t row = i / 5, in_row = std::min<std::size_t>(n - row * 5, 5);
+      const float x = -150.0f * static_cast<float>(in_row - 1) + 300.0f * static_cast<float>(i % 5);
+      const float y = n <= 5 ? 18.0f : (row == 0 ? -125.0f : 160.0f);
+      level_button(panel, theme.levels[i], {x, y});
+    }
+    ks::Button& back = kit::button(panel, "BackButton", "Back", kit::centered({-780, 420}, {300, 110}));
+    animator_click(back, animator, theme.handler_name, theme.handler, "out");
+    animator_click(back, animator, "ModeAnimator", &UIAnimator::ModeAnimator, "in");
+    animator_click(choose, animator, "ModeAnimator", &UIAnimator::ModeAnimator, "out");
+    animator_click(choose, animator, theme.handler_name, theme.handler, "in");
+    animator.*theme.field = panel;
+  }
 }
 
 // ------------------------------------------------------------------------------------------- garage UI
@@ -656,12 +746,16 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   // Level grid.
   ks::SceneObject& levels = kit::panel(canvas, "LevelsPanel", kit::kVeil);
   kit::image(levels, "Shade", {0.02f, 0.03f, 0.07f, 0.55f}, kit::stretch()).raycast_target = false;
-  kit::title(levels, "Title", "Select a level", centered({0, -370}, {1200, 120}), 80);
+  // From the top, so a short screen keeps it clear of the coin bar.
+  kit::title(levels, "Title", "Select a level", kit::Place{{0.5f, 0}, {0.5f, 0}, {0, 180}, {1200, 120}}, 80);
   ks::Button& levels_back = kit::button(levels, "BackButton", "Back", kit::centered({-780, 420}, {300, 110}));
   ks::Button& change_bike =
       kit::button(levels, "ChangeBikeButton", "Garage", kit::centered({780, 420}, {300, 110}));
   ui.levelPanel = levels;
   build_level_grid(ui, levels);
+  // The panel animator: the menu's fixed panels, each moved by its own handler.
+  UIAnimator& animator = scene.create_object("UIAnimator").add_component<UIAnimator>();
+  build_level_themes(ui, animator, canvas, levels);
 
   // Garage (transparent: the turntable shows through).
   ks::SceneObject& garage_panel = kit::panel(canvas, "GaragePanel", kit::kClear);
@@ -696,7 +790,9 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   ks::Button& no = kit::button(quit_panel, "NoButton", "No", centered({250, 120}, {380, 120}));
   ks::SceneObject& out_of_coins = kit::panel(canvas, "OutOfCoinsPanel", kit::kDialog);
   kit::text(out_of_coins, "Message", "Not enough coins", centered({0, -80}, {1000, 120}), 80);
-  ks::Button& ok = kit::button(out_of_coins, "OkButton", "OK", centered({0, 140}, {380, 120}));
+  ks::Button& ok = kit::button(out_of_coins, "OkButton", "OK", centered({-250, 140}, {380, 120}));
+  ks::Button& earn = kit::button(out_of_coins, "FreeCoinsButton", "Free coins", centered({250, 140}, {380, 120}));
+  earn.object().get_component<ks::Image>()->color = {0.16f, 0.22f, 0.34f, 0.95f};
   ui.outOfCurrency = out_of_coins;
 
   // The garage world: the arena, then bikes and rider on the podium, the orbiting camera and its moves.
@@ -773,7 +869,23 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
                 kit::bind(ui, [coins_ref](UIManager& u) { u.PanelAnimOut(coins_ref); }));
   ads_parts::add_menu_ads(scene, ui, canvas);
 
-  // Settings, the rating prompt, the energy row, the menu's music and every button's click.
-  menu_settings::build(scene, ui, canvas, main, upper, settings);
+  // Out of coins: the free-coins ladder is the way to more.
+  hide_panel(ui, earn, out_of_coins);
+  animator_click(earn, animator, "CurrencyAnimator", &UIAnimator::CurrencyAnimator, "in");
+
+  // Settings, the rating prompt, privacy, the energy row, the menu's music and every button's click.
+  menu_settings::build(scene, ui, animator, canvas, main, upper, settings);
+
+  animator.loadingPanel = ui.loadingPanel;
+  animator.outOfCashPanel = out_of_coins;
+  animator.mainPanel = main;
+  animator.giftsPanel = reward;
+  animator.garagePanel = garage_panel;
+  animator.levelPanel = levels;
+  animator.currencyPurchasePanel = Obj(canvas.find_child("FreeCoinsPanel"));
+  // What covers the screens, in the order they stack: the level's loading, the quit question, the
+  // out-of-coins notice, and the cover a quality change or a skip hides behind.
+  for (const char* overlay : {"LevelLoadingPanel", "GameLoadingPanel", "QuitPanel", "OutOfCoinsPanel", "LoadingCover"})
+    if (ks::SceneObject* o = canvas.find_child(overlay)) o->set_as_last_sibling();
   co_return;
 }

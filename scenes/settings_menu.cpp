@@ -12,7 +12,11 @@
 #include "engine/ui/dropdown.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/ui_rect.h"
+#include "engine/ui/widget_group.h"
+#include "scenes/game_links.h"
 #include "scenes/ui_kit.h"
+#include "src/ads/gdpr_compliance.h"
+#include "src/gameplay/save_keys.h"
 #include "src/menus/economy_system.h"
 #include "src/menus/exit_game.h"
 #include "src/menus/privacy_controller.h"
@@ -23,6 +27,7 @@
 #include "src/menus/sound.h"
 #include "src/menus/sound_manager.h"
 #include "src/ui/ui_animator.h"
+#include "src/ui/ui_fader.h"
 #include "src/ui/ui_manager.h"
 
 namespace menu_settings {
@@ -80,9 +85,9 @@ ks::SceneObject& build_rate_panel(UIManager& ui, ks::SceneObject& canvas, ks::Sc
   kit::text(panel, "Message", "Tap the stars to rate your rides", centered({0, -160}, {1100, 70}), 44);
   auto& rate = panel.add_component<RatePanel>();
   rate.thisPanel = panel;
-  rate.storeAddress = kStoreAddress;
+  rate.storeAddress = links::kStoreAddress;
   rate.storeIdentifier = std::string(ks::App::identifier());
-  rate.supportEmail = kSupportEmail;
+  rate.supportEmail = links::kSupportEmail;
   const std::array<const char*, 5> names{"OneStar", "TwoStars", "ThreeStars", "FourStars", "FiveStars"};
   const std::array<void (RatePanel::*)(), 5> handlers{&RatePanel::OnClickOne, &RatePanel::OnClickTwo,
                                                       &RatePanel::OnClickThree, &RatePanel::OnClickFour,
@@ -127,6 +132,51 @@ ks::SceneObject& build_credits_panel(ks::SceneObject& canvas) {
   return panel;
 }
 
+void animate(ks::Button& button, UIAnimator& animator, const char* handler,
+             void (UIAnimator::*move)(const std::string&), const char* direction) {
+  kit::on_click(button, std::string("UIAnimator.") + handler + "(" + direction + ")",
+                kit::bind(animator, [move, d = std::string(direction)](UIAnimator& a) { (a.*move)(d); }));
+}
+
+// What the game keeps and shows, the policy's address, and the way to take the acceptance back (a
+// question first: the game starts over at its privacy screen).
+void build_privacy_panels(ks::Engine& engine, UIManager& ui, UIAnimator& animator, ks::SceneObject& canvas,
+                          ks::SceneObject& settings) {
+  ks::SceneObject& privacy = kit::panel(canvas, "PrivacyPanel", kit::kDialog);
+  kit::text(privacy, "Title", "Privacy", centered({0, -270}, {1100, 110}), 72);
+  kit::text(privacy, "Message",
+            "Your progress stays on this device. The ads come from two ad "
+            "networks; the privacy policy says what they collect and why.",
+            centered({0, -110}, {1200, 150}), 40);
+  ks::Button& policy = secondary(privacy, "PolicyButton", "Privacy policy", centered({-260, 60}, {460, 100}));
+  kit::on_click(policy, std::string("UIManager.OpenURL(") + links::kPrivacyPolicy + ")",
+                kit::bind(ui, [](UIManager& u) { u.OpenURL(links::kPrivacyPolicy); }));
+  ks::Button& withdraw = secondary(privacy, "WithdrawButton", "Withdraw consent", centered({260, 60}, {460, 100}));
+  // Only an acceptance can be taken back.
+  withdraw.interactable = ks::get(engine.store(), keys::Privacy) == 1;
+  ks::Button& back = kit::button(privacy, "BackButton", "Back", centered({0, 240}, {340, 100}));
+  animate(back, animator, "PrivacyAnimator", &UIAnimator::PrivacyAnimator, "out");
+  panel_in(ui, back, settings);
+
+  ks::SceneObject& question = kit::panel(canvas, "WithdrawConsentPanel", kit::kDialog);
+  kit::text(question, "Title", "Withdraw consent?", centered({0, -240}, {1100, 110}), 72);
+  kit::text(question, "Message",
+            "Kickstand forgets your answer and asks again on its "
+            "privacy screen. Your progress and coins stay.",
+            centered({0, -80}, {1200, 150}), 40);
+  ks::Button& yes = kit::button(question, "YesButton", "Withdraw", centered({-250, 150}, {400, 110}));
+  kit::on_click(yes, "GDPRCompliance.ConsentWithDrawn",
+                [&engine] { GDPRCompliance::withdraw_consent(engine); });
+  ks::Button& keep = secondary(question, "KeepButton", "Keep", centered({250, 150}, {400, 110}));
+  animate(keep, animator, "ConsentAnimator", &UIAnimator::ConsentAnimator, "out");
+  animate(keep, animator, "PrivacyAnimator", &UIAnimator::PrivacyAnimator, "in");
+  animate(withdraw, animator, "PrivacyAnimator", &UIAnimator::PrivacyAnimator, "out");
+  animate(withdraw, animator, "ConsentAnimator", &UIAnimator::ConsentAnimator, "in");
+
+  animator.privacyPanel = privacy;
+  animator.withdrawConsentPanel = question;
+}
+
 void build_energy_row(ks::SceneObject& upper_bar) {
   ks::SceneObject& row = upper_bar.scene().create_object("EnergyBar", &upper_bar);
   row.add_component<ks::UiRect>().set({0, 0}, {0, 0}, {0.5f, 0.5f}, {330, 60}, {620, 70});
@@ -143,7 +193,7 @@ void build_energy_row(ks::SceneObject& upper_bar) {
 
 }  // namespace
 
-void build(ks::Scene& scene, UIManager& ui, ks::SceneObject& canvas, ks::SceneObject& main,
+void build(ks::Scene& scene, UIManager& ui, UIAnimator& animator, ks::SceneObject& canvas, ks::SceneObject& main,
            ks::SceneObject& upper_bar, ks::Button& open_button) {
   ks::Engine& engine = scene.engine();
 
@@ -160,23 +210,31 @@ void build(ks::Scene& scene, UIManager& ui, ks::SceneObject& canvas, ks::SceneOb
   caption(settings, "GraphicsCaption", "Graphics", 110);
   ks::Dropdown& quality = dropdown(settings, "QualityDropdown", centered({120, 110}, {600, 80}));
 
-  ks::Button& rate_button = kit::button(settings, "RateButton", "Rate us", centered({-450, 250}, {260, 90}));
+  constexpr glm::vec2 kRowButton{225, 90};
+  ks::Button& rate_button = kit::button(settings, "RateButton", "Rate us", centered({-490, 240}, kRowButton));
   rate_button.object().add_component<Rate>();
-  ks::Button& share_button = secondary(settings, "ShareButton", "Share", centered({-150, 250}, {260, 90}));
-  ks::Button& about = secondary(settings, "AboutButton", "About", centered({150, 250}, {260, 90}));
-  ks::Button& back = kit::button(settings, "BackButton", "Back", centered({450, 250}, {260, 90}));
-  ks::Text& shared = kit::text(settings, "ShareMessage", "", centered({0, 335}, {1100, 60}), 38);
+  ks::Button& share_button = secondary(settings, "ShareButton", "Share", centered({-245, 240}, kRowButton));
+  ks::Button& privacy_button = secondary(settings, "PrivacyButton", "Privacy", centered({0, 240}, kRowButton));
+  ks::Button& about = secondary(settings, "AboutButton", "About", centered({245, 240}, kRowButton));
+  ks::Button& back = kit::button(settings, "BackButton", "Back", centered({490, 240}, kRowButton));
+  ks::Text& shared = kit::text(settings, "ShareMessage", "", centered({0, 322}, {1100, 60}), 42);
   shared.color = {1.0f, 0.78f, 0.5f, 1.0f};
   shared.object().set_active(false);
+  // The line fades in and out rather than blinking.
+  auto& shared_group = shared.object().add_component<ks::WidgetGroup>();
+  shared_group.alpha = 0.0f;
+  shared_group.blocks_raycasts = false;
+  auto& fader = settings.add_component<UIFader>();
 
   // The privacy options button is the main panel's (the consent module enables it); this hears opt-outs.
   settings.add_component<PrivacyController>();
 
   auto& share = share_button.object().add_component<ShareScript>();
   share.gameName = std::string(ks::App::product_name());
-  share.gameLink = std::string(kStoreAddress) + "/store/apps/details?id=" +
-                   ks::App::url_encode(ks::App::identifier());
+  share.gameLink = links::store_page();
   share.shareMessage = shared;
+  share.messageFader = fader;
+  share.messageGroup = shared_group;
   kit::on_click(share_button, "ShareScript.shareText", kit::bind(share, [](ShareScript& s) { s.shareText(); }));
 
   auto& sound = sound_button.object().add_component<Sound>();
@@ -194,15 +252,9 @@ void build(ks::Scene& scene, UIManager& ui, ks::SceneObject& canvas, ks::SceneOb
   ks::SceneObject& credits = build_credits_panel(canvas);
   ks::Button& credits_back = kit::button(credits, "BackButton", "Back", centered({0, 220}, {380, 110}));
 
-  // --- the panel animator and the panels it knows ---
-  auto& animator = scene.create_object("UIAnimator").add_component<UIAnimator>();
-  animator.mainPanel = main;
   animator.setingsPanel = settings;
   animator.creditsPanel = credits;
-  animator.loadingPanel = ui.loadingPanel;
-  animator.levelPanel = ui.levelPanel;
-  animator.outOfCashPanel = ui.outOfCurrency;
-  animator.garagePanel = Obj(canvas.find_child("GaragePanel"));
+  build_privacy_panels(engine, ui, animator, canvas, settings);
 
   // --- wiring ---
   panel_out(ui, open_button, main);
@@ -218,6 +270,9 @@ void build(ks::Scene& scene, UIManager& ui, ks::SceneObject& canvas, ks::SceneOb
   kit::on_click(credits_back, "UIAnimator.InfoAnimator(out)",
                 kit::bind(animator, [](UIAnimator& a) { a.InfoAnimator("out"); }));
   panel_in(ui, credits_back, settings);
+  panel_out(ui, privacy_button, settings);
+  kit::on_click(privacy_button, "UIAnimator.PrivacyAnimator(in)",
+                kit::bind(animator, [](UIAnimator& a) { a.PrivacyAnimator("in"); }));
 
   if (ks::SceneObject* quit = canvas.find_child("QuitPanel")) quit->add_component<ExitGame>();
 

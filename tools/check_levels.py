@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Checks the level files against what the game's level loader reads and what a level needs to be played.
+"""Checks the level files against what the game's level loader reads and what a level needs to be played,
+and with --ride the difficulty curve, by riding the levels in the game itself.
 
     tools/check_levels.py [assets/levels/level7.json ...]     (default: every level file)
+    tools/check_levels.py --ride build/ci/app/kickstand [--jobs N] [level files ...]
 
 The loader's rules: a JSON object; "level" matching the file; pieces with a known shape, a position, sizes
 above 0, finite numbers, known animation kinds with their targets naming other pieces; coin rows of 1 to
@@ -13,13 +15,28 @@ start and a coin target, and place at least as many coins as the target shows; o
 point (x 0) stands on ground; names are unique.
 The scenery's rule: nothing of it comes within 4 m of the road (|z| < 4) above the road's ground, so no
 rider ever meets it. Prints one line per problem and exits 1 if there were any.
+
+The curve (--ride KICKSTAND): the game's autopilot rides every level headless on a starting bike, once in
+each of its styles (kickstand --autopilot --rider STYLE), and the outcomes must be:
+  - full (the whole craft): wins every level at the first go, before the tank runs dry;
+  - throttle (the throttle held open, nothing else): wins levels 1 to 5 and fails every level from 6 on;
+  - no-brakes and no-air-lean (the autopilot without its brake, or without leaning in the air): fail every
+    level from 12 on.
+Every ride must end, won or failed. The executable rides the level files it was built with (its own
+assets); the files named only choose the levels. A table of the rides follows, with what ended each failed
+ride and the autopilot's hardest landing (its angle to the ground and its speed into it).
 """
 from __future__ import annotations
 
+import argparse
 import json
 import math
+import os
 import re
+import subprocess
 import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 COIN_LEVELS = {3: ("25", 25), 6: ("30", 30), 7: ("45", 45), 8: ("25", 25), 11: ("75", 50), 12: ("45", 45),
@@ -122,7 +139,9 @@ def road_ground(pieces):
     rider is on or above), or None where there is none."""
     blocks = []
     for p in pieces:
-        if (p.get("trigger") or is_decor(p) or p.get("plank") or "animation" in p
+        # A switch that moves another piece stays put; a piece that moves itself is no ground to count on.
+        moves = isinstance(p.get("animation"), dict) and "target" not in p["animation"]
+        if (p.get("trigger") or is_decor(p) or p.get("plank") or moves
                 or p.get("shape", "box") != "box" or any(p.get("rotation", [0, 0, 0]))):
             continue
         (px, py, pz), (sx, sy, sz) = p["position"], p.get("size", [1, 1, 1])
@@ -132,9 +151,21 @@ def road_ground(pieces):
     start = min((b[0] for b in blocks), default=0.0)
     end = max((b[1] for b in blocks), default=0.0)
 
+    def gap_floor(x: float) -> float:
+        """Over a gap: the lower of the grounds either side of it (a rider crosses above it, or falls to a
+        crash), or the lowest ground of all where one side has none."""
+        left = [b for b in blocks if b[1] <= x]
+        right = [b for b in blocks if b[0] >= x]
+        if not left or not right:
+            return lowest
+        near_left = max(b[1] for b in left)
+        near_right = min(b[0] for b in right)
+        return min(min(b[2] for b in left if b[1] >= near_left - 1e-6),
+                   min(b[2] for b in right if b[0] <= near_right + 1e-6))
+
     def under(x0: float, x1: float) -> float:
-        """The lowest ground over x0..x1; a stretch without ground counts as the lowest ground of all.
-        Past the ends of the road there is none to keep clear: no limit."""
+        """The lowest ground over x0..x1; a stretch without ground counts as the lower of the grounds either
+        side of it. Past the ends of the road there is none to keep clear: no limit."""
         x0, x1 = max(x0, start), min(x1, end)
         if x0 > x1:
             return math.inf
@@ -142,7 +173,7 @@ def road_ground(pieces):
         x = x0
         while True:
             here = [b[2] for b in blocks if b[0] - 1e-6 <= x <= b[1] + 1e-6]
-            tops.append(min(here) if here else lowest)
+            tops.append(min(here) if here else gap_floor(x))
             if x >= x1:
                 break
             x = min(x + 0.5, x1)
@@ -416,13 +447,144 @@ def number_of(file: Path) -> int:
     return int(re.sub(r"\D", "", file.name) or 0)
 
 
+# The curve the levels must follow.
+STYLES = ("throttle", "no-brakes", "no-air-lean", "full")
+THROTTLE_WINS_UP_TO = 5  # the first levels teach the throttle; from the next one it is not enough
+SKILLS_FROM = 12  # from here a clean run needs the brake down hills and the lean in the air
+
+
+class Ride:
+    """One ride of one level in one style, as the game reported it."""
+
+    def __init__(self, level: int, style: str):
+        self.level, self.style = level, style
+        self.outcome = "not run"  # won, failed, unfinished, or what went wrong
+        self.seconds = 0.0
+        self.stars = 0
+        self.at = 0.0  # x where a failed ride ended
+        self.fuel = 0.0
+        self.why = ""  # what ended a failed ride
+        self.landings: list[dict] = []
+
+    def cell(self) -> str:
+        if self.outcome == "won":
+            return f"won {self.seconds:.0f} s"
+        if self.outcome == "failed":
+            return f"failed @{self.at:.0f} m"
+        return self.outcome
+
+
+def ride(binary: str, level: int, style: str) -> Ride:
+    r = Ride(level, style)
+    with tempfile.TemporaryDirectory(prefix="ks-ride-") as d:
+        trace = Path(d) / "trace.jsonl"
+        # One physics step a frame: the ride is the same at any frame length, and as cheap as it gets.
+        cmd = [binary, "--headless", "--autopilot", "--rider", style, "--level", str(level), "--no-ads",
+               "--offline", "--frame-dt", "0.02", "--data-dir", str(Path(d) / "data"), "--trace", str(trace)]
+        try:
+            done = subprocess.run(cmd, capture_output=True, text=True, timeout=300)
+        except (OSError, subprocess.TimeoutExpired) as e:
+            r.outcome = f"did not run ({e})"
+            return r
+        won = re.search(rf"level {level}: won in ([\d.]+) s, (\d+) stars", done.stdout)
+        failed = re.search(rf"level {level}: failed after ([\d.]+) s at x ([-\d.]+) m, fuel (\d+)%", done.stdout)
+        if won:
+            r.outcome, r.seconds, r.stars = "won", float(won.group(1)), int(won.group(2))
+        elif failed:
+            r.outcome, r.seconds = "failed", float(failed.group(1))
+            r.at, r.fuel = float(failed.group(2)), float(failed.group(3))
+        elif f"level {level}: not finished" in done.stdout:
+            r.outcome = "unfinished"
+        else:
+            r.outcome = f"no result (exit {done.returncode})"
+        ends = [line for line in done.stderr.splitlines() if line.rstrip().endswith("crashed")]
+        r.why = ends[-1].split("] ", 1)[-1] if ends else ("the tank ran dry" if r.outcome == "failed" else "")
+        if trace.exists():
+            for line in trace.read_text().splitlines():
+                try:
+                    ev = json.loads(line)
+                except ValueError:
+                    continue
+                if ev.get("ev") == "landing":
+                    r.landings.append(ev)
+    return r
+
+
+def curve_problems(rides: dict) -> list[str]:
+    out = []
+    for (level, style), r in sorted(rides.items()):
+        where = f"level{level}: {style}"
+        if r.outcome not in ("won", "failed"):
+            out.append(f"{where}: the ride did not end in a win or a failure ({r.outcome})")
+            continue
+        if style == "full":
+            if r.outcome != "won":
+                out.append(f"{where}: the autopilot must win every level; it failed at x {r.at:.0f} m ({r.why})")
+            elif r.stars != 5:
+                out.append(f"{where}: a first-go win stores five stars, not {r.stars}")
+        elif style == "throttle":
+            if level <= THROTTLE_WINS_UP_TO and r.outcome != "won":
+                out.append(f"{where}: the first {THROTTLE_WINS_UP_TO} levels are won on the throttle alone; "
+                           f"it failed at x {r.at:.0f} m ({r.why})")
+            if level > THROTTLE_WINS_UP_TO and r.outcome == "won":
+                out.append(f"{where}: from level {THROTTLE_WINS_UP_TO + 1} on the throttle alone must fail; it won")
+        elif level >= SKILLS_FROM and r.outcome == "won":
+            out.append(f"{where}: from level {SKILLS_FROM} on a run without "
+                       f"{'the brake' if style == 'no-brakes' else 'leaning in the air'} must fail; it won")
+    return out
+
+
+def ride_all(binary: str, levels: list[int], jobs: int) -> dict:
+    jobs_list = [(n, s) for n in levels for s in STYLES]
+    # The autopilot's rides are the longest: start them first.
+    jobs_list.sort(key=lambda j: j[1] != "full")
+    with ThreadPoolExecutor(max(1, jobs)) as pool:
+        done = list(pool.map(lambda j: ride(binary, *j), jobs_list))
+    return {(r.level, r.style): r for r in done}
+
+
+def print_table(rides: dict, levels: list[int]):
+    print(f"{'level':>5}  " + "".join(f"{s:>16}" for s in STYLES) + "  stars  hardest landing (full)")
+    for n in levels:
+        full = rides[(n, "full")]
+        hard = max(full.landings, key=lambda ev: abs(ev.get("pitch", 0)), default=None)
+        hardest = max(full.landings, key=lambda ev: ev.get("impact", 0), default=None)
+        land = (f"{abs(hard['pitch']):4.1f} deg, {hardest['impact']:3.1f} m/s" if hard and hardest else "none")
+        print(f"{n:>5}  " + "".join(f"{rides[(n, s)].cell():>16}" for s in STYLES) +
+              f"  {full.stars if full.outcome == 'won' else '-':>5}  {land}")
+    print("how the failed rides ended:")
+    for n in levels:
+        for s in STYLES:
+            r = rides[(n, s)]
+            if r.outcome == "failed":
+                print(f"  level {n:>2} {s:<12} at x {r.at:6.1f} m after {r.seconds:5.1f} s: {r.why}")
+
+
 def main(argv: list[str]) -> int:
+    parser = argparse.ArgumentParser(description="Checks the level files; with --ride, the difficulty curve.")
+    parser.add_argument("files", nargs="*", type=Path, help="level files (default: every one)")
+    parser.add_argument("--ride", metavar="KICKSTAND", help="the game's executable: ride the levels in it")
+    parser.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1),
+                        help="rides at once (default: up to 4)")
+    args = parser.parse_args(argv)
     root = Path(__file__).resolve().parent.parent / "assets" / "levels"
-    files = [Path(a) for a in argv] or sorted(root.glob("level*.json"), key=number_of)
+    files = args.files or sorted(root.glob("level*.json"), key=number_of)
     problems = [line for f in files for line in check(f)]
     for line in problems:
         print(line)
     print(f"{len(files)} level files, {len(problems)} problems")
+    if args.ride:
+        if not os.access(args.ride, os.X_OK):
+            print(f"--ride: {args.ride} is not an executable")
+            return 2
+        levels = sorted({number_of(f) for f in files})
+        rides = ride_all(args.ride, levels, args.jobs)
+        print_table(rides, levels)
+        curve = curve_problems(rides)
+        for line in curve:
+            print(line)
+        print(f"{len(levels)} levels ridden in {len(STYLES)} styles, {len(curve)} off the curve")
+        problems += curve
     return 1 if problems else 0
 
 

@@ -17,7 +17,15 @@ camera looks from -Z, so scenery stands behind the track at z > 4 (and only low 
     humps steeper than 0.35 m over 4 m throw it over the bars;
   - falling planks must be short (0.9 m): the rear wheel crosses a plank 0.2 s after the front, when it
     starts to drop;
-  - a full loop of radius 2.5-3 is ridden from the flat.
+  - a full loop of radius 2.5-3 is ridden from the flat;
+  - the rider is thrown by a landing more than 40 degrees off the ground's angle or faster than 8 m/s into
+    it (a fall of 3.3 m onto the flat). Off a kicker 1.5 high over 4 m a bike on the throttle alone dives
+    nose first; in the air an unsteered bike holds its angle, so a kicker onto a slope of 36 degrees (a
+    jump_down) throws a rider who does not lean forward, while one who turns the bike to the slope lands
+    within 15 degrees of it;
+  - down a hill the bike runs on to 1.5 times its top speed; a cliff with a 10 m landing slope 5 m deep
+    catches it up to about 36 km/h (the autopilot brakes to 31) and throws it, landing past the foot, from
+    the 45 km/h a 5 m hill gives a bike let run.
 """
 from __future__ import annotations
 
@@ -372,6 +380,37 @@ class Track:
     def drop(self, width: float, depth: float):
         """Off a ledge across a gap onto ground `depth` lower."""
         self.gap(width, self.y - depth)
+
+    def landing(self, length: float, angle: float):
+        """A slope falling at `angle` degrees over `length` to ground at its foot: somewhere to come down on
+        from a jump or a cliff."""
+        depth = length * math.tan(math.radians(angle))
+        self.ground(self.x, self.x + length, self.y - depth)
+        self.wedge(self.x, length, -depth, name="Landing")
+        self.y -= depth
+        self.x += length
+
+    def cliff(self, hill: float = 16.0, height: float = 5.0, shelf: float = 3.0, length: float = 10.0,
+              depth: float = 5.0, step: float = 0.3):
+        """Down a hill to a shelf at the edge of a cliff, and off it onto a landing slope `length` long that
+        ends `depth` under the shelf. Ridden at a starting bike's pace (braking down the hill) the bike comes
+        down on the slope; much faster it flies past its foot and lands too hard on the flat."""
+        if hill > 0:
+            self.slope(hill, -height)
+        self.flat(shelf)
+        self.y -= step
+        self.landing(length, math.degrees(math.atan2(depth - step, length)))
+
+    def jump_down(self, ramp: float = 4.0, height: float = 1.5, width: float = 2.0, length: float = 14.0,
+                  angle: float = 36.0, coins: int = 0):
+        """A kicker over a gap onto a steep landing slope: the bike leaves nose up and must be turned nose
+        down in the air to meet the slope."""
+        self.kicker(ramp, height)
+        if coins:
+            self.coin_arc(coins, 8.0, math.degrees(math.atan2(height, ramp)), spacing=width / coins,
+                          start=width / (coins + 1))
+        self.gap(width, self.y)
+        self.landing(length, angle)
 
     def sinking(self, length: float = 10.0, height: float = 2.0, seconds: float = 1.2):
         """A container standing `height` above the road after it, sinking level with it when landed on."""

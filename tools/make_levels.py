@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
-"""Writes assets/levels/level<N>.json for the levels laid out here (4 to 32, except 11), and dresses all 32
-with their look's scenery (tools/scenery.py): the hand-made levels 1, 2, 3 and 11 keep their track as it is
-in their files and get new land, decor, sky and colours.
+"""Writes assets/levels/level<N>.json for the levels laid out here (4 to 32), and dresses all 32 with their
+look's scenery (tools/scenery.py): the hand-made levels 1, 2 and 3 keep their track as it is in their files
+and get new land, decor, sky and colours.
 
     tools/make_levels.py [N ...]      (default: all of them)
 
 Each level is a function that lays its track out with the kit (tools/levelkit.py). Difficulty rises with the
-number: the first levels are short rides over hills and small gaps; later ones chain gaps, hazards, moving
-parts and loops over longer tracks with fuel cans and checkpoints. After a change, run the autopilot over the
-levels (the scenario test AllLevels/AutopilotLevels) and tools/check_levels.py.
+number, on a curve that tools/check_levels.py --ride checks by riding the levels in the game:
+  - 1 to 5 teach the throttle: small hills, bumps and kickers, won without touching anything else;
+  - from 6 every level has a mesa (mesa() below): a hill down to a cliff over a landing slope, which a bike
+    left to run away down the hill overshoots, landing too hard; so the brake is needed;
+  - from 12 every level also has leaps (leap() below): kickers onto steep landing slopes that the bike only
+    meets when turned nose down in the air; later levels chain more of both with gaps, hazards, moving parts
+    and loops over longer tracks with fuel cans and checkpoints.
+Coin levels put their first test before the coins that win them. After a change, run
+tools/check_levels.py --ride build/ci/app/kickstand and the scenario test AllLevels/AutopilotLevels.
 """
 from __future__ import annotations
 
@@ -22,7 +28,7 @@ from scenery import dress
 
 LEVELS = {}
 # The levels whose track was laid out by hand in their files, and the look each is dressed in.
-HAND_MADE = {1: "meadow", 2: "forest", 3: "autumn", 11: "factory"}
+HAND_MADE = {1: "meadow", 2: "forest", 3: "autumn"}
 
 
 def level(n):
@@ -30,6 +36,23 @@ def level(n):
         LEVELS[n] = f
         return f
     return register
+
+
+def mesa(t: Track, height: float = 5.0, top: float = 4.0, coins: int = 0):
+    """Up onto a mesa and down its far side to a cliff with a landing slope under it (brake down the hill,
+    or fly past the slope's foot and land too hard), then back up to where it started."""
+    t.slope(4 * height, height)
+    t.flat(top, coins)
+    t.cliff(16, height, 3, 10, 5)
+    t.flat(10)
+    t.slope(20, 5)
+
+
+def leap(t: Track, coins: int = 0):
+    """A kicker onto a steep landing slope (turn the bike nose down in the air to meet it), then back up."""
+    t.jump_down(coins=coins)
+    t.flat(10)
+    t.slope(32, 8)
 
 
 # ----------------------------------------------------------------------------------------------- 4 to 10
@@ -45,7 +68,7 @@ def rolling_hills():
     t.flat(18)
     t.hill(6, 8, 6, 1.5)
     t.flat(12)
-    t.jump(5, 1.0, 3.5)
+    t.jump(6, 0.9, 3.5)
     t.flat(16)
     t.hill(8, 10, 8, 2.0)
     t.flat(14)
@@ -72,7 +95,8 @@ def dune_jumps():
     t.slope(12, 2.5)
     t.flat(4)
     t.slope(12, -2.5)
-    t.jump(5, 1.2, 5.0)
+    t.flat(14)
+    t.jump(5, 1.0, 4.5)
     t.flat(12)
     t.finish()
     return t
@@ -80,18 +104,23 @@ def dune_jumps():
 
 @level(6)
 def beach_coins():
+    # The first cliff: a rider who only holds the throttle runs away down the hill and flies past the landing.
     t = Track(6, "Collect 30 coins", THEMES["beach"], coin_target=("30", 30))
-    t.begin(26, coins=9)
+    t.begin(24, coins=7)
+    mesa(t, coins=2)
+    t.flat(12, coins=4)
+    t.jump(4, 1.5, 5.5, coins=3)
+    t.flat(14, coins=5)
     t.bumps(4, 4.0, 0.3, coins=True)
     t.flat(14, coins=5)
     t.hill(5, 8, 5, 1.0, coins=4)
     t.flat(16, coins=6)
-    t.jump(5, 0.8, 3.0, coins=2)
-    t.flat(18, coins=7)
     t.slope(8, 1.5, coins=3)
     t.flat(6, coins=2)
     t.slope(8, -1.5, coins=3)
-    t.flat(24, coins=8)
+    t.flat(14, coins=4)
+    t.jump(4, 1.5, 5.5, coins=3)
+    t.flat(20, coins=7)
     t.end_wall()
     return t
 
@@ -106,12 +135,16 @@ def forest_coins():
     t.flat(8, coins=4)
     t.steps(5, -0.5, 1.8, coins=True)
     t.flat(16, coins=6)
-    t.jump(5, 1.0, 4.0, coins=3)
-    t.flat(18, coins=7)
+    t.jump(4, 1.5, 5.5, coins=3)
+    t.flat(14, coins=4)
+    mesa(t, coins=2)
+    t.flat(14, coins=4)
     t.hill(6, 10, 6, 1.5, coins=6)
     t.flat(14, coins=5)
     t.bumps(4, 4.0, 0.35, coins=True)
-    t.flat(22, coins=8)
+    t.flat(14, coins=5)
+    t.jump(4, 1.5, 5.5, coins=3)
+    t.flat(18, coins=6)
     t.end_wall()
     return t
 
@@ -120,13 +153,11 @@ def forest_coins():
 def snow_coins():
     t = Track(8, "Collect 25 coins", THEMES["snow"], coin_target=("25", 25))
     t.begin(18, coins=5)
-    t.slope(14, 2.8, coins=4)
-    t.flat(6, coins=3)
-    t.slope(12, -2.8, coins=4)
-    t.flat(6)
-    t.jump(5, 1.2, 5.0, coins=3)
+    mesa(t, coins=3)
+    t.flat(14, coins=3)
+    t.jump(4, 1.5, 5.5, coins=3)
     t.flat(16, coins=5)
-    t.jump(5, 1.0, 4.5, coins=3)
+    t.jump(4, 1.5, 5.5, coins=3)
     t.flat(16, coins=5)
     t.hill(6, 6, 6, 1.2, coins=3)
     t.flat(14, coins=4)
@@ -148,7 +179,7 @@ def canyon_crossing():
     t.hop(5, 1.0)
     t.spikes(2.0, dx=1.0)
     t.flat(18)
-    t.hill(6, 6, 6, 1.5)
+    mesa(t)
     t.flat(12)
     t.checkpoint()
     t.seesaw(8.0, 10.0)
@@ -171,6 +202,8 @@ def harbour_run():
     t.sinking(10, 2.0)
     t.flat(14)
     t.checkpoint()
+    mesa(t)
+    t.flat(12)
     t.gate()
     t.flat(12)
     t.planks(12)
@@ -178,7 +211,7 @@ def harbour_run():
     t.can()
     t.flat(10)
     t.checkpoint()
-    t.jump(5, 1.0, 4.5)
+    t.jump(4, 1.5, 5.5)
     t.flat(12)
     t.slope(8, 1.5)
     t.flat(4)
@@ -186,9 +219,28 @@ def harbour_run():
     t.flat(14)
     t.gate()
     t.flat(8)
-    t.jump(5, 1.0, 4.5)
+    t.jump(4, 1.5, 5.5)
     t.flat(12)
     t.finish()
+    return t
+
+
+@level(11)
+def factory_coins_tables():
+    # Up the loading ramp and down to the lower floor, braking: too fast off the edge and the rider lands hard.
+    t = Track(11, "Collect 50 coins in the factory", THEMES["factory"], coin_target=("75", 50))
+    t.begin(26, coins=14)
+    t.hill(4, 10, 4, 1.5, coins=9)
+    t.flat(12, coins=6)
+    mesa(t, coins=3)
+    t.flat(16, coins=10)
+    t.jump(4, 1.5, 5.5, coins=3)
+    t.flat(14, coins=8)
+    t.hill(4, 10, 4, 2.0, coins=6)
+    t.flat(14, coins=8)
+    t.jump(4, 1.5, 5.5, coins=3)
+    t.flat(20, coins=12)
+    t.end_wall()
     return t
 
 
@@ -202,7 +254,9 @@ def rooftop_coins():
     t.flat(12, coins=4)
     t.drop(4.5, 1.5)
     t.flat(16, coins=6)
-    t.jump(5, 1.0, 4.0, coins=3)
+    mesa(t, coins=3)
+    t.flat(16, coins=6)
+    leap(t, coins=3)
     t.flat(14, coins=5)
     t.slope(8, 1.5, coins=3)
     t.flat(12, coins=4)
@@ -222,15 +276,17 @@ def factory_coins():
     t.begin(22, coins=6)
     t.gate()
     t.flat(12, coins=4)
-    t.logs(4, 3.0)
+    t.jump(4, 1.5, 5.5, coins=3)
+    t.flat(18, coins=4)
+    leap(t, coins=3)
     t.flat(14, coins=5)
     t.seesaw(8.0, 10.0)
     t.flat(16, coins=6)
-    t.slope(8, 1.5, coins=3)
-    t.flat(6, coins=2)
+    mesa(t, coins=2)
+    t.flat(16, coins=6)
     t.sinking(10, 1.5)
     t.flat(16, coins=6)
-    t.jump(5, 1.0, 4.0, coins=3)
+    t.logs(4, 3.0)
     t.flat(18, coins=7)
     t.end_wall()
     return t
@@ -240,9 +296,11 @@ def factory_coins():
 def long_valley_coins():
     t = Track(14, "Collect 90 coins along the valley", THEMES["autumn"], coin_target=("90", 90))
     t.begin(26, coins=9)
+    t.jump(4, 1.5, 5.5, coins=3)
+    t.flat(12, coins=4)
     t.hill(6, 8, 6, 1.2, coins=4)
     t.flat(18, coins=7)
-    t.bumps(5, 4.0, 0.35, coins=True)
+    mesa(t, coins=3)
     t.flat(16, coins=6)
     t.checkpoint()
     t.jump(5, 1.0, 4.5, coins=3)
@@ -253,9 +311,9 @@ def long_valley_coins():
     t.flat(18, coins=7)
     t.can()
     t.checkpoint()
-    t.logs(4, 3.0)
+    leap(t, coins=3)
     t.flat(16, coins=6)
-    t.jump(5, 1.2, 5.0, coins=3)
+    t.bumps(5, 4.0, 0.35, coins=True)
     t.flat(18, coins=7)
     t.hill(6, 10, 6, 1.5, coins=6)
     t.flat(16, coins=6)
@@ -278,9 +336,7 @@ def lava_coins():
     t.lava(4.0)
     t.flat(16, coins=6)
     t.checkpoint()
-    t.slope(10, 2.0, coins=4)
-    t.flat(10, coins=3)
-    t.drop(4.5, 2.0)
+    mesa(t, coins=3)
     t.flat(16, coins=6)
     t.kicker(5, 1.0)
     t.coin_arc(3, 7.8, 11.3, spacing=1.1, start=0.8)
@@ -289,7 +345,7 @@ def lava_coins():
     t.flat(18, coins=7)
     t.can()
     t.checkpoint()
-    t.hill(6, 8, 6, 1.5, coins=5)
+    leap(t, coins=3)
     t.flat(14, coins=5)
     t.jump(5, 1.0, 4.5, coins=3)
     t.flat(16, coins=6)
@@ -310,13 +366,15 @@ def night_loop():
     t.flat(8)
     t.loop(2.5, 24)
     t.flat(20)
+    mesa(t)
+    t.flat(14)
     t.checkpoint()
     t.hill(6, 6, 6, 1.5)
     t.flat(12)
     t.planks(12)
     t.flat(16)
     t.can()
-    t.jump(5, 1.2, 5.0)
+    leap(t)
     t.flat(14)
     t.bumps(4, 4.0, 0.35)
     t.flat(14)
@@ -330,26 +388,19 @@ def night_loop():
 def snow_air_coins():
     t = Track(17, "Collect 20 coins high in the air", THEMES["snow"], coin_target=("20", 20))
     t.begin(16, coins=3)
-    t.slope(16, 3.5, coins=2)
-    t.flat(4)
-    t.slope(14, -3.5)
+    mesa(t)
+    t.flat(6)
     t.kicker(5, 1.2)
-    t.coin_arc(5, 9.5, 13.5, spacing=1.0, start=0.8)
-    t.gap(6.0, 0.0)
+    t.coin_arc(5, 8.6, 13.5, spacing=0.9, start=0.8)
+    t.gap(5.0, t.y - 1.2)
     t.flat(14, coins=3)
-    t.slope(16, 3.5)
-    t.flat(4)
-    t.slope(14, -3.5)
-    t.kicker(5, 1.2)
-    t.coin_arc(5, 9.5, 13.5, spacing=1.0, start=0.8)
-    t.gap(6.0, 0.0)
+    leap(t, coins=3)
     t.flat(14, coins=3)
-    t.slope(16, 3.5)
-    t.flat(4)
-    t.slope(14, -3.5)
+    t.hill(16, 4, 14, 3.5)
+    t.flat(12)
     t.kicker(5, 1.2)
-    t.coin_arc(5, 9.5, 13.5, spacing=1.0, start=0.8)
-    t.gap(6.0, 0.0)
+    t.coin_arc(5, 8.6, 13.5, spacing=0.9, start=0.8)
+    t.gap(5.0, t.y - 1.2)
     t.flat(14)
     t.end_wall()
     return t
@@ -366,15 +417,12 @@ def canyon_drawbridge():
         t.checkpoint()
         t.seesaw(8.0, 10.0 + 2 * k)
         t.flat(12)
-        t.slope(14, 3.5)
-        t.flat(4)
-        t.slope(14, -3.5)
-        t.jump(5, 1.2, 6.0)
+        mesa(t)
         t.flat(14)
         if k == 0:
             t.can()
         t.checkpoint()
-        t.jump(5, 1.2, 5.0)
+        leap(t)
         t.flat(12)
         t.hop(5, 1.0)
         t.spikes(2.0, dx=1.0)
@@ -396,15 +444,17 @@ def container_yard():
         t.checkpoint()
         t.planks(14)
         t.flat(14)
+        mesa(t)
+        t.flat(12)
         t.launcher()
-        t.gap(4.5, 0.0)
+        t.gap(4.5, 0.0 + t.y)
         t.flat(14)
         if k == 0:
             t.can()
         t.checkpoint()
         t.gate()
         t.flat(10)
-        t.jump(5, 1.0, 4.5)
+        leap(t)
         t.flat(14)
     t.slope(10, 2.0)
     t.flat(4)
@@ -435,10 +485,9 @@ def desert_marathon():
         t.flat(8)
         t.steps(4, -0.12, 2.0)
         t.flat(12)
-        t.slope(12, 2.5)
-        t.flat(4)
-        t.slope(12, -2.5)
-        t.jump(5, 1.2, 5.5)
+        mesa(t)
+        t.flat(14)
+        leap(t)
         t.flat(14)
         t.seesaw(8.0, 10.0)
         t.flat(12)
@@ -460,10 +509,9 @@ def forest_descent():
         t.flat(12)
         t.planks(15)
         t.flat(14)
-        t.slope(14, 3.0)
-        t.flat(4)
-        t.slope(14, -3.0)
-        t.jump(5, 1.2, 6.0)
+        mesa(t)
+        t.flat(14)
+        leap(t)
         t.flat(14)
         t.checkpoint()
         if k == 0:
@@ -496,7 +544,9 @@ def city_loop():
         if k == 0:
             t.can()
         t.checkpoint()
-        t.jump(5, 1.2, 5.0)
+        mesa(t)
+        t.flat(14)
+        leap(t)
         t.flat(12)
         t.slope(8, 1.5)
         t.flat(10)
@@ -526,9 +576,9 @@ def volcano_ledges():
         t.flat(16)
         t.checkpoint()
         t.curve(4, 50, 6)
-        t.gap(4.0, 3.0)
+        t.gap(4.0, t.y + 3.0 - 2.4)
         t.flat(14)
-        t.slope(14, -3.0)
+        t.cliff(16, 5.0, 3, 10, 5)
         t.flat(12)
         if k == 0:
             t.can()
@@ -536,7 +586,7 @@ def volcano_ledges():
         t.hop(5, 1.2)
         t.lava(4.5)
         t.flat(14)
-        t.jump(5, 1.0, 4.5)
+        leap(t)
         t.flat(12)
         t.hop(5, 1.0)
         t.saw(1.5)
@@ -556,24 +606,22 @@ def factory_floor():
         t.flat(14)
         t.checkpoint()
         t.launcher()
-        t.gap(4.5, 0.0)
+        t.gap(4.5, t.y)
         t.flat(14)
         t.logs(5, 2.6)
         t.flat(12)
         if k == 0:
             t.can()
-        t.slope(10, 2.0)
-        t.flat(4)
-        t.sinking(10, 2.0)
+        mesa(t)
         t.flat(12)
         t.checkpoint()
         t.gate()
-        t.jump(5, 1.0, 4.5)
+        leap(t)
         t.flat(12)
         t.seesaw(8.0, 12.0)
         t.flat(14)
         t.launcher()
-        t.gap(4.5, 0.0)
+        t.gap(4.5, t.y)
         t.flat(12)
     t.park()
     return t
@@ -585,10 +633,10 @@ def long_beach():
     t = Track(25, "The long beach: big jumps all the way", THEMES["beach"])
     t.begin(24)
     for k in range(5):
-        t.slope(14, 3.0)
-        t.flat(4)
-        t.slope(14, -3.0)
-        t.jump(5, 1.2, 6.0)
+        if k % 2 == 0:
+            mesa(t)
+        else:
+            leap(t)
         t.flat(14)
         t.checkpoint()
         t.bumps(4, 4.0, 0.35)
@@ -610,10 +658,9 @@ def snow_mountain():
     for k in range(3):
         t.slope(18, 4.5)
         t.flat(6)
-        t.slope(12, -1.5)
-        t.jump(5, 1.2, 5.0, land=1.5)
-        t.slope(10, -1.5)
-        t.jump(5, 1.2, 5.5, land=0.0)
+        t.cliff(16, 5.0, 3, 10, 5)
+        t.flat(10)
+        leap(t)
         t.flat(16)
         t.checkpoint()
         t.loop(2.7, 26)
@@ -625,6 +672,8 @@ def snow_mountain():
         t.checkpoint()
         t.planks(15)
         t.flat(14)
+        t.slope(16, 4.0)
+        t.flat(8)
     t.finish()
     return t
 
@@ -639,7 +688,7 @@ def night_double_loop():
         t.planks(15)
         t.flat(14)
         t.checkpoint()
-        t.jump(5, 1.2, 5.0)
+        mesa(t)
         t.flat(12)
         t.loop(3.0, 28)
         t.flat(14)
@@ -648,8 +697,10 @@ def night_double_loop():
         t.checkpoint()
         t.drawbridge(7.0)
         t.flat(12)
+        leap(t)
+        t.flat(12)
         t.launcher()
-        t.gap(4.5, 0.0)
+        t.gap(4.5, t.y)
         t.flat(14)
         t.seesaw(8.0, 12.0)
         t.flat(12)
@@ -662,22 +713,20 @@ def canyon_giants():
     t = Track(28, "The canyon's giant gaps", THEMES["canyon"])
     t.begin(22)
     for k in range(4):
-        t.slope(16, 4.0)
-        t.flat(4)
-        t.slope(16, -4.0)
-        t.jump(5, 1.2, 6.5)
+        mesa(t)
         t.flat(12)
         t.checkpoint()
         t.seesaw(8.0, 12.0)
         t.flat(10)
-        t.jump(5, 1.2, 5.0, land=0.5)
-        t.slope(6, -0.5)
+        leap(t)
         t.flat(10)
         t.drawbridge(7.0)
         t.flat(10)
         t.hop(5, 1.2)
         t.spikes(2.5, dx=1.0)
         t.flat(12)
+        t.slope(16, 4.0)
+        t.flat(6)
         if k in (1, 3):
             t.can()
     t.finish()
@@ -698,17 +747,19 @@ def harbour_gauntlet():
         t.planks(15)
         t.flat(12)
         t.launcher()
-        t.gap(4.5, 0.0)
+        t.gap(4.5, t.y)
         t.flat(14)
         t.drawbridge(7.0)
         t.flat(14)
         t.can()
         t.checkpoint()
+        mesa(t)
+        t.flat(12)
         t.seesaw(8.0, 12.0)
         t.flat(12)
         t.loop(2.6, 24)
         t.flat(14)
-        t.jump(5, 1.2, 5.0)
+        leap(t)
         t.flat(12)
         t.slope(8, 1.5)
         t.flat(4)
@@ -737,17 +788,17 @@ def volcano_marathon():
         t.spikes(2.5, dx=1.0)
         t.flat(12)
         t.checkpoint()
-        t.slope(14, 3.5)
-        t.flat(4)
-        t.slope(14, -3.5)
-        t.jump(5, 1.2, 6.0)
+        if k % 2 == 0:
+            leap(t)
+        else:
+            mesa(t)
         t.flat(12)
         if k in (1, 3):
             t.can()
         t.curve(4, 50, 6)
-        t.gap(4.0, 3.0)
+        t.gap(4.0, t.y + 3.0 - 2.4)
         t.flat(10)
-        t.slope(14, -3.0)
+        t.cliff(16, 5.0, 3, 10, 5)
         t.flat(10)
     t.finish()
     return t
@@ -768,15 +819,17 @@ def city_gauntlet():
         t.checkpoint()
         t.loop(2.6, 24)
         t.flat(12)
+        mesa(t)
+        t.flat(12)
         t.launcher()
-        t.gap(4.5, 0.0)
+        t.gap(4.5, t.y)
         t.flat(12)
         t.planks(15)
         t.flat(12)
         if k in (1, 3):
             t.can()
         t.gate()
-        t.jump(5, 1.2, 5.0)
+        leap(t)
         t.flat(12)
         t.checkpoint()
         t.seesaw(8.0, 12.0)
@@ -803,10 +856,9 @@ def grand_finale():
         t.flat(12)
         t.can()
         t.checkpoint()
-        t.slope(16, 4.0)
-        t.flat(4)
-        t.slope(16, -4.0)
-        t.jump(5, 1.2, 6.5)
+        mesa(t)
+        t.flat(12)
+        leap(t)
         t.flat(12)
         t.hop(5, 1.2)
         t.lava(4.5)
@@ -819,7 +871,7 @@ def grand_finale():
         t.flat(12)
         t.checkpoint()
         t.launcher()
-        t.gap(4.5, 0.0)
+        t.gap(4.5, t.y)
         t.flat(12)
         t.gate()
         t.slope(10, 2.0)
@@ -829,9 +881,9 @@ def grand_finale():
         t.loop(3.0, 28)
         t.flat(14)
         t.curve(4, 50, 6)
-        t.gap(4.0, 3.0)
+        t.gap(4.0, t.y + 3.0 - 2.4)
         t.flat(10)
-        t.slope(14, -3.0)
+        t.cliff(16, 5.0, 3, 10, 5)
         t.flat(12)
     t.finish()
     return t

@@ -88,7 +88,9 @@ class Profile:
             (px, py, pz), (sx, sy, sz) = p["position"], p.get("size", [1, 1, 1])
             if not p.get("trigger"):
                 xs += [px - sx / 2, px + sx / 2]
-            if (p.get("trigger") or p.get("plank") or "animation" in p or p.get("shape", "box") != "box"
+            # A switch that moves another piece stays where it is; a piece that moves itself does not.
+            moves = "animation" in p and "target" not in p["animation"]
+            if (p.get("trigger") or p.get("plank") or moves or p.get("shape", "box") != "box"
                     or any(p.get("rotation", [0, 0, 0])) or abs(pz) > sz / 2):
                 continue
             self.blocks.append((px - sx / 2, px + sx / 2, py + sy / 2, py - sy / 2))
@@ -587,7 +589,9 @@ class Land:
             w = 0.6 + 0.22 * max(a - 2.0, 0.0) + 1.5 * noise1(x * 0.3 + a, self.seed + 5)
             if g0 - w < x < g1 + w:
                 inside = min(x - (g0 - w), (g1 + w) - x)
-                depth = smoothstep(0.0, 2.5, inside)
+                # By the road the walls fall steeply: a rider who drops in meets no land above the level's
+                # lowest ground, however deep the level goes.
+                depth = smoothstep(0.0, 1.0 + 1.5 * smoothstep(3.5, 6.0, a), inside)
                 return depth * (1.0 - smoothstep(7.0, 12.0, a))
         return 0.0
 

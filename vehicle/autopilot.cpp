@@ -1,7 +1,10 @@
 #include "vehicle/autopilot.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include <glm/geometric.hpp>
 
@@ -21,7 +24,38 @@ float wrap_degrees(float a) {
 float slope_of(const glm::vec3& normal) { return glm::degrees(std::atan2(-normal.x, normal.y)); }
 // Ground steeper than this (the up component of its normal below it) is a wall, not somewhere to land.
 constexpr float kSteepest = 0.45f;
+constexpr float kKmh = 3.6f;
+// Past the steady speed by this much (km/h) it brakes hard; below it, gently.
+constexpr float kBrakeSpan = 4.0f;
+
+constexpr std::array<std::pair<Autopilot::Riding, std::string_view>, 4> kRidings{{
+    {Autopilot::Riding::Full, "full"},
+    {Autopilot::Riding::Throttle, "throttle"},
+    {Autopilot::Riding::NoBrakes, "no-brakes"},
+    {Autopilot::Riding::NoAirLean, "no-air-lean"},
+}};
 }  // namespace
+
+std::optional<Autopilot::Riding> Autopilot::riding_named(std::string_view name) {
+  for (const auto& [riding, text] : kRidings)
+    if (text == name) return riding;
+  return std::nullopt;
+}
+
+std::string_view Autopilot::name_of(Riding riding) {
+  for (const auto& [r, text] : kRidings)
+    if (r == riding) return text;
+  return "full";
+}
+
+std::string_view Autopilot::riding_names() {
+  static const std::string names = [] {
+    std::string all;
+    for (const auto& [riding, text] : kRidings) all += (all.empty() ? "" : ", ") + std::string(text);
+    return all;
+  }();
+  return names;
+}
 
 float Autopilot::landing_slope(const BikeController& b, const Rigidbody& body) const {
   auto* world = engine().service<PhysicsWorld>();
@@ -58,12 +92,21 @@ void Autopilot::on_fixed_update() {
   const float bike_angle = b->object().transform().euler_angles().z;
   const float spin = glm::degrees(body->angular_velocity().z);
 
+  if (riding == Riding::Throttle) {
+    in.feed_axis("Vertical", kSource, throttle);
+    in.feed_axis("Horizontal", kSource, 0.0f);
+    return;
+  }
+
   float vertical = throttle;
   float lean = 0.0f;
   if (b->grounded()) {
     // Keep both wheels down: lean against any rearing up or nosing down.
     lean = std::clamp(b->pitch_to_ground() / 12.0f + spin / 180.0f, -1.0f, 1.0f);
-  } else {
+    // Hold the speed the levels are laid out for: down a hill the bike would run away with it.
+    const float over = b->forward_speed() * kKmh - kSteadySpeed;
+    if (riding != Riding::NoBrakes && over > 0.0f) vertical = -std::min(over / kBrakeSpan, 1.0f);
+  } else if (riding != Riding::NoAirLean) {
     const float error = wrap_degrees(bike_angle - landing_slope(*b, *body));
     lean = std::clamp(error / 25.0f + spin / 120.0f, -1.0f, 1.0f);
   }
@@ -72,7 +115,7 @@ void Autopilot::on_fixed_update() {
   if (backing_off_ > 0.0f) {
     backing_off_ -= dt;
     vertical = -1.0f;
-  } else if (b->grounded() && vertical > 0.0f && b->current_speed() < 1.5f) {
+  } else if (b->grounded() && vertical > 0.0f && std::abs(b->forward_speed()) * kKmh < 1.5f) {
     stalled_for_ += dt;
     if (stalled_for_ > 1.5f) {
       backing_off_ = 0.8f;

@@ -7,9 +7,12 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/audio/audio_source.h"
-#include "engine/runtime/runtime.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/runtime/runtime.h"
 
 namespace ks {
 
@@ -24,18 +27,58 @@ constexpr float kGroundLean = 9.0f;      // rad/s^2 per unit of lean on the grou
 constexpr float kAirTurn = 0.45f;        // rad/s^2 per point of brake power, in the air
 constexpr float kMaxSpin = 6.5f;         // rad/s the bike may turn at most
 constexpr float kSpinDamping = 3.0f;     // 1/s: how fast an unsteered turn dies down on the ground
-constexpr float kAirDamping = 0.6f;      // the same in the air, so flips carry on
+constexpr float kAirDamping = 3.0f;      // the same in the air: unsteered, the bike soon holds its angle
 constexpr float kNoseDown = 20.0f;       // degrees below the ground line a full forward lean holds
 constexpr float kPitchGain = 4.0f;       // 1/s: how briskly the held pitch is reached
 constexpr float kRolling = 0.4f;         // m/s^2 a coasting bike loses
+constexpr float kRunaway = 1.5f;         // times the top speed at which the engine starts to hold back
 constexpr float kHoldSpeed = 1.5f;       // m/s below which a bike without throttle holds its place
+constexpr float kSettle = 1.0f;          // m/s into the ground below which a touch is no landing
+constexpr float kWheelGrip = 1.0f;       // 1/s: how fast the ground brings a spinning rear wheel to its speed
+constexpr float kWheelDrag = 0.5f;       // 1/s: how fast a wheel spinning free in the air slows down
 
 float signed_angle_z(const glm::vec3& from, const glm::vec3& to) {
   return std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
 }
 }  // namespace
 
-void BikeController::on_enable() { body_ = object().get_component<Rigidbody>(); }
+void BikeController::on_enable() {
+  body_ = object().get_component<Rigidbody>();
+  air_time_ = 0.0f;
+  wheel_speed_ = 0.0f;
+  rider_thrown_ = false;
+}
+
+void BikeController::land(const glm::vec3& normal, float impact) {
+  const glm::vec3 n = glm::normalize(glm::vec3(normal.x, normal.y, 0.0f) + glm::vec3(0.0f, 1e-6f, 0.0f));
+  const Transform& t = object().transform();
+  const glm::vec3 nose = glm::normalize(glm::vec3(t.right().x, t.right().y, 0.0f));
+  Landing l;
+  l.air_time = air_time_;
+  l.pitch = glm::degrees(signed_angle_z(glm::vec3(n.y, -n.x, 0.0f), nose));
+  l.impact = std::max(impact, 0.0f);
+  l.thrown = std::abs(l.pitch) > kLandingAngle || l.impact > kLandingImpact;
+  last_landing_ = l;
+  ++landings_;
+  rider_thrown_ = rider_thrown_ || l.thrown;
+  air_time_ = 0.0f;
+  if (engine().trace().enabled()) {
+    const glm::vec3 at = t.position();
+    engine().trace().emit("landing", {{"x", at.x}, {"y", at.y}, {"air", l.air_time}, {"pitch", l.pitch},
+                                      {"impact", l.impact}, {"thrown", l.thrown}});
+  }
+}
+
+void BikeController::on_collision_enter(const Collision& collision) {
+  // A wheel or the frame meeting the ground before either wheel's ray saw it: a steep or sideways landing.
+  if (!on || air_time_ < kShortestFlight || collision.contact_count == 0 || !collision.collider) return;
+  const int layer = static_cast<const Component*>(collision.collider)->object().layer();
+  if (layer < 0 || layer > 31 || !(ground_mask & (1u << layer))) return;
+  const glm::vec3 n = collision.points[0].normal;
+  // Coming down, not lying against something already (a bike on its side settles with contacts too).
+  const float impact = glm::dot(collision.relative_velocity, n);
+  if (impact > kSettle) land(n, impact);
+}
 
 BikeController::Probe BikeController::probe(const SceneObject& wheel, const glm::vec3& down) const {
   Probe p;
@@ -64,6 +107,7 @@ void BikeController::on_fixed_update() {
   const Probe front = front_wheel ? probe(*front_wheel, -t.up()) : Probe{};
   rear_ground_ = rear.hit;
   front_ground_ = front.hit;
+  const bool held = body->is_kinematic();
   ground_normal_ = rear.hit && front.hit ? glm::normalize(rear.normal + front.normal)
                    : rear.hit            ? rear.normal
                    : front.hit           ? front.normal
@@ -78,6 +122,35 @@ void BikeController::on_fixed_update() {
   throttle_ = on ? std::clamp(in.axis("Vertical"), -1.0f, 1.0f) : 0.0f;
   lean_ = on ? std::clamp(in.axis("Horizontal"), -1.0f, 1.0f) : 0.0f;
   const float mass = body->mass();
+
+  if (grounded()) {
+    if (on && air_time_ >= kShortestFlight) land(ground_normal_, -glm::dot(velocity, ground_normal_));
+    air_time_ = 0.0f;
+  } else if (!held) {
+    air_time_ += dt;
+  }
+
+  // The rear wheel: the engine spins it up, the ground's grip brings it to the road's speed, so held
+  // against something with the throttle open it spins on (and the speedometer shows it).
+  {
+    const float top = std::max(settings.top_speed / kKmh, 0.1f);
+    if (held) {
+      wheel_speed_ = 0.0f;
+    } else {
+      if (throttle_ > 0.0f && wheel_speed_ < top)
+        wheel_speed_ += kBaseAccel * std::max(settings.drive_power, 0.0f) * throttle_ *
+                        std::sqrt(1.0f - std::max(wheel_speed_, 0.0f) / top) * dt;
+      if (throttle_ < 0.0f)
+        wheel_speed_ -= std::copysign(std::min(std::abs(wheel_speed_), kBrakeDecel * dt), wheel_speed_);
+      if (rear.hit) {
+        const glm::vec3 along = glm::dot(ground_tangent, nose) >= 0.0f ? ground_tangent : -ground_tangent;
+        wheel_speed_ += (glm::dot(velocity, along) - wheel_speed_) * std::min(1.0f, kWheelGrip * dt);
+      } else if (throttle_ <= 0.0f) {
+        wheel_speed_ *= std::max(0.0f, 1.0f - kWheelDrag * dt);
+      }
+    }
+  }
+  current_speed_ = std::max(current_speed_, std::abs(wheel_speed_) * kKmh);
 
   // Drive and brakes act along the ground through the rear wheel.
   if (rear.hit) {
@@ -101,8 +174,9 @@ void BikeController::on_fixed_update() {
         body->add_force(-along * (glm::dot(world->gravity(), along) * mass) - along * (v * mass / dt * 0.5f),
                         ForceMode::Force);
     }
-    // Beyond the top speed (down a slope) the engine holds back a little instead of pushing.
-    if (v > top * 1.3f) body->add_force(-along * (2.0f * mass), ForceMode::Force);
+    // Well beyond the top speed (down a steep hill) the engine holds back a little; short of that a hill
+    // carries the bike on as fast as it likes, and the brake is the rider's to use.
+    if (v > top * kRunaway) body->add_force(-along * (2.0f * mass), ForceMode::Force);
     body->add_force(-ground_normal_ * (kStick * mass), ForceMode::Force);
   }
 

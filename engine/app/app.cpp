@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/sysinfo.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cctype>
@@ -36,17 +37,35 @@ bool App::open_url(std::string_view url) {
 }
 
 bool App::spawn_opener(const std::string& url) {
+  reap_openers();
   // The address goes to the desktop's handler as one argument; no shell ever sees it.
   char prog[] = "xdg-open";
   std::string arg = url;
   char* argv[] = {prog, arg.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) return false;
-  // xdg-open returns quickly after handing over; reap it so no zombie stays behind.
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // Most handlers hand the address on and exit at once; a quick failure (no handler for the scheme) is
+  // worth reporting. One that stays (a browser started in the foreground) must not hold the frame.
+  for (int i = 0; i < 40; ++i) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0) return false;
+    const timespec pause{0, 5'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  openers_.push_back(pid);
+  return true;
 }
+
+void App::reap_openers() {
+  std::erase_if(openers_, [](int pid) {
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) != 0;  // ended, or no longer ours to wait for
+  });
+}
+
+App::~App() { reap_openers(); }
 
 bool App::share(std::string_view subject, std::string_view text) {
   const std::string s(subject), t(text);

@@ -15,6 +15,9 @@ class Log;
 class App {
  public:
   explicit App(Log& log) : log_(log) {}
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   /// Asks the game to quit at the end of this frame (quit hooks run, the saved game is closed): hands the
   /// request to the quit handler, which the engine sets to its own quit.
@@ -26,9 +29,12 @@ class App {
   [[nodiscard]] bool quit_requested() const { return quit_requested_; }
   void set_quit_handler(std::function<void()> handler) { on_quit_ = std::move(handler); }
 
-  /// Opens an http(s), mailto or market address with the desktop's handler, never through a shell.
-  /// Other schemes and addresses with control characters are refused with a log line. Returns whether it
-  /// was handed over. Headless runs and tests replace the opener.
+  /// Opens an http(s), mailto or market address with the desktop's handler (xdg-open, found on PATH),
+  /// never through a shell: the address is the handler's one argument. Other schemes and addresses with
+  /// control characters are refused with a log line. Returns whether it was handed over: a handler that
+  /// fails within a moment reports false; one still running then (a browser kept in the foreground) is
+  /// left to run and reaped later, so the game never waits for it. Headless runs and tests replace the
+  /// opener.
   bool open_url(std::string_view url);
   using UrlOpener = std::function<bool(const std::string&)>;
   void set_url_opener(UrlOpener opener) { opener_ = std::move(opener); }
@@ -105,7 +111,8 @@ class App {
   [[nodiscard]] static std::string url_encode(std::string_view value);
 
  private:
-  static bool spawn_opener(const std::string& url);
+  bool spawn_opener(const std::string& url);
+  void reap_openers();
   static bool copy_to_clipboard(const std::string& text);
   Log& log_;
   UrlOpener opener_;
@@ -118,6 +125,7 @@ class App {
     std::function<void()> fn;
   };
   std::vector<Listener> low_memory_, releasers_;
+  std::vector<int> openers_;  // handlers still running (process ids)
   int next_listener_ = 1;
   bool quit_requested_ = false;
   int screen_w_ = 1280;

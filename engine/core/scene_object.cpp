@@ -69,6 +69,13 @@ std::size_t SceneObject::sibling_index() const {
   return 0;
 }
 
+void SceneObject::set_as_last_sibling() {
+  auto& list = parent_ ? parent_->children_ : scene_->roots_;
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& o) { return o.get() == this; });
+  KS_ASSERT(it != list.end(), "object missing from its siblings");
+  std::rotate(it, it + 1, list.end());
+}
+
 SceneObject* SceneObject::find_child(std::string_view path) const {
   const SceneObject* at = this;
   while (!path.empty() && at) {

@@ -45,6 +45,9 @@ class SceneObject final : public Object {
   /// Moves this object under `parent` (null: to the root of its scene). Keeps the local transform.
   void set_parent(SceneObject* parent);
   [[nodiscard]] std::size_t sibling_index() const;
+  /// Moves this object after its siblings: UI draws children in order, so it is drawn (and takes the
+  /// pointer) above them. Like set_parent, not from inside a walk over these siblings.
+  void set_as_last_sibling();
   /// The descendant at a relative path "a/b/c" (inactive ones included), or null.
   [[nodiscard]] SceneObject* find_child(std::string_view path) const;
   /// Names from the scene root joined by "/".

@@ -46,7 +46,12 @@ SceneObject* hit_in(SceneObject& o, const LayoutFrame& parent, glm::vec2 p, bool
   if (!root && is_canvas(o)) return nullptr;  // a nested canvas is hit-tested on its own
   LayoutFrame frame = parent;
   if (!root)
-    if (const UiRect* r = o.get_component<UiRect>()) frame = layout_child(parent, r->placement());
+    if (const UiRect* r = o.get_component<UiRect>()) {
+      // A panel faded right out (waiting for its in-tween, or gone out and not yet switched off) cannot be
+      // seen, so it cannot be pressed either: the pointer reaches what is drawn beneath it.
+      if (r->alpha <= 0.0f) return nullptr;
+      frame = layout_child(parent, r->placement());
+    }
   if (const WidgetGroup* g = group_on(o))
     blocked = g->ignore_parent_groups ? !g->blocks_raycasts : blocked || !g->blocks_raycasts;
   for (std::size_t i = o.child_count(); i-- > 0;)

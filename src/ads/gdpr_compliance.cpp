@@ -44,9 +44,11 @@ void GDPRCompliance::ConsentGiven() {
   start_routine(LoadingRoutine());
 }
 
-void GDPRCompliance::ConsentWithDrawn() {
-  ks::set(engine().store(), keys::Privacy, 0);
-  engine().scenes().load(0);
+void GDPRCompliance::ConsentWithDrawn() { withdraw_consent(engine()); }
+
+void GDPRCompliance::withdraw_consent(ks::Engine& engine) {
+  ks::set(engine.store(), keys::Privacy, 0);
+  engine.scenes().load(0);
 }
 
 void GDPRCompliance::OpenURL(const std::string& url) { engine().app().open_url(url); }

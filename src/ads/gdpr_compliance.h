@@ -9,6 +9,7 @@
 
 namespace ks {
 class Button;
+class Engine;
 class SceneObject;
 }  // namespace ks
 
@@ -30,6 +31,8 @@ class GDPRCompliance : public ks::Component {
   void ConsentGiven();
   /// Withdraws the acceptance and starts the game over from the start scene.
   void ConsentWithDrawn();
+  /// The same from any scene (the menu's privacy panel): stores the withdrawal, loads the start scene.
+  static void withdraw_consent(ks::Engine& engine);
   /// Opens the privacy policy (the address is set on the button in the scene).
   void OpenURL(const std::string& url);
 

@@ -1,5 +1,7 @@
 #include "src/gameplay/player_controller.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <functional>
 
@@ -127,14 +129,25 @@ void PlayerController::on_collision_enter(const ks::Collision& collision) {
 }
 
 void PlayerController::on_fixed_update() {
-  // A bike lying on its back or its side can neither ride on nor reach a crash trigger: without this the
-  // run would never end. Flips in the air pass upside down in well under the time allowed.
   GameManager2* run = GameManager2::Instance();
   if (tipped_crash_ || !run || !GameManager2::levelRunning || run->run_ended()) {
     tipped_for_ = 0.0f;
     return;
   }
   const ks::SceneObject& bike = Player ? *Player : object();
+  // A landing too far off the ground's angle, or too hard, throws the rider: a crash like any other.
+  if (const auto* controller = bike.get_component<ks::BikeController>();
+      controller && controller->rider_thrown()) {
+    const ks::BikeController::Landing& l = controller->last_landing();
+    engine().log().info(fmt::format(
+        "The rider was thrown by a landing at {:.0f} degrees to the ground, {:.1f} m/s into it: crashed",
+        l.pitch, l.impact));
+    tipped_crash_ = true;
+    start_routine("RotateCamera", RotateCamera());
+    return;
+  }
+  // A bike lying on its back or its side can neither ride on nor reach a crash trigger: without this the
+  // run would never end. Flips in the air pass upside down in well under the time allowed.
   if (bike.transform().up().y >= kTippedUpY) {
     tipped_for_ = 0.0f;
     return;
@@ -149,6 +162,8 @@ void PlayerController::on_fixed_update() {
 void PlayerController::OnTriggerEnter(ks::SceneObject& other) {
   if (gone(other)) return;
   const std::string& tag = other.tag();
+  if ((tag == "levelFail" || tag == "Floor") && GameManager2::levelRunning)
+    engine().log().info("The bike touched " + other.name() + " (" + tag + "): crashed");
   if (tag == "levelFail") start_routine("RotateCamera", RotateCamera());
   if (tag == "FuelPickUp") {
     if (fule_bar) fule_bar->set_fill_amount(1.0f);

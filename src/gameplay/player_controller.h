@@ -85,5 +85,5 @@ class PlayerController : public ks::Component {
   [[nodiscard]] int win_count() const;
   int level_ = 0;
   float tipped_for_ = 0.0f;  // game seconds the bike has lain tipped over
-  bool tipped_crash_ = false;
+  bool tipped_crash_ = false;  // a crash of the bike's own (tipped over, thrown) has started
 };

@@ -4,6 +4,8 @@
 #include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
+#include "engine/ui/widget_group.h"
+#include "src/ui/ui_fader.h"
 #include "src/ui/utilities.h"
 
 void ShareScript::shareText() {
@@ -14,5 +16,18 @@ void ShareScript::shareText() {
   ks::Ref<ks::SceneObject> line(&message->object());
   line->set_active(true);
   stop_routine("ShareMessage");
-  start_routine("ShareMessage", Utilities::TurnOff_Obejct_After_A_While_Routine(line, kMessageSeconds));
+  start_routine("ShareMessage", ShowMessage(line));
+}
+
+ks::Routine ShareScript::ShowMessage(ks::Ref<ks::SceneObject> line) {
+  const bool fades = messageFader && messageGroup;
+  if (!fades) {
+    co_await Utilities::TurnOff_Obejct_After_A_While_Routine(line, kMessageSeconds);
+    co_return;
+  }
+  messageFader->Fade_In_UI(messageGroup);
+  co_await ks::wait_real(kMessageSeconds - UIFader::kFadeTime);
+  if (messageFader && messageGroup) messageFader->Fade_Out_UI(messageGroup);
+  co_await ks::wait_real(UIFader::kFadeTime);
+  if (line) line->set_active(false);
 }

@@ -8,7 +8,9 @@
 
 namespace ks {
 class Text;
-}
+class WidgetGroup;
+}  // namespace ks
+class UIFader;
 
 class ShareScript : public ks::Component {
  public:
@@ -21,6 +23,12 @@ class ShareScript : public ks::Component {
   std::string gameLink;
   /// Shown for a few seconds after a share (may be absent).
   ks::Ref<ks::Text> shareMessage;
+  /// With both, the message fades in and out through its widget group (may be absent).
+  ks::Ref<UIFader> messageFader;
+  ks::Ref<ks::WidgetGroup> messageGroup;
 
   void shareText();
+
+ private:
+  ks::Routine ShowMessage(ks::Ref<ks::SceneObject> line);
 };

@@ -19,6 +19,15 @@ ks::Routine run(ks::Ref<ks::SceneObject> panel, std::string direction, float in_
     if (panel) panel->set_active(false);
   }
 }
+
+void start(ks::Component& host, const char* handler, ks::Ref<ks::SceneObject> panel, const std::string& direction,
+           float in_wait, float out_wait) {
+  // Only "in" and "out" start anything; any other word leaves a running move alone.
+  if (direction != "in" && direction != "out") return;
+  // The latest move of a panel wins: an "out" still waiting must not switch off a panel brought back in.
+  host.stop_routine(handler);
+  host.start_routine(handler, run(std::move(panel), direction, in_wait, out_wait));
+}
 }  // namespace panel_routine
 
 UIAnimator* UIAnimator::Instance() { return ks::SingleInstance<UIAnimator>::get(); }
@@ -30,7 +39,7 @@ void UIAnimator::animate(const ks::Ref<ks::SceneObject>& panel, const char* hand
     engine().log().error(std::string(handler) + ": the panel is missing from the scene");
     return;
   }
-  start_routine(panel_routine::run(panel, direction, kInWait, kOutWait));
+  panel_routine::start(*this, handler, panel, direction, kInWait, kOutWait);
 }
 
 void UIAnimator::MainAnimator(const std::string& d) { animate(mainPanel, "MainAnimator", d); }

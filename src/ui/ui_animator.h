@@ -2,8 +2,9 @@
 // Shows and hides the menu's fixed panels on request, one handler per panel, each taking "in" or "out"
 // (case-sensitive; anything else does nothing). Going in, the panel is switched on at once and its
 // in-tweens start 1 s of game time later; going out, its out-tweens start at once and it is switched off
-// 2 s of game time later. Nothing coordinates two routines on one panel. An alternative to the panel
-// manager's PanelAnimIn/PanelAnimOut, which wait in real time.
+// 2 s of game time later. A new move of a panel ends the one before, so a panel brought back in while
+// its "out" is still waiting stays on. An alternative to the panel manager's PanelAnimIn/PanelAnimOut,
+// which wait in real time.
 #include <string>
 
 #include "engine/core/component.h"
@@ -59,4 +60,8 @@ namespace panel_routine {
 /// The routine both animators share: "in" switches `panel` on, waits `in_wait` game seconds and plays its
 /// in-tweens (and its children's); "out" plays the out-tweens, waits `out_wait` and switches it off.
 ks::Routine run(ks::Ref<ks::SceneObject> panel, std::string direction, float in_wait, float out_wait);
+/// Starts `run` on `host` under the routine name `handler`, ending that handler's earlier move first;
+/// a direction other than "in" or "out" does nothing.
+void start(ks::Component& host, const char* handler, ks::Ref<ks::SceneObject> panel, const std::string& direction,
+           float in_wait, float out_wait);
 }  // namespace panel_routine

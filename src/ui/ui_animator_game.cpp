@@ -18,7 +18,7 @@ void UIAnimatorGame::animate(const ks::Ref<ks::SceneObject>& panel, const char* 
     engine().log().error(std::string(handler) + ": the panel is missing from the scene");
     return;
   }
-  start_routine(panel_routine::run(panel, direction, in_wait, out_wait));
+  panel_routine::start(*this, handler, panel, direction, in_wait, out_wait);
 }
 
 void UIAnimatorGame::PausePanelAnimator(const std::string& d) {

@@ -2,7 +2,8 @@
 // The gameplay scene's counterpart of UIAnimator: the pause, fail, complete, information and controls
 // panels, each by its own handler taking "in" or "out", with waits in game time. The pause, fail and
 // controls panels start their in-tweens after 0.0001 s, the others after 1 s; every panel is switched off
-// 2 s after its out-tweens start. The play panel's routine has no handler.
+// 2 s after its out-tweens start. A new move of a panel ends the one before. The play panel's routine has
+// no handler.
 #include <string>
 
 #include "engine/core/component.h"

@@ -37,7 +37,12 @@ TEST(Cli, ReadsEveryFlag) {
                              "--level",
                              "32",
                              "--quality",
-                             "low"});
+                             "low",
+                             "--rider",
+                             "no-brakes",
+                             "--width",
+                             "800",
+                             "--height=360"});
   ASSERT_FALSE(r.exit_code) << r.message;
   const Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -54,6 +59,9 @@ TEST(Cli, ReadsEveryFlag) {
   EXPECT_TRUE(o.autopilot);
   EXPECT_EQ(o.level, 32);
   EXPECT_EQ(o.quality, 0);  // letter case does not matter
+  EXPECT_EQ(o.rider, "no-brakes");
+  EXPECT_EQ(o.width, 800);
+  EXPECT_EQ(o.height, 360);
 
   const CliResult d = parse({});
   ASSERT_FALSE(d.exit_code);
@@ -62,6 +70,8 @@ TEST(Cli, ReadsEveryFlag) {
   EXPECT_FALSE(d.options.max_seconds);
   EXPECT_FALSE(d.options.level);
   EXPECT_FALSE(d.options.quality);
+  EXPECT_EQ(d.options.width, 1280);
+  EXPECT_EQ(d.options.height, 720);
   EXPECT_FALSE(d.options.data_dir.empty());
 }
 
@@ -91,6 +101,13 @@ TEST(Cli, BadFlagsExitWithTwoAndNameTheFlag) {
       {"--config-url", "ftp://x"},
       {"--quality", "Potato"},
       {"--quality", ""},
+      {"--width", "239"},
+      {"--width", "7681"},
+      {"--width", "800.5"},
+      {"--height", "-360"},
+      {"--height", ""},
+      {"--rider", "reckless", "--autopilot"},
+      {"--rider", "throttle"},  // only the autopilot rides in a style
   };
   for (const auto& args : cases) {
     const CliResult r = parse(args);
@@ -110,16 +127,18 @@ TEST(Cli, HelpAndVersionExitWithZero) {
   EXPECT_EQ(v.message, "kickstand 0.1.0\n");
   const CliResult h = parse({"--help"});
   EXPECT_EQ(h.exit_code, 0);
-  for (const char* flag :
-       {"--headless", "--data-dir", "--frame-dt", "--seed", "--script", "--trace", "--max-seconds",
-        "--config-url", "--offline", "--analytics-url", "--ads-profile", "--no-ads", "--screenshot", "--autopilot",
-        "--level", "--quality", "--version"})
+  for (const char* flag : {"--headless", "--data-dir", "--frame-dt", "--seed", "--script", "--trace",
+                           "--max-seconds", "--config-url", "--offline", "--analytics-url", "--ads-profile",
+                           "--no-ads", "--screenshot", "--autopilot", "--rider", "--level", "--quality",
+                           "--width", "--height", "--version"})
     EXPECT_NE(h.message.find(flag), std::string::npos) << flag;
   // Every trace event the game writes is named.
   for (const char* ev : {"scene", "panel", "active", "store", "log", "time_scale", "open_url", "share", "http",
-                         "config", "analytics", "ad (", "consent", "dump", "expect_failed", "quit."})
+                         "config", "analytics", "ad (", "consent", "landing (", "dump", "expect_failed",
+                         "quit."})
     EXPECT_NE(h.message.find(ev), std::string::npos) << ev;
   EXPECT_NE(h.message.find("Low, Medium, High, Ultra"), std::string::npos);
+  EXPECT_NE(h.message.find("full, throttle, no-brakes, no-air-lean"), std::string::npos);
 }
 
 TEST(Cli, DefaultDataDirFollowsXdg) {

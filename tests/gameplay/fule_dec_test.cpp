@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/physics/box_collider.h"
 #include "engine/ui/image.h"
 #include "tests/gameplay/gameplay_fixture.h"
 #include "vehicle/bike_controller.h"
@@ -48,6 +49,25 @@ TEST(FuleDecTest, RidingDrainsAndThreeStoredFailsDivideTheDrainByThree) {
   EXPECT_GT(normal, FuleDec::kDrain * (seconds - 1.0));
   EXPECT_NEAR(burnt_riding(3, seconds), normal / 3.0f, 1e-5f) << "the same ride with 3 stored Fails";
   EXPECT_NEAR(burnt_riding(2, seconds), normal, 1e-5f);
+}
+
+TEST(FuleDecTest, StuckAgainstAWallWithTheThrottleOpenTheEngineBurnsOnSoTheRunEnds) {
+  LevelRun r;
+  r.release();
+  r.h.step(1.0);
+  ks::SceneObject& wall = r.place_at_bike("Grass", false);
+  wall.transform().set_position(r.bike().transform().position() + glm::vec3(2.5f, 1.5f, 0.0f));
+  wall.get_component<ks::BoxCollider>()->set_size({1.0f, 3.0f, 6.0f});
+  r.h.engine().input().feed_axis("Vertical", "test", 1.0f);
+  r.h.step(3.0);
+  const float before = r.gauge().fill();
+  const float x = r.bike().transform().position().x;
+  r.h.step(10.0);
+  EXPECT_NEAR(r.bike().transform().position().x, x, 0.2f) << "the wall holds the bike";
+  EXPECT_NEAR(before - r.gauge().fill(), FuleDec::kDrain * 10.0f, 1e-3f) << "the spinning wheel burns fuel";
+  r.gauge().Health_bar->set_fill_amount(0.01f);
+  r.h.step(5.0);
+  EXPECT_TRUE(r.run().run_ended()) << "and the tank runs dry";
 }
 
 TEST(FuleDecTest, AnEmptyTankFailsTheRunInThatFrame) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/ui/image.h"
@@ -208,6 +210,31 @@ TEST(PlayerControllerTest, ABikeLyingTippedOverForThreeSecondsCrashes) {
         << "the failure is counted once";
     if (c.crashes) {
       EXPECT_TRUE(r.h.active(ui("FailPanel")));
+    }
+  }
+}
+
+TEST(PlayerControllerTest, ALandingThatThrowsTheRiderIsACrash) {
+  for (const float height : {1.5f, 6.0f}) {
+    SCOPED_TRACE(height);
+    const bool crashes = height > 4.0f;
+    LevelRun r({.level = 1});
+    r.release();
+    r.h.step(0.5);
+    const int before = ks::get(r.h.store(), keys::FailCounter(1));
+    r.bike().transform().set_position(r.bike().transform().position() + glm::vec3(0.0f, height, 0.0f));
+    r.h.step(2.0);
+    auto* controller = r.bike().get_component<ks::BikeController>();
+    EXPECT_EQ(controller->rider_thrown(), crashes);
+    EXPECT_EQ(r.run().run_ended(), crashes) << "a drop of " << height << " m onto the flat";
+    r.h.step(3.0);
+    EXPECT_EQ(ks::get(r.h.store(), keys::FailCounter(1)), before + (crashes ? 1 : 0)) << "counted once";
+    EXPECT_EQ(r.h.active(ui("FailPanel")), crashes);
+    if (crashes) {
+      const auto& lines = r.h.engine().log().captured();
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const ks::LogLine& l) {
+        return l.text.starts_with("The rider was thrown by a landing");
+      })) << "the log says why";
     }
   }
 }

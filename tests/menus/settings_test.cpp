@@ -17,6 +17,8 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/dropdown.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/ui_layout.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "src/gameplay/save_keys.h"
@@ -27,6 +29,7 @@
 #include "src/menus/settings.h"
 #include "src/menus/sound_manager.h"
 #include "src/ui/mirror_reflection.h"
+#include "src/ui/ui_animator.h"
 #include "src/ui/ui_manager.h"
 #include "tests/menus/menu_fixture.h"
 
@@ -141,7 +144,13 @@ TEST_F(SettingsTest, QualityChangesFourSecondsInBehindTheCoverWhichStaysFiveWith
 
   dropdown.set_value(0);
   EXPECT_TRUE(h.active(cover));
-  h.step(3.9);
+  // The cover lies over the settings: a finger on the drop-down meets the cover, not the drop-down.
+  h.step(1.0);
+  const glm::vec2 on_dropdown = ks::screen_rect(dropdown.object()).center();
+  ks::SceneObject* pressed = ks::EventSystem::current()->widget_at(on_dropdown);
+  ASSERT_NE(pressed, nullptr);
+  EXPECT_TRUE(pressed->path().starts_with(cover)) << pressed->path();
+  h.step(2.9);
   EXPECT_EQ(renderer.quality().name, "High");
   h.step(0.2);
   EXPECT_EQ(renderer.quality().name, "Low");
@@ -276,6 +285,65 @@ TEST_F(SettingsTest, ShareCopiesTheLinkAndSaysSoAndAnOptOutIsLogged) {
   EXPECT_FALSE(h.engine().log().has_line("Player has opted-out of personal data collection."));
   privacy->OnOptOut(true);
   EXPECT_TRUE(h.engine().log().has_line("Player has opted-out of personal data collection."));
+}
+
+TEST_F(SettingsTest, ThePanelAnimatorKnowsTheMenusSeventeenPanelsAndMovesTheThemesAndPrivacy) {
+  ks::set(h.store(), keys::Privacy, 1);
+  open_menu();
+  const UIAnimator& a = *UIAnimator::Instance();
+  const std::pair<const ks::Ref<ks::SceneObject>*, const char*> panels[] = {
+      {&a.loadingPanel, "LoadingCover"},          {&a.privacyPanel, "PrivacyPanel"},
+      {&a.withdrawConsentPanel, "WithdrawConsentPanel"}, {&a.currencyPurchasePanel, "FreeCoinsPanel"},
+      {&a.outOfCashPanel, "OutOfCoinsPanel"},     {&a.mainPanel, "MainPanel"},
+      {&a.creditsPanel, "CreditsPanel"},          {&a.giftsPanel, "1stTimeReward"},
+      {&a.garagePanel, "GaragePanel"},            {&a.modePanel, "ModePanel"},
+      {&a.speedLevelPanel, "SpeedLevelsPanel"},   {&a.stuntLevelPanel, "StuntLevelsPanel"},
+      {&a.scificLevelPanel, "MachineLevelsPanel"}, {&a.LavaLevelPanel, "LavaLevelsPanel"},
+      {&a.BonusLevelPanel, "BonusLevelsPanel"},   {&a.levelPanel, "LevelsPanel"},
+      {&a.setingsPanel, "SettingsPanel"}};
+  for (const auto& [field, name] : panels) {
+    ASSERT_TRUE(*field) << name;
+    EXPECT_EQ((*field)->path(), ui(name));
+  }
+
+  // The grid's Themes button, then a theme: each panel comes in a second after the last one starts out.
+  h.step(0.6);
+  click(ui("MainPanel/PlayButton"));
+  h.step(1.2);
+  click(ui("LevelsPanel/ThemesButton"));
+  h.step(1.5);
+  EXPECT_TRUE(shown(ui("ModePanel")));
+  EXPECT_FALSE(shown(ui("LevelsPanel")));
+  click(ui("ModePanel/LavaButton"));
+  h.step(2.5);
+  EXPECT_FALSE(shown(ui("ModePanel")));
+  EXPECT_TRUE(shown(ui("LavaLevelsPanel")));
+  EXPECT_EQ(h.text(ui("LavaLevelsPanel/Level15/Number")), "15");
+  // Its cards are the level grid's: an open level starts its loading.
+  ks::set(h.store(), keys::LevelPassed, 15);
+  click(ui("LavaLevelsPanel/BackButton"));
+  h.step(2.5);
+  click(ui("ModePanel/LavaButton"));
+  h.step(2.5);
+  click(ui("LavaLevelsPanel/Level15"));
+  EXPECT_EQ(ks::get(h.store(), keys::Level), 15);
+  EXPECT_TRUE(shown(ui("LevelLoadingPanel")));
+
+  // Privacy, and taking the acceptance back: the game starts over at its privacy screen.
+  h.restart();
+  open_menu();
+  open_settings();
+  click(kSettings + "PrivacyButton");
+  h.step(2.5);
+  EXPECT_TRUE(shown(ui("PrivacyPanel")));
+  EXPECT_FALSE(shown(ui("SettingsPanel")));
+  click(ui("PrivacyPanel/WithdrawButton"));
+  h.step(2.5);
+  EXPECT_TRUE(shown(ui("WithdrawConsentPanel")));
+  click(ui("WithdrawConsentPanel/YesButton"));
+  h.frames(3);
+  EXPECT_EQ(ks::get(h.store(), keys::Privacy), 0);
+  EXPECT_EQ(h.active_scene(), 0);
 }
 
 }  // namespace

@@ -17,11 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/app.h"
+#include "engine/core/engine.h"
 #include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
+#include "engine/ui/widget_group.h"
 #include "scenes/game.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/game_manager2.h"
@@ -81,20 +86,29 @@ class ScreensRenderTest : public ::testing::Test {
     ASSERT_FALSE(GameManager2::Instance()->run_ended()) << "level " << level << " ended before its picture";
   }
 
-  /// Checks the screen on show, `texts` being paths of texts a player must be able to read on it, and
-  /// writes it out when asked to.
-  void check(const std::string& name, const std::vector<std::string>& texts) {
-    SCOPED_TRACE(name);
+  /// Checks the screen on show at `width` x `height`, `texts` being paths of texts a player must be able
+  /// to read on it, and writes it out at 1280x720 when asked to (the default size only).
+  void check(const std::string& name, const std::vector<std::string>& texts, int width = kWidth,
+             int height = kHeight) {
+    SCOPED_TRACE(name + " at " + std::to_string(width) + "x" + std::to_string(height));
     ks::Renderer& renderer = *engine_->service<ks::Renderer>();
-    const ks::Bitmap shown = renderer.render_to_image(kWidth, kHeight);
+    ks::App& app = engine_->app();
+    const int old_w = app.screen_width(), old_h = app.screen_height();
+    app.set_screen_size(width, height);  // the texts' places below are measured at this size
+    struct Restore {
+      ks::App& app;
+      int w, h;
+      ~Restore() { app.set_screen_size(w, h); }
+    } restore{app, old_w, old_h};
+    const ks::Bitmap shown = renderer.render_to_image(width, height);
     ASSERT_FALSE(shown.empty());
 
     // Not empty, not black, not one flat colour.
     long sum = 0;
     std::vector<int> lum;
-    lum.reserve(static_cast<std::size_t>(kWidth * kHeight));
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) lum.push_back(luminance(shown.at(x, y)));
+    lum.reserve(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) lum.push_back(luminance(shown.at(x, y)));
     for (int v : lum) sum += v;
     std::sort(lum.begin(), lum.end());
     const double mean = static_cast<double>(sum) / static_cast<double>(lum.size());
@@ -109,7 +123,7 @@ class ScreensRenderTest : public ::testing::Test {
       alpha.push_back(t->color.a);
       t->color.a = 0.0f;
     }
-    const ks::Bitmap bare = renderer.render_to_image(kWidth, kHeight);
+    const ks::Bitmap bare = renderer.render_to_image(width, height);
     for (std::size_t i = 0; i < all.size(); ++i) all[i]->color.a = alpha[i];
     for (const std::string& path : texts) {
       SCOPED_TRACE(path);
@@ -122,26 +136,68 @@ class ScreensRenderTest : public ::testing::Test {
       const ks::LayoutRect r = rect->screen_rect();
       std::vector<int> ink;
       for (int y = std::max(0, static_cast<int>(r.position.y));
-           y < std::min(kHeight, static_cast<int>(r.position.y + r.size.y)); ++y)
+           y < std::min(height, static_cast<int>(r.position.y + r.size.y)); ++y)
         for (int x = std::max(0, static_cast<int>(r.position.x));
-             x < std::min(kWidth, static_cast<int>(r.position.x + r.size.x)); ++x) {
+             x < std::min(width, static_cast<int>(r.position.x + r.size.x)); ++x) {
           const int d = std::abs(luminance(shown.at(x, y)) - luminance(bare.at(x, y)));
           if (d > 8) ink.push_back(d);
         }
       ASSERT_GT(ink.size(), 6u) << "no letters drawn where the text stands";
+      // Big enough to read, and wholly on the screen and out from under anything drawn after it.
+      const ks::Canvas* canvas = nullptr;
+      for (const ks::SceneObject* p = o; p && !canvas; p = p->parent()) canvas = p->get_component<ks::Canvas>();
+      ASSERT_NE(canvas, nullptr);
+      const float letters = text->font_size * canvas->scale_factor();
+      // The quick checks draw at a quarter of a 1920x1080 screen; the size rule is for real screens.
+      if (width != kWidth) {
+        EXPECT_GE(letters, 12.0f) << "letters " << letters << " pixels tall";
+      }
+      const bool one_line = text->text().find('\n') == std::string_view::npos && r.size.x > 0.0f;
+      const float band = one_line ? std::min(r.size.y, letters * 1.2f) : r.size.y;
+      const ks::LayoutRect glyphs{{r.position.x, r.center().y - band * 0.5f}, {r.size.x, band}};
+      EXPECT_TRUE(glyphs.position.y >= 0.0f && glyphs.position.y + glyphs.size.y <= static_cast<float>(height))
+          << "off the screen";
+      if (const ks::SceneObject* over = drawn_over(canvas->object(), *o, glyphs))
+        ADD_FAILURE() << "under " << over->path();
       // The cores of the letters, not their soft edges (small at this size): white on the orange buttons
       // stands out by about 110, white on a white sky by less than 20.
       std::sort(ink.begin(), ink.end());
       EXPECT_GT(ink[ink.size() * 9 / 10], 60) << "the letters barely stand out from what is behind them";
     }
 
-    if (const char* dir = std::getenv("KS_SCREENSHOT_DIR")) {
+    if (const char* dir = std::getenv("KS_SCREENSHOT_DIR"); dir && width == kWidth && height == kHeight) {
       const ks::Bitmap big = renderer.render_to_image(1280, 720);
       std::filesystem::create_directories(dir);
       const std::string file = (std::filesystem::path(dir) / (name + ".png")).string();
       EXPECT_TRUE(stbi_write_png(file.c_str(), big.width, big.height, 4, big.rgba.data(), big.width * 4))
           << file;
     }
+  }
+
+  /// The first widget drawn after `text` (in the same canvas) whose picture covers `area` with more than half
+  /// its opacity, or null. A text's own ancestors are drawn before it and do not count.
+  static const ks::SceneObject* drawn_over(const ks::SceneObject& root, const ks::SceneObject& text,
+                                           const ks::LayoutRect& area) {
+    bool after = false;
+    const ks::SceneObject* found = nullptr;
+    const std::function<void(const ks::SceneObject&)> walk = [&](const ks::SceneObject& o) {
+      if (found || !o.active_in_hierarchy()) return;
+      if (&o == &text) {
+        after = true;
+      } else if (after) {
+        const auto* image = o.get_component<ks::Image>();
+        const auto* rect = o.get_component<ks::UiRect>();
+        if (image && rect && image->is_active_and_enabled() && image->color.a * ks::effective_alpha(o) > 0.5f) {
+          const ks::LayoutRect r = rect->screen_rect();
+          const bool meets = r.position.x < area.position.x + area.size.x && area.position.x < r.position.x + r.size.x &&
+                             r.position.y < area.position.y + area.size.y && area.position.y < r.position.y + r.size.y;
+          if (meets) found = &o;
+        }
+      }
+      for (std::size_t i = 0; i < o.child_count(); ++i) walk(o.child(i));
+    };
+    walk(root);
+    return found;
   }
 
   ks::test::TempDir dir_;
@@ -241,6 +297,52 @@ TEST_F(ScreensRenderTest, TheOlderScreens) {
   engine_->scenes().load_now(scenes::kGame);
   step(2.0);
   check("showcase", {"ShowcaseCanvas/Title", "ShowcaseCanvas/Hint", "ShowcaseCanvas/CameraButton/Label"});
+}
+
+// The settings corner and the panels the panel animator moves, on a wide desktop window and on a small
+// phone held sideways (800x360: a shorter canvas, so a panel laid out from the middle can run under the
+// coin bar).
+TEST_F(ScreensRenderTest, SettingsRatingPrivacyAndThemes) {
+  ks::set(engine_->store(), keys::Privacy, 1);
+  engine_->scenes().load_now(scenes::kMenu);
+  step(1.5);
+  const auto both = [&](const std::string& name, const std::vector<std::string>& texts) {
+    check(name, texts);
+    check(name, texts, 800, 360);
+  };
+  const std::string ui = "mainUiCanvas/";
+  click("mainUiCanvas/MainPanel/SettingsButton");
+  step(4.5);  // the energy row lights up four seconds in
+  both("settings", {ui + "SettingsPanel/Title", ui + "SettingsPanel/MusicCaption", ui + "SettingsPanel/GraphicsCaption",
+                    ui + "SettingsPanel/RateButton/Label", ui + "SettingsPanel/PrivacyButton/Label",
+                    ui + "SettingsPanel/BackButton/Label"});
+  click("mainUiCanvas/SettingsPanel/RateButton");
+  step(1.5);
+  click("mainUiCanvas/RatePanel/FourStars");
+  step(0.5);
+  both("rate", {ui + "RatePanel/Title", ui + "RatePanel/Message", ui + "RatePanel/RateButton/Label",
+                ui + "RatePanel/LaterButton/Label"});
+  click("mainUiCanvas/RatePanel/LaterButton");
+  step(1.5);
+  click("mainUiCanvas/SettingsPanel/PrivacyButton");
+  step(2.5);
+  both("privacy", {ui + "PrivacyPanel/Title", ui + "PrivacyPanel/Message", ui + "PrivacyPanel/PolicyButton/Label",
+                   ui + "PrivacyPanel/WithdrawButton/Label"});
+  click("mainUiCanvas/PrivacyPanel/BackButton");
+  step(1.5);
+  click("mainUiCanvas/SettingsPanel/BackButton");
+  step(1.5);
+  click("mainUiCanvas/MainPanel/PlayButton");
+  step(3.5);
+  check("grid", {ui + "LevelsPanel/Title", ui + "LevelsPanel/ThemesButton/Label"}, 800, 360);
+  click("mainUiCanvas/LevelsPanel/ThemesButton");
+  step(2.0);
+  both("themes", {ui + "ModePanel/Title", ui + "ModePanel/SpeedButton/Label", ui + "ModePanel/SpeedButton/Line",
+                  ui + "ModePanel/BonusButton/Line"});
+  click("mainUiCanvas/ModePanel/StuntButton");
+  step(4.0);
+  both("stunt_levels", {ui + "StuntLevelsPanel/Title", ui + "StuntLevelsPanel/Level2/LevelName",
+                        ui + "StuntLevelsPanel/Level16/Number", ui + "StuntLevelsPanel/BackButton/Label"});
 }
 
 }  // namespace

@@ -54,6 +54,17 @@ TEST_F(AnimatorTest, MenuPanelsComeInAfterOneSecondAndGoOffTwoSecondsAfterTheirO
   EXPECT_FALSE(settings.active_self());
   animator.GiftAnimator("in");
   EXPECT_TRUE(engine().log().has_line("GiftAnimator: the panel is missing from the scene"));
+
+  // Brought back in while its "out" still waits: the stale switch-off does not take the panel away.
+  animator.SettingsAnimator("in");
+  step(1.5);
+  animator.SettingsAnimator("out");
+  step(1.0);
+  animator.SettingsAnimator("in");
+  step(3.0);
+  EXPECT_TRUE(settings.active_self());
+  EXPECT_EQ(tween(settings).direction(), ks::PanelTween::Direction::Idle);
+  EXPECT_FLOAT_EQ(tween(settings).progress(), 1.0f);
 }
 
 TEST_F(AnimatorTest, GameTimeWaitsStretchWhileTheGameIsNearlyFrozen) {

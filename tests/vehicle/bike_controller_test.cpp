@@ -1,6 +1,9 @@
 // The bike on real physics: it pulls up to its top speed, brakes, stands on slopes, rears up no further than
-// its wheelie limit and turns in the air; upgrades must be felt.
+// its wheelie limit and turns in the air; upgrades must be felt. The rider holds on through landings near
+// the ground's angle and not too hard, and a wheel spun against a wall reads on the speedometer.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics_world.h"
@@ -118,6 +121,49 @@ TEST_F(BikeTest, StandsStillOnASlope) {
   const glm::vec3 rested = b.object().transform().position();
   step(2.0);
   EXPECT_LT(glm::length(b.object().transform().position() - rested), 0.3f);
+}
+
+TEST_F(BikeTest, ThrowsTheRiderOffLandingsTooFarOffTheGroundsAngleOrTooHard) {
+  struct Case {
+    const char* name;
+    float height;  // of the drop onto the flat ground
+    float pitch;   // the bike's nose above the horizon as it falls, degrees
+    bool thrown;
+  };
+  for (const Case c :
+       {Case{"level from 1.5 m", 1.5f, 0.0f, false}, Case{"nose up 25 from 1 m", 1.0f, 25.0f, false},
+        Case{"nose down 25 from 1 m", 1.0f, -25.0f, false}, Case{"nose down 55 from 1 m", 1.0f, -55.0f, true},
+        Case{"nose up 55 from 1 m", 1.0f, 55.0f, true}, Case{"level from 5 m", 5.0f, 0.0f, true}}) {
+    SCOPED_TRACE(c.name);
+    BikeController& b = bike({}, {0.0f, c.height, 0.0f});
+    b.object().transform().set_euler_angles({0.0f, 0.0f, c.pitch});
+    for (int i = 0; i < 150 && b.landings() == 0; ++i) engine().frame();
+    ASSERT_EQ(b.landings(), 1) << "one landing";
+    const BikeController::Landing l = b.last_landing();
+    EXPECT_EQ(l.thrown, c.thrown) << "pitch " << l.pitch << ", impact " << l.impact;
+    EXPECT_EQ(b.rider_thrown(), c.thrown);
+    EXPECT_NEAR(l.pitch, c.pitch, 12.0f) << "measured against the flat ground";
+    // A level bike falls its whole height; a steep one meets the ground sooner with its lower wheel.
+    if (c.pitch == 0.0f) {
+      EXPECT_NEAR(l.impact, std::sqrt(2.0f * 9.81f * c.height), 1.0f) << "as fast as the fall";
+    }
+    engine().destroy(b.object());
+    engine().frame();
+  }
+}
+
+TEST_F(BikeTest, HeldAgainstAWallWithTheThrottleOpenItsRearWheelSpinsOn) {
+  SceneObject& wall = engine().create_object("Wall");
+  wall.transform().local_position = {3.0f, 1.5f, 0.0f};
+  wall.add_component<BoxCollider>().set_size({1.0f, 3.0f, 10.0f});
+  BikeController& b = bike();
+  axes(1.0f, 0.0f);
+  step(4.0);
+  EXPECT_LT(std::abs(b.forward_speed()), 0.5f) << "the wall holds the bike";
+  EXPECT_GT(b.current_speed(), 8.0f) << "the speedometer reads the spinning wheel";
+  axes(0.0f, 0.0f);
+  step(4.0);
+  EXPECT_LT(b.current_speed(), 2.0f) << "let go, the wheel comes to rest";
 }
 
 }  // namespace

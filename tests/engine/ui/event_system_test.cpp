@@ -93,6 +93,8 @@ TEST_F(EventSystemTest, InactiveAndPassThroughObjectsAreSkipped) {
       {"an image again", [&] { get<Image>(front).raycast_target = true; }, true},
       {"the object switched off", [&] { front.set_active(false); }, false},
       {"on again", [&] { front.set_active(true); }, true},
+      {"faded right out by its panel tween", [&] { get<UiRect>(front).alpha = 0.0f; }, false},
+      {"barely visible, on its way in", [&] { get<UiRect>(front).alpha = 0.05f; }, true},
       {"a group that lets the pointer through",
        [&] { front.add_component<WidgetGroup>().blocks_raycasts = false; }, false},
   };
