@@ -1,6 +1,6 @@
-#include <optional>
-
 #include "engine/physics/world_helpers.h"
+
+#include <optional>
 
 namespace ks::physics_detail {
 
