@@ -21,6 +21,7 @@
 #include "scenes/bike_model.h"
 #include "scenes/classic_hud.h"
 #include "scenes/gameplay_panels.h"
+#include "scenes/rider_model.h"
 #include "scenes/sound_events.h"
 #include "scenes/ui_kit.h"
 #include "src/ads/rewarded_button.h"

@@ -14,6 +14,7 @@
 #include "engine/render/texture.h"
 #include "engine/runtime/runtime.h"
 #include "scenes/bike_model.h"
+#include "scenes/rider_model.h"
 #include "scenes/sound_events.h"
 #include "scenes/ui_kit.h"
 #include "src/gameplay/bike_status.h"
