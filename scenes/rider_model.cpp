@@ -13,7 +13,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
 #include "scenes/model_kit.h"
-#include "src/menus/material_slots.h"
+#include "src/shared/material_slots.h"
 
 namespace {
 
