@@ -13,8 +13,12 @@
 namespace ks {
 
 namespace {
-// Low's own scale is a quarter of the pixels; the last rung draws about an eighth. The UI stays sharp.
-constexpr std::array<QualityRung, 5> kLadder{{{3, 1.0f}, {2, 1.0f}, {1, 0.75f}, {0, 0.5f}, {0, 0.35f}}};
+// Low's own scale is a quarter of the pixels; the last rung draws about an eighth (the UI stays sharp).
+// The menu over the start scene, on the software renderer: about 1.5x at High and Ultra (two mirrors the
+// start scene lacks), 1.3x at Medium (one, half size), the same at Low (none; the UI's veil and the sky
+// dominate both).
+constexpr std::array<QualityRung, 5> kLadder{
+    {{3, 1.0f, 1.6f}, {2, 1.0f, 1.5f}, {1, 0.75f, 1.3f}, {0, 0.5f, 1.0f}, {0, 0.35f, 1.0f}}};
 
 std::string rung_text(const QualityRung& r) {
   const QualityLevel& level = quality_levels()[static_cast<std::size_t>(r.level)];
@@ -34,10 +38,14 @@ double quality_pick_figure(std::span<const double> frame_ms) {
   return sorted[std::min(at, sorted.size() - 1)];
 }
 
-QualityPickStep quality_pick_next(std::size_t rung, std::size_t rungs, std::span<const double> frame_ms,
-                                  double budget_ms) {
-  const bool holds = !frame_ms.empty() && quality_pick_figure(frame_ms) <= budget_ms;
-  if (holds) return {rung, true, true};
+bool quality_rung_holds(const QualityRung& rung, std::span<const double> frame_ms, double budget_ms) {
+  return !frame_ms.empty() && quality_pick_figure(frame_ms) * rung.game_over_start <= budget_ms;
+}
+
+QualityPickStep quality_pick_next(std::span<const QualityRung> ladder, std::size_t rung,
+                                  std::span<const double> frame_ms, double budget_ms) {
+  const std::size_t rungs = ladder.size();
+  if (rung < rungs && quality_rung_holds(ladder[rung], frame_ms, budget_ms)) return {rung, true, true};
   if (rung + 1 >= rungs) return {rungs == 0 ? 0 : rungs - 1, true, false};
   return {rung + 1, false, false};
 }
@@ -46,7 +54,7 @@ std::string QualityPickResult::summary() const {
   std::string out;
   for (const Tried& t : tried) {
     if (!out.empty()) out += ", ";
-    out += fmt::format("{} {:.1f} ms", rung_text(t.rung), t.figure_ms);
+    out += fmt::format("{} {:.1f} ms (x{:.1f})", rung_text(t.rung), t.figure_ms, t.rung.game_over_start);
   }
   if (out.empty()) out = "nothing measured";
   out += fmt::format(" -> {} (budget {:.1f} ms{}{})", rung_text(chosen), budget_ms, holds ? "" : ", missed",
@@ -91,7 +99,7 @@ void QualityPicker::run(float /*dt*/) {
   if (keep_going_ && !keep_going_()) {
     // Cut short: the rung being measured if what it drew so far holds, else the next one down.
     QualityPickStep step{std::min(rung_ + 1, kLadder.size() - 1), true, false};
-    if (frames_.size() >= 3 && quality_pick_figure(frames_) <= kQualityPickBudgetMs) step = {rung_, true, true};
+    if (frames_.size() >= 3 && quality_rung_holds(kLadder[rung_], frames_)) step = {rung_, true, true};
     finish(step, true);
     return;
   }
@@ -101,7 +109,7 @@ void QualityPicker::run(float /*dt*/) {
   if (++seen_ <= kWarmupFrames) return;
   frames_.push_back(stats.drawn_ms);
   if (static_cast<int>(frames_.size()) < kMeasuredFrames) return;
-  const QualityPickStep step = quality_pick_next(rung_, kLadder.size(), frames_);
+  const QualityPickStep step = quality_pick_next(kLadder, rung_, frames_);
   result_.tried.push_back({kLadder[rung_], quality_pick_figure(frames_), static_cast<int>(frames_.size())});
   if (step.done) {
     finish(step, false);
@@ -137,6 +145,7 @@ void QualityPicker::finish(QualityPickStep step, bool interrupted) {
     tried.push_back({{"level", quality_levels()[static_cast<std::size_t>(t.rung.level)].name},
                      {"scale", t.rung.render_scale},
                      {"ms", t.figure_ms},
+                     {"game_over_start", t.rung.game_over_start},
                      {"frames", t.frames}});
   engine_.trace().emit("quality_pick",
                        {{"level", quality_levels()[static_cast<std::size_t>(result_.chosen.level)].name},

@@ -1,8 +1,9 @@
 #pragma once
 // The graphics quality a game picks for itself on its first start: the richest level whose drawn frames
 // hold the 60 Hz frame on this machine, found by drawing a few frames at each level from the richest down.
-// The start scene is what is drawn meanwhile; it has no mirrors and little to simulate, so a level must
-// hold it with room to spare (kQualityPickBudgetMs) to hold the menu and the levels.
+// The start scene is what is drawn meanwhile. It has no mirrors and little to simulate, so each rung knows
+// how much dearer the menu and the levels draw than the start scene there, and a rung holds when its start
+// frames times that stay within the 60 Hz frame.
 //
 //   auto& picker = engine.add_service(std::make_unique<ks::QualityPicker>(engine, renderer, done, keep_going));
 #include <cstddef>
@@ -23,14 +24,16 @@ class Renderer;
 struct QualityRung {
   int level = 0;
   float render_scale = 1.0f;
+  /// The menu's frame over the start scene's at this rung (the mirrors, mostly).
+  float game_over_start = 1.0f;
 };
 
 /// Richest first: every level at its own scale, then the cheapest with a smaller 3D view still (for a
 /// machine that misses the frame even there).
 [[nodiscard]] std::span<const QualityRung> quality_pick_ladder();
 
-/// What a start-scene frame may take for the level to hold the game's 16.7 ms frame.
-inline constexpr double kQualityPickBudgetMs = 12.5;
+/// The frame the game's frames must hold: 60 Hz.
+inline constexpr double kQualityPickBudgetMs = 1000.0 / 60.0;
 
 /// The figure a rung's frames are judged by: the time three quarters of them stay within (one slow frame
 /// on a busy machine does not sink a level, a steady miss does). 0 for none.
@@ -41,9 +44,14 @@ struct QualityPickStep {
   bool done = false;
   bool holds = false;  // the chosen rung's frames are within the budget (false: the last rung, missing it)
 };
-/// After measuring `frame_ms` at rung `rung` of `rungs`: done there when it holds or is the last rung,
+/// Whether start-scene frames measured at `rung` hold `budget_ms` in the game: their figure times the
+/// rung's game_over_start. No frames never hold.
+[[nodiscard]] bool quality_rung_holds(const QualityRung& rung, std::span<const double> frame_ms,
+                                      double budget_ms = kQualityPickBudgetMs);
+/// After measuring `frame_ms` at rung `rung` of `ladder`: done there when it holds or is the last rung,
 /// else on to the next one down.
-[[nodiscard]] QualityPickStep quality_pick_next(std::size_t rung, std::size_t rungs, std::span<const double> frame_ms,
+[[nodiscard]] QualityPickStep quality_pick_next(std::span<const QualityRung> ladder, std::size_t rung,
+                                                std::span<const double> frame_ms,
                                                 double budget_ms = kQualityPickBudgetMs);
 
 struct QualityPickResult {
@@ -59,7 +67,7 @@ struct QualityPickResult {
     int frames = 0;
   };
   std::vector<Tried> tried;
-  /// "High 19.3 ms, Medium 11.8 ms -> Medium (budget 12.5 ms)": for the log.
+  /// "Ultra 13.1 ms, High 12.1 ms, Medium 9.0 ms -> Medium (budget 16.7 ms)": the start scene's figures.
   [[nodiscard]] std::string summary() const;
 };
 

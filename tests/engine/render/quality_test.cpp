@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include <span>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/render/particle_system.h"
 #include "engine/render/quality_pick.h"
@@ -75,13 +78,13 @@ TEST_F(RenderTest, ParticlesFollowTheQualitysShare) {
   EXPECT_EQ(p.particle_count(), 35u);
 }
 
-// Runs the pick's steps over frames measured at each rung in turn: the rung chosen and whether it held.
-std::pair<std::size_t, bool> pick(const std::vector<std::vector<double>>& per_rung) {
-  const std::size_t rungs = quality_pick_ladder().size();
+// Runs the pick's steps over frames measured at each rung of `ladder` in turn: the rung chosen and whether
+// it held.
+std::pair<std::size_t, bool> pick(std::span<const QualityRung> ladder, const std::vector<std::vector<double>>& per_rung) {
   std::size_t rung = 0;
   for (;;) {
     const std::vector<double>& frames = rung < per_rung.size() ? per_rung[rung] : per_rung.back();
-    const QualityPickStep step = quality_pick_next(rung, rungs, frames, 12.5);
+    const QualityPickStep step = quality_pick_next(ladder, rung, frames, 12.0);
     if (step.done) return {step.rung, step.holds};
     EXPECT_EQ(step.rung, rung + 1);
     rung = step.rung;
@@ -101,8 +104,9 @@ TEST(QualityPick, TakesTheRichestRungWhoseFramesHoldAndTheLastWhenNoneDoes) {
     }
     EXPECT_LE(ladder[i].render_scale, quality_levels()[static_cast<std::size_t>(ladder[i].level)].render_scale);
   }
-  const std::vector<double> fast(8, 6.0), slow(8, 20.0), at_budget(8, 12.5);
-  const std::size_t last = ladder.size() - 1;
+  // The richest rung's game frames cost twice its start frames.
+  const std::vector<QualityRung> rungs{{3, 1.0f, 2.0f}, {2, 1.0f, 1.0f}, {1, 0.75f, 1.0f}, {0, 0.5f, 1.0f}};
+  const std::vector<double> fast(8, 5.0), slow(8, 20.0), at_budget(8, 6.0), over_budget(8, 6.5);
   struct Case {
     const char* what;
     std::vector<std::vector<double>> frames;
@@ -112,15 +116,16 @@ TEST(QualityPick, TakesTheRichestRungWhoseFramesHoldAndTheLastWhenNoneDoes) {
   const std::vector<Case> cases{
       {"the richest holds", {fast}, 0, true},
       {"the richest misses, the next holds", {slow, fast}, 1, true},
-      {"only the cheapest level at its own scale holds", {slow, slow, slow, fast}, 3, true},
-      {"nothing holds: the last rung, missing", {slow}, last, false},
-      {"a frame on the budget holds", {at_budget}, 0, true},
-      {"two slow frames of eight do not sink a rung", {{6, 6, 40, 6, 6, 6, 40, 6}}, 0, true},
-      {"three do", {{6, 6, 40, 6, 40, 6, 40, 6}, fast}, 1, true},
+      {"only the cheapest holds", {slow, slow, slow, fast}, 3, true},
+      {"nothing holds: the last rung, missing", {slow}, 3, false},
+      {"on the budget with the game's extra cost holds", {at_budget}, 0, true},
+      {"within the budget but not with it misses", {over_budget}, 1, true},
+      {"two slow frames of eight do not sink a rung", {{5, 5, 40, 5, 5, 5, 40, 5}}, 0, true},
+      {"three do", {{5, 5, 40, 5, 40, 5, 40, 5}, fast}, 1, true},
       {"no frames never hold", {{}, fast}, 1, true},
   };
   for (const Case& c : cases) {
-    const auto [rung, holds] = pick(c.frames);
+    const auto [rung, holds] = pick(rungs, c.frames);
     EXPECT_EQ(rung, c.rung) << c.what;
     EXPECT_EQ(holds, c.holds) << c.what;
   }
@@ -149,11 +154,11 @@ TEST_F(RenderTest, ThePickerMeasuresDrawnFramesDownTheLadderAndEndsOnTheRungItRe
     EXPECT_EQ(got.tried[i].frames, QualityPicker::kMeasuredFrames);
     EXPECT_GT(got.tried[i].figure_ms, 0.0);
     if (i + 1 < got.tried.size()) {
-      EXPECT_GT(got.tried[i].figure_ms, got.budget_ms);
+      EXPECT_GT(got.tried[i].figure_ms * ladder[i].game_over_start, got.budget_ms);
     }
   }
   EXPECT_EQ(got.chosen.level, got.tried.back().rung.level);
-  EXPECT_EQ(got.holds, got.tried.back().figure_ms <= got.budget_ms);
+  EXPECT_EQ(got.holds, got.tried.back().figure_ms * got.chosen.game_over_start <= got.budget_ms);
   EXPECT_EQ(renderer().quality_level(), got.chosen.level);
   EXPECT_FLOAT_EQ(renderer().quality().render_scale, got.chosen.render_scale);
   ASSERT_EQ(events.size(), 1u);
