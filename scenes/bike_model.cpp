@@ -18,7 +18,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
-#include "src/menus/material_slots.h"
+#include "src/shared/material_slots.h"
 
 namespace {
 

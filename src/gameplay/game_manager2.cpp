@@ -8,18 +8,18 @@
 #include <fmt/format.h>
 
 #include "engine/audio/audio_source.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/text.h"
 #include "src/gameplay/bike_body.h"
 #include "src/gameplay/count_down.h"
 #include "src/gameplay/fule_dec.h"
-#include "src/gameplay/save_keys.h"
-#include "src/menus/currency_manager.h"
-#include "src/ui/ui_manager.h"
 #include "src/gameplay/level_catalogue.h"
+#include "src/gameplay/save_keys.h"
+#include "src/shared/currency_manager.h"
+#include "src/shared/menu_board.h"
 
 KS_STATIC_RESET({
   GameManager2::coinValue = 1;
@@ -397,19 +397,19 @@ void GameManager2::SkipLevel() {
     if (passed < levels::max_level_passed()) ks::set(store, keys::LevelPassed, passed + 1);
     PerfromanceRecorder();
   }
-  UIManager::isNext = true;
+  MenuBoard::isNext = true;
   load_menu();
 }
 
 void GameManager2::Restart_Retry_Replay() { engine().scenes().load(engine().scenes().active_build_index()); }
 
 void GameManager2::MainLoader(bool isNext) {
-  UIManager::isNext = isNext;
+  MenuBoard::isNext = isNext;
   load_menu();
 }
 
 void GameManager2::ChangeBike() {
-  UIManager::isBikeChanger = true;
+  MenuBoard::isBikeChanger = true;
   load_menu();
 }
 
