@@ -4,11 +4,11 @@
 // UIManager (src/ui) is the one kind of board; the coin balance, the bike's upgrades, its paint and the
 // rider's outfit reach the menu through this, so they sit below the menu and the level run alike.
 // Depends on the engine's core, store and UI.
-#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "engine/ui/panel_moves.h"
 
 namespace ks {
 class SceneObject;
@@ -56,9 +56,8 @@ class MenuBoard : public ks::Component {
   void PanelAnimIn(ks::Ref<ks::SceneObject> panel);
   /// Starts the panel's out-tweens and switches it off 1 s of real time later.
   void PanelAnimOut(ks::Ref<ks::SceneObject> panel);
-  // The latest show or hide of a panel wins: one still waiting on that panel does nothing when its wait
-  // ends, so a hide's late switch-off never lands on a panel shown again since (fast Garage -> Back round
-  // trips).
+  // The latest show or hide of a panel wins (ks::PanelMoves), so a hide's late switch-off never lands on
+  // a panel shown again since (fast Garage -> Back round trips).
 
   /// Stores the level to play and brings in the level loading panel.
   void SelectLevel(int level);
@@ -69,16 +68,5 @@ class MenuBoard : public ks::Component {
   void on_awake() override;
 
  private:
-  ks::Routine ShowRoutine(ks::Ref<ks::SceneObject> panel, std::uint64_t move);
-  ks::Routine HideRoutine(ks::Ref<ks::SceneObject> panel, std::uint64_t move);
-  /// A new show or hide of `panel`: its number, which makes every earlier one stale.
-  std::uint64_t next_move(const ks::SceneObject& panel);
-  [[nodiscard]] bool is_latest_move(const ks::Ref<ks::SceneObject>& panel, std::uint64_t move) const;
-
-  struct PanelMove {
-    ks::ObjectId panel;
-    std::uint64_t latest = 0;
-  };
-  std::vector<PanelMove> panel_moves_;
-  std::uint64_t moves_ = 0;
+  ks::PanelMoves panels_;
 };
