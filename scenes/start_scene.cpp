@@ -15,6 +15,7 @@
 #include "engine/ui/panel_tween.h"
 #include "scenes/ads_parts.h"
 #include "scenes/bike_model.h"
+#include "scenes/rider_model.h"
 #include "scenes/ui_kit.h"
 #include "src/ads/ads_data_manager.h"
 #include "src/ads/ads_starter.h"
