@@ -760,9 +760,10 @@ void GlDevice::blit_to_frame(const RenderTexture& source) {
 }
 
 GlDevice::GpuMesh* GlDevice::upload(const Mesh& mesh) {
+  auto found = meshes_.find(mesh.id());
+  if (found != meshes_.end() && found->second.vao && found->second.revision == mesh.revision()) return &found->second;
   if (mesh.positions.empty() || mesh.indices.empty()) return nullptr;
   GpuMesh& g = meshes_[mesh.id()];
-  if (g.vao && g.revision == mesh.revision()) return &g;
   if (!g.vao) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
@@ -800,6 +801,9 @@ GlDevice::GpuMesh* GlDevice::upload(const Mesh& mesh) {
   glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, byte_offset(offsetof(MeshVertex, color)));
   glBindVertexArray(0);
   g.revision = mesh.revision();
+  // The mesh asked for it: the GPU copy is the only one from now on. Meshes are made mutable (shared_ptr
+  // to Mesh); the draw list only sees them through const.
+  if (mesh.release_after_upload) const_cast<Mesh&>(mesh).release_arrays();
   return &g;
 }
 
@@ -821,7 +825,7 @@ void GlDevice::draw_mesh(const MeshDraw& d) {
   const Texture* main = m.main_texture.get();
   v.textured = main && main != pass_target_;
   v.fog = pass_.fog;
-  v.vertex_color = !d.mesh->colors.empty();
+  v.vertex_color = d.mesh->has_colors();
   v.double_sided = m.double_sided && v.shading == SurfaceVariant::Lit;
   const Texture* reflection = nullptr;
   if (v.shading == SurfaceVariant::Mirror) {
