@@ -7,7 +7,6 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
-#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -25,8 +24,6 @@
 #include "src/shared/bike_status.h"
 #include "src/shared/driver_customize.h"
 #include "src/ui/mirror_reflection.h"
-#include "src/ui/rotate_sky.h"
-#include "src/ui/skybox_manager.h"
 #include "src/ui/ui_manager.h"
 
 namespace {
@@ -94,20 +91,10 @@ std::shared_ptr<ks::Texture> slab_texture() {
 // The arena the garage stands in: a mirror-polished floor, a podium with the turntable, ramps, tyre
 // stacks, barriers and light towers all round (the camera orbits, so every side is seen).
 void build_arena(ks::Scene& scene, ks::SceneObject& garage_bike) {
-  ks::SceneObject& sky = scene.create_object("Sky");
-  sky.add_component<SkyboxManager>(kit::skies());
-  sky.add_component<RotateSky>();
-
-  ks::SceneObject& sun = scene.create_object("Sun");
-  sun.transform().set_euler_angles({48.0f, 28.0f, 0.0f});
-  auto& sun_light = sun.add_component<ks::Light>();
-  sun_light.color = {1.0f, 0.95f, 0.86f};
-  sun_light.intensity = 1.05f;
-  ks::SceneObject& fill = scene.create_object("FillLight");
-  fill.transform().set_euler_angles({25.0f, 205.0f, 0.0f});
-  auto& fill_light = fill.add_component<ks::Light>();
-  fill_light.color = {0.55f, 0.65f, 0.9f};
-  fill_light.intensity = 0.45f;
+  kit::sky_and_lights(scene, {.sun_angles = {48.0f, 28.0f, 0.0f},
+                              .sun_intensity = 1.05f,
+                              .fill_angles = {25.0f, 205.0f, 0.0f},
+                              .fill_intensity = 0.45f});
 
   ks::SceneObject& arena = scene.create_object("Arena");
   // The floor and the podium's top reflect what stands on them; both sit on the layer reflections leave
