@@ -35,7 +35,9 @@ constexpr const char* kFooter =
     "time_scale, open_url, share, http (url, status, bytes, ms, error), config (record, document, values;\n"
     "keys redacted), analytics (service, event, params), ad (network, format, what, code: every ad load,\n"
     "loaded, failed, show, display_failed, click, close, reward and revenue), consent, landing (x, y, air,\n"
-    "pitch, impact, thrown: each time the bike comes down from a flight), dump, expect_failed, quit.\n"
+    "pitch, impact, thrown: each time the bike comes down from a flight), quality_pick (level, scale, holds,\n"
+    "cut_short, budget_ms, tried: the first drawn start's choice of graphics quality), dump, expect_failed,\n"
+    "quit.\n"
     "--autopilot --rider STYLE rides with less than the whole craft: throttle (the throttle alone),\n"
     "no-brakes, no-air-lean; tools/check_levels.py --ride uses them to check the levels' difficulty.\n"
     "Exit codes: 0 ok, 1 the game cannot start (saved game), 2 bad flags or script, 3 a failed expectation,\n"
@@ -129,7 +131,7 @@ CliResult parse_cli(int argc, const char* const* argv) {
     level.option = app.add_option("--level", level.value, fmt::format("Start in this level (1..{})", levels::count()))->type_name("N");
     quality.option = app.add_option("--quality", quality.value,
                                     "Graphics quality to start on: " + quality_level_names() +
-                                        " (default High; the settings change it while playing)")
+                                        " for this run (default: the saved game's, else picked on the first drawn start by measuring frames)")
                          ->type_name("NAME");
     width.option = app.add_option("--width", width.value,
                                   fmt::format("Width of the window, or of the off-screen picture, in pixels ({} to {}; "

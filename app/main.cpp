@@ -26,6 +26,7 @@
 #include "scenes/game.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/save_keys.h"
+#include "src/menus/settings.h"
 
 namespace {
 
@@ -216,7 +217,11 @@ int main(int argc, char** argv) {
 
   ks::TouchControls::wanted = options.touch_controls;
   install_game(*engine, game);
-  if (options.quality) engine->service<ks::Renderer>()->set_quality_level(*options.quality);
+  // The quality: --quality, else the saved game's, else (a drawn first start) picked by measuring the
+  // start scene's frames.
+  ks::Renderer& game_renderer = *engine->service<ks::Renderer>();
+  const bool stored_quality = quality::apply_stored(engine->store(), game_renderer);
+  if (options.quality) game_renderer.set_quality_level(*options.quality);
   if (script) {
     // Scene names are only known once the game's scenes are registered.
     const auto unknown = ks::unknown_scenes(*script, *engine);
@@ -240,6 +245,7 @@ int main(int argc, char** argv) {
     engine->scenes().load_now(scenes::kGamePlay);
   } else {
     engine->scenes().load_now(scenes::kStart);
+    if (!options.headless && !options.quality && !stored_quality) quality::start_first_pick(*engine, scenes::kStart);
   }
 
   if (windowed) {

@@ -142,7 +142,8 @@ BENCHMARK(menu_frame_allocations_with_ads)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  bench::FrameShareReporter reporter;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::Reporter reporter(bench::print_frame_shares);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const auto& p = p99s();

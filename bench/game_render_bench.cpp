@@ -455,39 +455,32 @@ void headless_level_speed(benchmark::State& state) {
 }
 BENCHMARK(headless_level_speed)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\nFrames at %dx%d against a 60 Hz frame (%.1f ms), one run:\n", kWidth, kHeight,
-                kFrameBudgetMs);
-    std::printf("  %-18s %8s %8s %8s %9s %7s %8s %8s %8s %10s\n", "", "p50 ms", "p90 ms", "p99 ms", "p50/16.7",
-                "fps", "cpu ms", "main ms", "draws", "triangles");
-    for (const auto& [name, f] : frame_figures())
-      std::printf("  %-18s %8.2f %8.2f %8.2f %9.3f %7.1f %8.2f %8.2f %8d %10ld\n", name.c_str(), f.p50, f.p90,
-                  f.p99, f.p50 / kFrameBudgetMs, f.p50 > 0 ? 1000.0 / f.p50 : 0.0, f.cpu_ms, f.main_ms, f.draw_calls,
-                  f.triangles);
-    // The cheapest quality against its goal (p99 within half a 60 Hz frame), and what it saves.
-    const std::string low = " (" + std::string(ks::quality_levels()[0].name) + ")";
-    for (const auto& [name, f] : frame_figures()) {
-      if (!name.ends_with(low)) continue;
-      const auto full = frame_figures().find(name.substr(0, name.size() - low.size()));
-      std::printf("  %s: p99 %.2f ms against 8.3 ms (%.2fx the goal)", name.c_str(), f.p99, f.p99 / 8.3);
-      if (full != frame_figures().end() && f.p50 > 0)
-        std::printf("; p50 %.2fx faster than the default quality", full->second.p50 / f.p50);
-      std::printf("\n");
-    }
-    for (const auto& [name, text] : other_figures()) std::printf("  %s: %s\n", name.c_str(), text.c_str());
+// The summary: the frame times against a 60 Hz frame.
+void print_summary(const bench::Reporter& /*reporter*/) {
+  std::printf("\nFrames at %dx%d against a 60 Hz frame (%.1f ms), one run:\n", kWidth, kHeight,
+              kFrameBudgetMs);
+  std::printf("  %-18s %8s %8s %8s %9s %7s %8s %8s %8s %10s\n", "", "p50 ms", "p90 ms", "p99 ms", "p50/16.7",
+              "fps", "cpu ms", "main ms", "draws", "triangles");
+  for (const auto& [name, f] : frame_figures())
+    std::printf("  %-18s %8.2f %8.2f %8.2f %9.3f %7.1f %8.2f %8.2f %8d %10ld\n", name.c_str(), f.p50, f.p90,
+                f.p99, f.p50 / kFrameBudgetMs, f.p50 > 0 ? 1000.0 / f.p50 : 0.0, f.cpu_ms, f.main_ms, f.draw_calls,
+                f.triangles);
+  // The cheapest quality against its goal (p99 within half a 60 Hz frame), and what it saves.
+  const std::string low = " (" + std::string(ks::quality_levels()[0].name) + ")";
+  for (const auto& [name, f] : frame_figures()) {
+    if (!name.ends_with(low)) continue;
+    const auto full = frame_figures().find(name.substr(0, name.size() - low.size()));
+    std::printf("  %s: p99 %.2f ms against 8.3 ms (%.2fx the goal)", name.c_str(), f.p99, f.p99 / 8.3);
+    if (full != frame_figures().end() && f.p50 > 0)
+      std::printf("; p50 %.2fx faster than the default quality", full->second.p50 / f.p50);
+    std::printf("\n");
   }
-};
+  for (const auto& [name, text] : other_figures()) std::printf("  %s: %s\n", name.c_str(), text.c_str());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   start_spawner();
-  benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run(argc, argv, print_summary);
 }

@@ -30,18 +30,11 @@ constexpr int kBusiestLevel = 32;
 
 struct Game {
   Game() {
-    char tmpl[] = "/tmp/ks_gameplay_bench_XXXXXX";
-    if (mkdtemp(tmpl)) dir = tmpl;
     ks::StoreError err{};
-    engine = ks::create_engine(ks::EngineConfig{.data_dir = dir, .log_to_stderr = false}, &err);
+    engine = ks::create_engine(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
     install_game(*engine, GameOptions{});
     ks::set(engine->store(), keys::Tutorial, 1);
     ks::set(engine->store(), keys::Level, kBusiestLevel);
-  }
-  ~Game() {
-    engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   void ride() {
     engine->scenes().load_now(scenes::kGamePlay);
@@ -53,7 +46,7 @@ struct Game {
     pilot.bike = bike->get_component<ks::BikeController>();
     for (int i = 0; i < 60; ++i) engine->frame();
   }
-  std::filesystem::path dir;
+  bench::BenchDir dir{"gameplay_bench"};  // outlives the engine, which closes the store in it
   std::unique_ptr<ks::Engine> engine;
 };
 

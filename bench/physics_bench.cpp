@@ -258,51 +258,35 @@ void stacked_cans(benchmark::State& state) {
 }
 BENCHMARK(stacked_cans)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations == 0) continue;
-      ns_[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
-      if (auto it = r.counters.find("allocs_per_step"); it != r.counters.end()) allocs_ = it->second.value;
-      if (auto it = r.counters.find("cans"); it != r.counters.end())
-        cans_[static_cast<int>(it->second.value)] = ns_[r.benchmark_name()];
-    }
+// The summary: the cost per can as the stack grows, and our layer against bare Bullet.
+void print_summary(const bench::Reporter& reporter) {
+  std::map<std::string, double> ns;
+  std::map<int, double> cans;
+  double allocs = -1.0;
+  for (const bench::Reporter::Figure& f : reporter.figures()) {
+    ns[f.name] = f.ns;
+    if (auto it = f.counters.find("allocs_per_step"); it != f.counters.end()) allocs = it->second;
+    if (auto it = f.counters.find("cans"); it != f.counters.end()) cans[static_cast<int>(it->second)] = f.ns;
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (cans_.size() >= 2) {
-      // Linear growth keeps the cost per can flat; the square would double it with each doubling.
-      const auto& [few, few_ns] = *cans_.begin();
-      const auto& [many, many_ns] = *cans_.rbegin();
-      std::printf("\nstacked spinning cans: %d cans %.1f us a frame, %d cans %.1f us a frame\n", few,
-                  few_ns / 1e3, many, many_ns / 1e3);
-      std::printf("  cost per can grows %.2fx from %d to %d cans (1x: linear, %dx: square)\n",
-                  (many_ns / many) / (few_ns / few), few, many, many / few);
-    }
-    const double bare = ns_["bullet_bare_step"], step = ns_["layer_step"], frame = ns_["layer_frame"];
-    if (bare <= 0.0) return;
-    std::printf("\n%d bodies, one run:\n", kBodies);
-    std::printf("  bare Bullet step   %9.1f us\n", bare / 1e3);
-    std::printf("  our layer's step   %9.1f us  = %.2fx bare Bullet\n", step / 1e3, step / bare);
-    std::printf("  whole engine frame %9.1f us  = %.2fx bare Bullet, %.2f%% of a 60 Hz frame\n", frame / 1e3,
-                frame / bare, 100.0 * frame / kFrameBudgetNs);
-    std::printf("  heap allocations per step of our layer: %.3f\n", allocs_);
+  if (cans.size() >= 2) {
+    // Linear growth keeps the cost per can flat; the square would double it with each doubling.
+    const auto& [few, few_ns] = *cans.begin();
+    const auto& [many, many_ns] = *cans.rbegin();
+    std::printf("\nstacked spinning cans: %d cans %.1f us a frame, %d cans %.1f us a frame\n", few,
+                few_ns / 1e3, many, many_ns / 1e3);
+    std::printf("  cost per can grows %.2fx from %d to %d cans (1x: linear, %dx: square)\n",
+                (many_ns / many) / (few_ns / few), few, many, many / few);
   }
-
- private:
-  std::map<std::string, double> ns_;
-  std::map<int, double> cans_;
-  double allocs_ = -1.0;
-};
+  const double bare = ns["bullet_bare_step"], step = ns["layer_step"], frame = ns["layer_frame"];
+  if (bare <= 0.0) return;
+  std::printf("\n%d bodies, one run:\n", kBodies);
+  std::printf("  bare Bullet step   %9.1f us\n", bare / 1e3);
+  std::printf("  our layer's step   %9.1f us  = %.2fx bare Bullet\n", step / 1e3, step / bare);
+  std::printf("  whole engine frame %9.1f us  = %.2fx bare Bullet, %.2f%% of a 60 Hz frame\n", frame / 1e3,
+              frame / bare, 100.0 * frame / kFrameBudgetNs);
+  std::printf("  heap allocations per step of our layer: %.3f\n", allocs);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv, print_summary); }

@@ -182,34 +182,25 @@ BENCHMARK(gl_world_4_lights)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRe
 BENCHMARK(gl_world_4_lights_vertex_lit)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(null_world_and_ui)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\nFrame times at %dx%d against a 60 Hz frame (%.1f ms), one run:\n", kWidth, kHeight,
-                kFrameBudgetMs);
-    std::printf("  %-28s %8s %8s %8s %9s %7s\n", "", "p50 ms", "p90 ms", "p99 ms", "p50/16.7", "draws");
-    for (const auto& [name, f] : figures())
-      std::printf("  %-28s %8.2f %8.2f %8.2f %9.3f %7d\n", name.c_str(), f.p50, f.p90, f.p99,
-                  f.p50 / kFrameBudgetMs, f.draw_calls);
-    const auto ratio = [](const char* what, const char* pixel, const char* vertex) {
-      const auto& all = figures();
-      const auto p = all.find(pixel), v = all.find(vertex);
-      if (p != all.end() && v != all.end() && p->second.p50 > 0)
-        std::printf("  every light per vertex / per pixel, %s, p50: %.3f\n", what,
-                    v->second.p50 / p->second.p50);
-    };
-    ratio("1 light", "gl_world_only", "gl_world_vertex_lit");
-    ratio("4 lights", "gl_world_4_lights", "gl_world_4_lights_vertex_lit");
-  }
-};
+// The summary: the frame times against a 60 Hz frame.
+void print_summary(const bench::Reporter& /*reporter*/) {
+  std::printf("\nFrame times at %dx%d against a 60 Hz frame (%.1f ms), one run:\n", kWidth, kHeight,
+              kFrameBudgetMs);
+  std::printf("  %-28s %8s %8s %8s %9s %7s\n", "", "p50 ms", "p90 ms", "p99 ms", "p50/16.7", "draws");
+  for (const auto& [name, f] : figures())
+    std::printf("  %-28s %8.2f %8.2f %8.2f %9.3f %7d\n", name.c_str(), f.p50, f.p90, f.p99,
+                f.p50 / kFrameBudgetMs, f.draw_calls);
+  const auto ratio = [](const char* what, const char* pixel, const char* vertex) {
+    const auto& all = figures();
+    const auto p = all.find(pixel), v = all.find(vertex);
+    if (p != all.end() && v != all.end() && p->second.p50 > 0)
+      std::printf("  every light per vertex / per pixel, %s, p50: %.3f\n", what,
+                  v->second.p50 / p->second.p50);
+  };
+  ratio("1 light", "gl_world_only", "gl_world_vertex_lit");
+  ratio("4 lights", "gl_world_4_lights", "gl_world_4_lights_vertex_lit");
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv, print_summary); }

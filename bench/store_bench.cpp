@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/core/log.h"
 #include "engine/store/store.h"
 
@@ -37,34 +38,21 @@ const std::vector<std::string>& keys() {
   return k;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("KS_BENCH_DIR");
-    std::string tmpl = fmt::format("{}/ks_store_bench_XXXXXX", base ? base : "/tmp");
-    if (mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  [[nodiscard]] const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+// Where the files go: $KS_BENCH_DIR when set, else /tmp.
+const char* disk() {
+  const char* base = std::getenv("KS_BENCH_DIR");
+  return base ? base : "/tmp";
+}
 
 // --- Our store -------------------------------------------------------------------------------------------
 
 struct OpenStore {
-  TempDir dir;
+  bench::BenchDir dir{"store_bench", disk()};
   ks::Log log;
   std::unique_ptr<ks::Store> store;
   OpenStore() {
     log.set_stderr(false);
-    store = ks::Store::open(dir.path() / "data", log, nullptr);
+    store = ks::Store::open(dir.path / "data", log, nullptr);
     if (!store) return;
     for (int i = 0; i < kKeys; ++i) {
       if (i % 6 == 0)
@@ -102,12 +90,12 @@ void store_batch_write(benchmark::State& state) {
 constexpr int kFullSaveKeys = 400;
 
 struct FullSave {
-  TempDir dir;
+  bench::BenchDir dir{"store_bench", disk()};
   ks::Log log;
   bool ready = false;
   FullSave() {
     log.set_stderr(false);
-    auto store = ks::Store::open(dir.path() / "data", log, nullptr);
+    auto store = ks::Store::open(dir.path / "data", log, nullptr);
     if (!store) return;
     store->batch([&] {
       for (int i = 0; i < kFullSaveKeys; ++i) {
@@ -119,7 +107,7 @@ struct FullSave {
     });
     ready = store->unsaved() == 0;
   }
-  [[nodiscard]] fs::path file() const { return dir.path() / "data" / ks::Store::kFileName; }
+  [[nodiscard]] fs::path file() const { return dir.path / "data" / ks::Store::kFileName; }
 };
 
 // The check the store runs on every open, alone, on an open connection to a full save.
@@ -145,7 +133,7 @@ void store_open_full_save(benchmark::State& state) {
   FullSave save;
   if (!save.ready) return state.SkipWithError("the save was not written");
   for (auto _ : state) {
-    auto store = ks::Store::open(save.dir.path() / "data", save.log, nullptr);
+    auto store = ks::Store::open(save.dir.path / "data", save.log, nullptr);
     if (!store) return state.SkipWithError("the store did not open");
   }
 }
@@ -163,10 +151,10 @@ void store_read(benchmark::State& state) {
 // --- SQLite, the obvious way -----------------------------------------------------------------------------
 
 struct NaiveSqlite {
-  TempDir dir;
+  bench::BenchDir dir{"store_bench", disk()};
   sqlite3* db = nullptr;
   NaiveSqlite() {
-    if (sqlite3_open((dir.path() / "naive.db").c_str(), &db) != SQLITE_OK) return;
+    if (sqlite3_open((dir.path / "naive.db").c_str(), &db) != SQLITE_OK) return;
     sqlite3_exec(db, "PRAGMA synchronous=FULL; CREATE TABLE kv(key TEXT PRIMARY KEY, type INTEGER, value);",
                  nullptr, nullptr, nullptr);
     for (int i = 0; i < kKeys; ++i) write(keys()[static_cast<std::size_t>(i)], i);
@@ -211,12 +199,12 @@ void naive_sqlite_read(benchmark::State& state) {
 // --- A JSON file rewritten whole -------------------------------------------------------------------------
 
 struct JsonFile {
-  TempDir dir;
+  bench::BenchDir dir{"store_bench", disk()};
   fs::path file;
   fs::path temp;
   nlohmann::json doc = nlohmann::json::object();
   bool ready = false;
-  JsonFile() : file(dir.path() / "save.json"), temp(dir.path() / "save.json.tmp") {
+  JsonFile() : file(dir.path / "save.json"), temp(dir.path / "save.json.tmp") {
     for (int i = 0; i < kKeys; ++i) {
       if (i % 6 == 0)
         doc[keys()[static_cast<std::size_t>(i)]] = "a rider's chosen name";
@@ -268,63 +256,37 @@ BENCHMARK(store_read);
 BENCHMARK(naive_sqlite_read);
 BENCHMARK(json_read);
 
-// Prints as usual and keeps each benchmark's real time per iteration for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  // A reporter we hand in does not see --benchmark_color, so colour only for a terminal.
-  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      const std::string name = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
-      ns_[name] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void print_summary() const {
-    auto ratio = [&](const char* slow, const char* ours) {
-      const auto a = ns_.find(slow);
-      const auto b = ns_.find(ours);
-      if (a == ns_.end() || b == ns_.end() || b->second <= 0) return std::string("n/a");
-      return fmt::format("{:.1f}x", a->second / b->second);
-    };
-    auto time = [&](const char* name) {
-      const auto it = ns_.find(name);
-      return it == ns_.end() ? std::string("n/a") : fmt::format("{:.0f} ns", it->second);
-    };
-    std::printf("\nSaved-game store, one run (bigger ratio = ours faster):\n");
-    std::printf("  durable write: store %s | naive SQLite %s (%s) | JSON rewrite %s (%s)\n",
-                time("store_write").c_str(), time("naive_sqlite_write").c_str(),
-                ratio("naive_sqlite_write", "store_write").c_str(), time("json_file_write").c_str(),
-                ratio("json_file_write", "store_write").c_str());
-    std::printf("  read:          store %s | naive SQLite %s (%s) | JSON in memory %s (%s)\n",
-                time("store_read").c_str(), time("naive_sqlite_read").c_str(),
-                ratio("naive_sqlite_read", "store_read").c_str(), time("json_read").c_str(),
-                ratio("json_read", "store_read").c_str());
-    std::printf("  3-key change in one commit: %s = %s a single-key write (goal: at most 2.0x)\n",
-                time("store_batch_write").c_str(), ratio("store_batch_write", "store_write").c_str());
-    auto ms = [&](const char* name) {
-      const auto it = ns_.find(name);
-      return it == ns_.end() ? std::string("n/a") : fmt::format("{:.3f} ms", it->second / 1e6);
-    };
-    std::printf("  full integrity check at open, %d-key save: %s (goal: under 2 ms); whole open %s\n",
-                kFullSaveKeys, ms("store_integrity_check").c_str(), ms("store_open_full_save").c_str());
-  }
-
- private:
-  std::map<std::string, double> ns_;
-};
+// The summary: the ratios from the one run.
+void print_summary(const bench::Reporter& reporter) {
+  auto ratio = [&](const char* slow, const char* ours) {
+    const auto a = reporter.family_ns(slow);
+    const auto b = reporter.family_ns(ours);
+    if (!a || !b || *b <= 0) return std::string("n/a");
+    return fmt::format("{:.1f}x", *a / *b);
+  };
+  auto time = [&](const char* name) {
+    const auto t = reporter.family_ns(name);
+    return t ? fmt::format("{:.0f} ns", *t) : std::string("n/a");
+  };
+  std::printf("\nSaved-game store, one run (bigger ratio = ours faster):\n");
+  std::printf("  durable write: store %s | naive SQLite %s (%s) | JSON rewrite %s (%s)\n",
+              time("store_write").c_str(), time("naive_sqlite_write").c_str(),
+              ratio("naive_sqlite_write", "store_write").c_str(), time("json_file_write").c_str(),
+              ratio("json_file_write", "store_write").c_str());
+  std::printf("  read:          store %s | naive SQLite %s (%s) | JSON in memory %s (%s)\n",
+              time("store_read").c_str(), time("naive_sqlite_read").c_str(),
+              ratio("naive_sqlite_read", "store_read").c_str(), time("json_read").c_str(),
+              ratio("json_read", "store_read").c_str());
+  std::printf("  3-key change in one commit: %s = %s a single-key write (goal: at most 2.0x)\n",
+              time("store_batch_write").c_str(), ratio("store_batch_write", "store_write").c_str());
+  auto ms = [&](const char* name) {
+    const auto t = reporter.family_ns(name);
+    return t ? fmt::format("{:.3f} ms", *t / 1e6) : std::string("n/a");
+  };
+  std::printf("  full integrity check at open, %d-key save: %s (goal: under 2 ms); whole open %s\n",
+              kFullSaveKeys, ms("store_integrity_check").c_str(), ms("store_open_full_save").c_str());
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_summary();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv, print_summary); }

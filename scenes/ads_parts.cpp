@@ -28,7 +28,7 @@
 #include "src/ads/offline_ads_show_manager.h"
 #include "src/ads/rewarded_button.h"
 #include "src/ads/three_d_ads_offline.h"
-#include "src/menus/currency_manager.h"
+#include "src/shared/currency_manager.h"
 #include "src/ui/ui_manager.h"
 #include "src/gameplay/save_keys.h"
 

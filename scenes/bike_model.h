@@ -1,8 +1,7 @@
 #pragma once
-// The look of the game's bikes and their rider, built from primitives: three motorbikes (a dirt bike, a
-// sport bike and a cruiser) and a rider who sits on any of them with hands on the bars and feet on the
-// pegs. Models are renderers only, never colliders: a ridden bike's physics is vehicle/bike_rig.h's; the
-// model is its look.
+// The look of the game's bikes, built from primitives: a dirt bike, a sport bike and a cruiser (the rider
+// who sits on any of them is scenes/rider_model.h's). Models are renderers only, never colliders: a ridden
+// bike's physics is vehicle/bike_rig.h's; the model is its look.
 //
 // A model's frame is the rig's: the origin on the ground midway between the axles, facing +X, Y up. Its
 // materials are its own (painting one bike never paints another) and named the way the garage finds them:
@@ -10,10 +9,6 @@
 // "Helmet (Instance)" on the helmet; the rest are the bike's "Frame", "Chrome", "Engine", "Seat", "Tyre",
 // "Rim", "Plastic", "Light", "TailLight" and "Glass" and the rider's "Gear" and "Visor", each followed by
 // " (Instance)".
-#include <glm/vec4.hpp>
-#include <string>
-
-#include "engine/core/component.h"
 #include "engine/core/handle.h"
 
 namespace ks {
@@ -21,7 +16,6 @@ class SceneObject;
 }
 
 inline constexpr int kBikeModels = 3;
-inline constexpr int kRiderOutfits = 6;
 
 /// The measures a physical rig needs to match a model (ks::BikeRigOptions' wheelbase and wheel radius).
 struct BikeModelInfo {
@@ -46,30 +40,3 @@ struct BikeModel {
 /// paint. The new objects take `parent`'s layer. The garage's paint code reads a bike's paint from its
 /// first child's first child, so build the model before anything else under the bike.
 BikeModel build_bike_model(ks::SceneObject& parent, int bike_index);
-
-/// Builds the rider under `parent` as "Rider" (children "Suit" and "Helmet"), seated on bike `bike_index`
-/// in the same frame as the bike model, wearing outfit 0. Registers the outfits' textures (see below).
-ks::SceneObject& build_rider_model(ks::SceneObject& parent, int bike_index);
-/// Seats a rider made by build_rider_model on bike `bike_index`: hands on its grips, feet on its pegs.
-/// The outfit worn is kept.
-void pose_rider(ks::SceneObject& rider, int bike_index);
-
-/// The named textures of outfit `outfit` (0 to 5): "RiderBody<n>" for the suit, "RiderHelmet<n>" for the
-/// helmet. build_rider_model registers all six pairs with the named-texture table.
-[[nodiscard]] std::string rider_body_texture(int outfit);
-[[nodiscard]] std::string rider_helmet_texture(int outfit);
-/// The main colour of outfit `outfit`'s suit (for the outfit buttons).
-[[nodiscard]] glm::vec4 rider_outfit_colour(int outfit);
-
-/// On a bike model's object: seats `rider` on this bike whenever the bike is shown, so one rider can move
-/// between bikes as the garage browses them. Does nothing once the rider is gone.
-class RiderMount : public ks::Component {
- public:
-  KS_COMPONENT(RiderMount)
-
-  ks::Ref<ks::SceneObject> rider;
-  int bike_index = 0;
-
- protected:
-  void on_enable() override;
-};

@@ -8,6 +8,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "scenes/bike_model.h"
+#include "scenes/rider_model.h"
 #include "scenes/game_links.h"
 #include "scenes/classic_kit.h"
 #include "scenes/older_scenes.h"

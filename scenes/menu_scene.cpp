@@ -1,37 +1,25 @@
 #include "scenes/menu_scene.h"
 
 #include <array>
-#include <cmath>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
-#include "engine/render/camera.h"
-#include "engine/render/light.h"
-#include "engine/render/material.h"
-#include "engine/render/mesh.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/texture.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/ui_rect.h"
 #include "scenes/ads_parts.h"
-#include "scenes/bike_model.h"
+#include "scenes/menu_garage.h"
+#include "scenes/rider_model.h"
 #include "scenes/settings_menu.h"
 #include "scenes/sound_events.h"
 #include "scenes/ui_kit.h"
-#include "src/gameplay/bike_status.h"
+#include "src/gameplay/level_catalogue.h"
 #include "src/gameplay/level_objectives.h"
 #include "src/gameplay/level_status.h"
 #include "src/menus/animation_controller.h"
-#include "src/menus/bike_color.h"
 #include "src/menus/bool_dealer.h"
-#include "src/menus/camera_move_animator.h"
-#include "src/menus/currency_manager.h"
 #include "src/menus/driver_color_lock_manager.h"
-#include "src/menus/driver_customize.h"
-#include "src/menus/garage.h"
 #include "src/menus/garage_checker.h"
 #include "src/menus/level_panel_status.h"
 #include "src/menus/loading_bar_animation.h"
@@ -41,12 +29,13 @@
 #include "src/menus/player_scroller.h"
 #include "src/menus/text_animator.h"
 #include "src/menus/unlock_car.h"
+#include "src/shared/bike_color.h"
+#include "src/shared/bike_status.h"
+#include "src/shared/currency_manager.h"
+#include "src/shared/driver_customize.h"
 #include "src/ui/mirror_reflection.h"
-#include "src/ui/rotate_sky.h"
-#include "src/ui/skybox_manager.h"
 #include "src/ui/ui_animator.h"
 #include "src/ui/ui_manager.h"
-#include "src/gameplay/level_catalogue.h"
 
 namespace {
 
@@ -297,17 +286,14 @@ struct Paint {
   glm::u8vec4 colour;
 };
 
-void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& purchase,
-                     ks::SceneObject& paint_panel, ks::SceneObject& outfit_panel) {
-  garage.add_component<GarageChecker>();
-
-  // The lock display sits on the turntable below the bike.
+// The lock display sits on the turntable below the bike; browsing sits under the turntable, either side of
+// the ride button, so the bike stays in view.
+void bike_browsing(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& purchase) {
   ks::SceneObject& circle =
       kit::image(garage, "Circle", {0.1f, 0.1f, 0.14f, 0.85f}, centered({0, 262}, {110, 110})).object();
   kit::show_icon(circle, "Circle");
   ks::SceneObject& lock = kit::image(garage, "LockIcon", kLockColour, centered({0, 262}, {62, 62})).object();
   kit::show_icon(lock, "Lock");
-  // Browsing sits under the turntable, either side of the ride button, so the bike stays in view.
   ks::Button& previous = kit::button(garage, "PreviousBikeButton", "<", centered({-330, 380}, {120, 120}));
   ks::Button& next = kit::button(garage, "NextBikeButton", ">", centered({330, 380}, {120, 120}));
   ks::Button& unlock =
@@ -318,8 +304,16 @@ void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& pu
   ui.unlockButton = unlock.object();
   ui.nextButton = select.object();
   show_panel(ui, unlock, purchase);
+  kit::on_click(previous, "PlayerScroller.ChangePlayerCar_Back", [] {
+    if (PlayerScroller* p = PlayerScroller::Instance()) p->ChangePlayerCar_Back();
+  });
+  kit::on_click(next, "PlayerScroller.ChangePlayerCar_Next", [] {
+    if (PlayerScroller* p = PlayerScroller::Instance()) p->ChangePlayerCar_Next();
+  });
+}
 
-  // Upgrades on the right.
+// Upgrades on the right.
+void upgrade_rows(UIManager& ui, ks::SceneObject& garage) {
   ks::SceneObject& upgrades =
       kit::image(garage, "Upgrades", {0, 0, 0, 0}, centered({640, -40}, {560, 620})).object();
   upgrades.get_component<ks::Image>()->raycast_target = false;
@@ -343,8 +337,10 @@ void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& pu
   ui.CostaccUpgradesIndicator = acc.price;
   ui.CostinAirUpgradesIndicator = air.price;
   ui.CostwheelUpgradesIndicator = wheel.price;
+}
 
-  // Paints on the left: each button's image is exactly its paint; its second child is its lock badge.
+// Paints on the left: each button's image is exactly its paint; its second child is its lock badge.
+void paint_buttons(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& paint_panel) {
   kit::text(garage, "PaintTitle", "Paint", centered({-700, -270}, {300, 60}), 40);
   const std::array<Paint, 6> paints = {{{"BluePaintButton", {0, 0, 255, 255}},
                                         {"RedPaintButton", {255, 0, 0, 255}},
@@ -369,8 +365,10 @@ void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& pu
   unlock_paint.object().set_active(false);
   ui.unlockColorBikeButton = unlock_paint.object();
   show_panel(ui, unlock_paint, paint_panel);
+}
 
-  // Rider outfits below the paints.
+// Rider outfits below the paints.
+void outfit_buttons(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& outfit_panel) {
   kit::text(garage, "OutfitTitle", "Rider", centered({-700, 60}, {300, 60}), 40);
   for (int n = 0; n < 6; ++n) {
     const glm::vec2 at{-820.0f + 120.0f * static_cast<float>(n % 3), n < 3 ? 140.0f : 230.0f};
@@ -398,13 +396,15 @@ void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& pu
   unlock_outfit.object().set_active(false);
   ui.unlockColorDriverButton = unlock_outfit.object();
   show_panel(ui, unlock_outfit, outfit_panel);
+}
 
-  kit::on_click(previous, "PlayerScroller.ChangePlayerCar_Back", [] {
-    if (PlayerScroller* p = PlayerScroller::Instance()) p->ChangePlayerCar_Back();
-  });
-  kit::on_click(next, "PlayerScroller.ChangePlayerCar_Next", [] {
-    if (PlayerScroller* p = PlayerScroller::Instance()) p->ChangePlayerCar_Next();
-  });
+void build_garage_ui(UIManager& ui, ks::SceneObject& garage, ks::SceneObject& purchase,
+                     ks::SceneObject& paint_panel, ks::SceneObject& outfit_panel) {
+  garage.add_component<GarageChecker>();
+  bike_browsing(ui, garage, purchase);
+  upgrade_rows(ui, garage);
+  paint_buttons(ui, garage, paint_panel);
+  outfit_buttons(ui, garage, outfit_panel);
 }
 
 // Before the player leaves the garage: nothing only looked at is kept, then the bike, paint and outfit on
@@ -511,207 +511,16 @@ ks::SceneObject& loading_cover(ks::SceneObject& canvas) {
   return cover;
 }
 
-// ----------------------------------------------------------------------------------------- 3D garage
 
-struct BikeStats {
-  int cost;
-  float speed, acceleration, air, wheelie;
+// ------------------------------------------------------------------------------------------- screens
+
+struct RewardPanel {
+  ks::SceneObject& panel;
+  ks::Button& claim;
 };
 
-constexpr int kMirrorLayer = MirrorReflection::kUnreflectedLayer;
-constexpr float kPodiumTop = 0.122f;
-
-std::shared_ptr<ks::Material> lit(const char* name, glm::vec4 colour, float specular = 0.2f,
-                                  float rim = 0.1f) {
-  auto m = std::make_shared<ks::Material>(name, ks::ShaderKind::Lit);
-  m->color = colour;
-  m->set_float("_Specular", specular);
-  m->set_float("_Rim", rim);
-  return m;
-}
-
-std::shared_ptr<ks::Material> glow(const char* name, glm::vec4 colour) {
-  auto m = std::make_shared<ks::Material>(name, ks::ShaderKind::Unlit);
-  m->color = colour;
-  return m;
-}
-
-ks::MeshRenderer& prop(ks::SceneObject& parent, const char* name, std::shared_ptr<ks::Mesh> mesh,
-                       std::shared_ptr<ks::Material> material, glm::vec3 at,
-                       glm::vec3 euler = glm::vec3(0.0f)) {
-  ks::SceneObject& o = parent.scene().create_object(name, &parent);
-  o.transform().local_position = at;
-  o.transform().set_local_euler_angles(euler);
-  return o.add_component<ks::MeshRenderer>(std::move(mesh), std::move(material));
-}
-
-// The pass that lays a mirror's reflection over the surface under it, `strength` 0 to 1.
-std::shared_ptr<ks::Material> mirror_pass(float strength) {
-  auto m = std::make_shared<ks::Material>("Reflection", ks::ShaderKind::Mirror);
-  m->color = {1.0f, 1.0f, 1.0f, strength};
-  m->blend = ks::BlendMode::Transparent;
-  return m;
-}
-
-// Polished concrete: big slabs with dark seams, tiled over the floor.
-std::shared_ptr<ks::Texture> slab_texture() {
-  constexpr int kSize = 128;
-  ks::Bitmap b(kSize, kSize);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
-      // A little deterministic grain so the slabs do not look like flat paint.
-      const unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
-      const int grain = static_cast<int>((h >> 7) % 9) - 4;
-      const bool seam = x < 2 || y < 2;
-      const int v = seam ? 38 : 118 + grain;
-      b.set(x, y,
-            {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v + 2), static_cast<std::uint8_t>(v + 6),
-             255});
-    }
-  auto t = std::make_shared<ks::Texture>(std::move(b));
-  t->wrap = ks::TextureWrap::Repeat;
-  return t;
-}
-
-// The arena the garage stands in: a mirror-polished floor, a podium with the turntable, ramps, tyre
-// stacks, barriers and light towers all round (the camera orbits, so every side is seen).
-void build_arena(ks::Scene& scene, ks::SceneObject& garage_bike) {
-  ks::SceneObject& sky = scene.create_object("Sky");
-  sky.add_component<SkyboxManager>(kit::skies());
-  sky.add_component<RotateSky>();
-
-  ks::SceneObject& sun = scene.create_object("Sun");
-  sun.transform().set_euler_angles({48.0f, 28.0f, 0.0f});
-  auto& sun_light = sun.add_component<ks::Light>();
-  sun_light.color = {1.0f, 0.95f, 0.86f};
-  sun_light.intensity = 1.05f;
-  ks::SceneObject& fill = scene.create_object("FillLight");
-  fill.transform().set_euler_angles({25.0f, 205.0f, 0.0f});
-  auto& fill_light = fill.add_component<ks::Light>();
-  fill_light.color = {0.55f, 0.65f, 0.9f};
-  fill_light.intensity = 0.45f;
-
-  ks::SceneObject& arena = scene.create_object("Arena");
-  // The floor and the podium's top reflect what stands on them; both sit on the layer reflections leave
-  // out, so neither mirrors itself. Tyres touch the podium, so its plane is pushed up only a hair.
-  auto floor_base = lit("Floor", glm::vec4(1.0f), 0.35f, 0.05f);
-  floor_base->main_texture = slab_texture();
-  floor_base->texture_scale = {48.0f, 48.0f};
-  ks::MeshRenderer& floor = prop(arena, "Floor", ks::Mesh::plane({96.0f, 96.0f}, 8), floor_base, {0, 0, 0});
-  floor.set_shared_materials({floor_base, mirror_pass(0.26f)});
-  floor.object().set_layer(kMirrorLayer);
-  floor.object().add_component<MirrorReflection>().m_ClipPlaneOffset = 0.02f;
-
-  auto podium_side = lit("Podium", {0.14f, 0.15f, 0.18f, 1.0f}, 0.8f, 0.2f);
-  prop(arena, "Podium", ks::Mesh::cylinder(2.7f, 0.12f, 64), podium_side, {0, 0.06f, 0});
-  prop(arena, "PodiumGlow", ks::Mesh::cylinder(2.74f, 0.03f, 64),
-       glow("PodiumEdge", {0.2f, 0.85f, 1.0f, 1.0f}), {0, 0.1f, 0});
-  auto glass = lit("PodiumGlass", {0.05f, 0.055f, 0.07f, 1.0f}, 1.2f, 0.1f);
-  ks::MeshRenderer& top =
-      prop(arena, "PodiumTop", ks::Mesh::cylinder(2.62f, 0.004f, 64), glass, {0, kPodiumTop, 0});
-  top.set_shared_materials({glass, mirror_pass(0.62f)});
-  top.object().set_layer(kMirrorLayer);
-  auto& top_mirror = top.object().add_component<MirrorReflection>();
-  // Sharp enough for the podium, half the cost of 1024 under a software renderer.
-  top_mirror.m_TextureSize = 512;
-  top_mirror.m_ClipPlaneOffset = 0.003f;
-
-  // In the garage the podium becomes a turntable: a warm ring lights up round the bike.
-  prop(garage_bike, "Turntable", ks::Mesh::cylinder(2.3f, 0.006f, 64), glow("Ring", {1.0f, 0.6f, 0.15f, 1}),
-       {0, kPodiumTop + 0.001f, 0});
-  prop(garage_bike, "TurntableCentre", ks::Mesh::cylinder(2.24f, 0.008f, 64), glass,
-       {0, kPodiumTop + 0.002f, 0})
-      .set_shared_materials({glass, top.shared_materials()[1]});
-  // Ramps, barriers and tyre stacks round the podium.
-  auto ramp_paint = lit("RampStripes", glm::vec4(1.0f), 0.3f);
-  ramp_paint->main_texture = kit::stripes({235, 120, 20, 255}, {245, 245, 240, 255});
-  ramp_paint->texture_scale = {3.0f, 3.0f};
-  const struct {
-    glm::vec3 at;
-    float yaw;
-    glm::vec3 size;
-  } ramps[] = {{{-7.5f, 0.0f, 5.5f}, 60.0f, {3.0f, 1.3f, 4.0f}},
-               {{8.0f, 0.0f, 6.0f}, -50.0f, {3.0f, 1.8f, 5.0f}},
-               {{6.5f, 0.0f, -8.0f}, 200.0f, {2.6f, 1.1f, 3.4f}},
-               {{-9.0f, 0.0f, -6.0f}, 130.0f, {3.2f, 2.2f, 5.5f}}};
-  for (const auto& r : ramps)
-    prop(arena, "Ramp", ks::Mesh::wedge(r.size), ramp_paint, r.at + glm::vec3(0, r.size.y * 0.5f, 0),
-         {0, r.yaw, 0});
-
-  auto barrier_paint = lit("Barrier", glm::vec4(1.0f), 0.3f);
-  barrier_paint->main_texture = kit::stripes({200, 30, 30, 255}, {240, 240, 240, 255});
-  barrier_paint->texture_scale = {8.0f, 1.0f};
-  for (int i = 0; i < 14; ++i) {
-    const float a = glm::radians(360.0f * static_cast<float>(i) / 14.0f + 10.0f);
-    const glm::vec3 at(std::sin(a) * 15.0f, 0.45f, std::cos(a) * 15.0f);
-    prop(arena, "Barrier", ks::Mesh::box({6.2f, 0.9f, 0.5f}), barrier_paint, at,
-         {0, glm::degrees(a) + 90.0f, 0});
-  }
-
-  auto rubber = lit("TyreStack", {0.07f, 0.07f, 0.08f, 1.0f}, 0.1f, 0.1f);
-  const glm::vec3 stacks[] = {{-4.6f, 0, 3.6f},  {4.4f, 0, 4.2f},   {-4.2f, 0, -4.4f}, {4.8f, 0, -3.6f},
-                              {-11.0f, 0, 1.0f}, {11.5f, 0, -1.0f}, {0.5f, 0, 11.0f},  {-1.0f, 0, -11.5f}};
-  auto tyre_mesh = ks::Mesh::cylinder(0.42f, 0.24f, 28);
-  for (const glm::vec3& s : stacks)
-    for (int k = 0; k < 3; ++k)
-      prop(arena, "Tyre", tyre_mesh, rubber,
-           s + glm::vec3(0.03f * static_cast<float>(k % 2), 0.13f + 0.25f * k, 0));
-
-  // Light towers: a mast with a bright lamp head.
-  auto mast = lit("Mast", {0.3f, 0.31f, 0.34f, 1.0f}, 0.5f);
-  auto lamp = glow("Lamp", {1.0f, 0.97f, 0.88f, 1.0f});
-  for (const glm::vec3& at :
-       {glm::vec3(-12, 0, 9), glm::vec3(12, 0, 9), glm::vec3(12, 0, -9), glm::vec3(-12, 0, -9)}) {
-    prop(arena, "Mast", ks::Mesh::cylinder(0.12f, 8.0f, 12), mast, at + glm::vec3(0, 4.0f, 0));
-    prop(arena, "Lamp", ks::Mesh::box({1.4f, 0.5f, 0.3f}), lamp, at + glm::vec3(0, 8.1f, 0),
-         {20, glm::degrees(std::atan2(-at.x, -at.z)), 0});
-  }
-}
-
-// A garage bike: its model first (the paint is read from Model/Body), then its performance and paint.
-ks::SceneObject& garage_bike_model(ks::SceneObject& stand, int index, const BikeStats& stats,
-                                   ks::SceneObject& rider) {
-  ks::SceneObject& bike = stand.scene().create_object("Bike" + std::to_string(index), &stand);
-  bike.set_active(false);
-  build_bike_model(bike, index);
-  auto& status = bike.add_component<BikeStatus>();
-  status.bikeNumber = index;
-  status.defCostOfUpgrade = stats.cost;
-  status.DefspeedOfBike = stats.speed;
-  status.DefaccelerationOfBike = stats.acceleration;
-  status.DefinAirRotationOfBike = stats.air;
-  status.DefwheelieStrengthOfBike = stats.wheelie;
-  bike.add_component<BikeColor>();
-  auto& mount = bike.add_component<RiderMount>();
-  mount.rider = rider;
-  mount.bike_index = index;
-  return bike;
-}
-
-ks::SceneObject& garage_rider(ks::SceneObject& stand) {
-  ks::SceneObject& rider = build_rider_model(stand, 0);
-  auto& outfits = rider.add_component<DriverCustomize>();
-  for (int n = 0; n < kRiderOutfits; ++n)
-    outfits.driverDeatils.push_back({rider_helmet_texture(n), rider_body_texture(n)});
-  return rider;
-}
-
-}  // namespace
-
-ks::SceneBuild build_menu_scene(ks::Scene& scene) {
-  scene.create_object("EventSystem").add_component<ks::EventSystem>();
-  scene.create_object("CurrencyManager").add_component<CurrencyManager>();
-  scene.create_object("BoolDealer").add_component<BoolDealer>();
-  ks::SceneObject& garage_bike = scene.create_object("GarageBike");  // the turntable, shown in the garage
-  garage_bike.set_active(false);
-
-  ks::SceneObject& canvas = kit::canvas(scene, "mainUiCanvas");
-  UIManager& ui = scene.create_object("UIManager").add_component<UIManager>();
-  ui.mainUiCanvas = canvas;
-  ui.garageBike = garage_bike;
-  ui.playerCarParentRamp = garage_bike;
-
-  // First-time reward.
+// First-time reward.
+RewardPanel first_reward_panel(ks::SceneObject& canvas) {
   ks::SceneObject& reward = kit::panel(canvas, "1stTimeReward", kit::kDialog);
   kit::text(reward, "Title", "Welcome, rider!", centered({0, -220}, {1000, 120}), 80);
   kit::text(reward, "RewardText", "Here are 2000 coins to start your career.", centered({0, -60}, {1100, 90}),
@@ -721,8 +530,19 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   reward_coin.sprite = "Coin";
   kit::text(reward, "Amount", "2000", centered({40, 60}, {300, 110}), 90).color = kit::kCoinColour;
   ks::Button& claim = kit::button(reward, "ClaimButton", "Claim", centered({0, 220}, {420, 120}));
+  return {reward, claim};
+}
 
-  // Main menu: a column on the left; the garage and the bike on show fill the rest of the screen.
+struct MainPanel {
+  ks::SceneObject& panel;
+  ks::Button& play;
+  ks::Button& garage;
+  ks::Button& settings;
+  ks::Button& quit;
+};
+
+// Main menu: a column on the left; the garage and the bike on show fill the rest of the screen.
+MainPanel main_panel(ks::Scene& scene, ks::SceneObject& canvas) {
   ks::SceneObject& main = kit::panel(canvas, "MainPanel", kit::kVeil);
   kit::image(main, "Sidebar", {0.02f, 0.03f, 0.07f, 0.72f}, {{0, 0}, {0, 1}, {380, 0}, {760, 0}})
       .raycast_target = false;
@@ -742,8 +562,17 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
                 [&engine = scene.engine()] { engine.scenes().load("MainMenu"); });
   for (ks::Button* secondary : {&garage, &settings, &quit, &classic})
     secondary->object().get_component<ks::Image>()->color = {0.16f, 0.22f, 0.34f, 0.95f};
+  return {main, play, garage, settings, quit};
+}
 
-  // Level grid.
+struct LevelsPanel {
+  ks::SceneObject& panel;
+  ks::Button& back;
+  ks::Button& change_bike;
+};
+
+// Level grid.
+LevelsPanel levels_panel(UIManager& ui, ks::SceneObject& canvas) {
   ks::SceneObject& levels = kit::panel(canvas, "LevelsPanel", kit::kVeil);
   kit::image(levels, "Shade", {0.02f, 0.03f, 0.07f, 0.55f}, kit::stretch()).raycast_target = false;
   // From the top, so a short screen keeps it clear of the coin bar.
@@ -753,24 +582,35 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
       kit::button(levels, "ChangeBikeButton", "Garage", kit::centered({780, 420}, {300, 110}));
   ui.levelPanel = levels;
   build_level_grid(ui, levels);
-  // The panel animator: the menu's fixed panels, each moved by its own handler.
-  UIAnimator& animator = scene.create_object("UIAnimator").add_component<UIAnimator>();
-  build_level_themes(ui, animator, canvas, levels);
+  return {levels, levels_back, change_bike};
+}
 
-  // Garage (transparent: the turntable shows through).
+struct GaragePanel {
+  ks::SceneObject& panel;
+  ks::Button& back;
+};
+
+// Garage (transparent: the turntable shows through).
+GaragePanel garage_panel(ks::SceneObject& canvas) {
   ks::SceneObject& garage_panel = kit::panel(canvas, "GaragePanel", kit::kClear);
   kit::title(garage_panel, "Title", "Garage", centered({-700, -375}, {420, 100}), 72);
   ks::Button& garage_back =
       kit::button(garage_panel, "BackButton", "Back", kit::centered({-780, 420}, {300, 110}));
+  return {garage_panel, garage_back};
+}
 
-  // The coin balance along the top.
+// The coin balance along the top.
+ks::SceneObject& coin_bar(ks::SceneObject& canvas) {
   ks::SceneObject& upper = kit::panel(canvas, "UpperBar", kit::kBar);
   kit::image(upper, "CoinIcon", kit::kCoinColour, kit::top_right({-330, 60}, {80, 80})).sprite = "Coin";
   ks::Text& balance = kit::text(upper, "CurrencyText", "0", kit::top_right({-150, 60}, {260, 90}), 60);
   balance.object().set_tag("CurrencyIndicator");
   upper.set_active(true);  // on from the start, so the balance text can be found by its tag
+  return upper;
+}
 
-  // Garage dialogs, loading panels, then the quit confirmation and the out-of-coins notice on top.
+// Garage dialogs, then the loading panels.
+void garage_dialogs(UIManager& ui, ks::SceneObject& canvas, ks::SceneObject& garage_panel) {
   ks::SceneObject& purchase = bike_purchase_dialog(ui, canvas);
   ks::SceneObject& paint_panel =
       unlock_dialog(ui, canvas, "PaintUnlockPanel", "Unlock this paint for this bike?",
@@ -783,7 +623,19 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   build_garage_ui(ui, garage_panel, purchase, paint_panel, outfit_panel);
   ui.loadingPanel2 = level_loading_panels(canvas);
   ui.loadingPanel = loading_cover(canvas);
+}
 
+struct QuitAndCoins {
+  ks::SceneObject& quit_panel;
+  ks::Button& yes;
+  ks::Button& no;
+  ks::SceneObject& out_of_coins;
+  ks::Button& ok;
+  ks::Button& earn;
+};
+
+// The quit confirmation and the out-of-coins notice, on top of the rest.
+QuitAndCoins quit_and_coins_panels(UIManager& ui, ks::SceneObject& canvas) {
   ks::SceneObject& quit_panel = kit::panel(canvas, "QuitPanel", kit::kDialog);
   kit::text(quit_panel, "Question", "Leave Kickstand?", centered({0, -120}, {1000, 120}), 80);
   ks::Button& yes = kit::button(quit_panel, "YesButton", "Yes", centered({-250, 120}, {380, 120}));
@@ -794,98 +646,114 @@ ks::SceneBuild build_menu_scene(ks::Scene& scene) {
   ks::Button& earn = kit::button(out_of_coins, "FreeCoinsButton", "Free coins", centered({250, 140}, {380, 120}));
   earn.object().get_component<ks::Image>()->color = {0.16f, 0.22f, 0.34f, 0.95f};
   ui.outOfCurrency = out_of_coins;
+  return {quit_panel, yes, no, out_of_coins, ok, earn};
+}
 
-  // The garage world: the arena, then bikes and rider on the podium, the orbiting camera and its moves.
-  build_arena(scene, garage_bike);
-  ks::SceneObject& stand = scene.create_object("PlayerCarPos");
-  stand.set_tag("Player");
-  stand.transform().local_position = {0.0f, kPodiumTop + 0.002f, 0.0f};
-  ui.playerCarPos = stand;
-  ks::SceneObject& rider = garage_rider(stand);
-  const std::array<BikeStats, 3> roster = {
-      {{250, 30.0f, 1.0f, 15.0f, 30.0f}, {400, 34.0f, 1.2f, 17.0f, 34.0f}, {500, 38.0f, 1.4f, 19.0f, 38.0f}}};
-  for (int i = 0; i < 3; ++i)
-    ui.playerCars.emplace_back(garage_bike_model(stand, i, roster[static_cast<std::size_t>(i)], rider));
+// ------------------------------------------------------------------------------------------- wiring
 
-  ks::SceneObject& rig = scene.create_object("GarageCamera");
-  Garage& orbit = rig.add_component<Garage>();
-  orbit.playerCar = stand;
-  garage_panel.add_component<WhenShown>().shown.add("Garage.ShowFromTheSide",
-                                                    kit::bind(orbit, [](Garage& g) { g.ShowFromTheSide(); }));
-  ks::SceneObject& camera = scene.create_object("MenuCamera", &rig);
-  camera.set_tag("MainCamera");
-  auto& lens = camera.add_component<ks::Camera>();
-  lens.field_of_view = 50.0f;
-  lens.near_clip = 0.1f;
-  lens.far_clip = 300.0f;
-  // On the main menu the camera stands off to the left, so the bike shows beside the menu's column.
-  const glm::vec3 main_pose{-2.1f, 2.0f, -6.6f};
-  camera.transform().local_position = main_pose;
-  camera.transform().set_local_euler_angles({11.0f, 0.0f, 0.0f});
-  auto& moves = camera.add_component<CameraMoveAnimator>();
-  moves.moves = {{"MainToGarage", {0.0f, 1.6f, -4.5f}, {10.0f, 0.0f, 0.0f}, 1.0f},
-                 {"GarageToMain", main_pose, {11.0f, 0.0f, 0.0f}, 1.0f},
-                 {"GarageToLevels", {0.0f, 5.0f, -9.0f}, {28.0f, 0.0f, 0.0f}, 1.0f},
-                 {"LevelsToGarage", {0.0f, 1.6f, -4.5f}, {10.0f, 0.0f, 0.0f}, 1.0f}};
-  AnimationController& camera_moves =
-      scene.create_object("AnimationController").add_component<AnimationController>();
-  camera_moves.garageAnimator = moves;
-  scene.create_object("PlayerScroller").add_component<PlayerScroller>();
+struct MenuScreens {
+  RewardPanel reward;
+  MainPanel main;
+  LevelsPanel levels;
+  GaragePanel garage;
+  ks::SceneObject& garage_bike;
+};
 
-  // --- wiring ---
-  ks::Ref<ks::SceneObject> quit_ref(quit_panel), coins_ref(out_of_coins);
-  kit::on_click(claim, "UIManager.ClaimReward", kit::bind(ui, [](UIManager& u) { u.ClaimReward(); }));
-  switch_panels(ui, claim, reward, main);
+// The moves between the screens: each button hides one panel, shows the next, turns the turntable on or
+// off and moves the camera.
+void wire_screen_moves(UIManager& ui, AnimationController& camera_moves, const MenuScreens& s) {
+  kit::on_click(s.reward.claim, "UIManager.ClaimReward", kit::bind(ui, [](UIManager& u) { u.ClaimReward(); }));
+  switch_panels(ui, s.reward.claim, s.reward.panel, s.main.panel);
 
-  switch_panels(ui, play, main, levels);
-  camera_move(play, camera_moves, "GoToLevels", &AnimationController::GoToLevels);
-  switch_panels(ui, levels_back, levels, main);
-  camera_move(levels_back, camera_moves, "BackToMain", &AnimationController::BackToMain);
+  switch_panels(ui, s.main.play, s.main.panel, s.levels.panel);
+  camera_move(s.main.play, camera_moves, "GoToLevels", &AnimationController::GoToLevels);
+  switch_panels(ui, s.levels.back, s.levels.panel, s.main.panel);
+  camera_move(s.levels.back, camera_moves, "BackToMain", &AnimationController::BackToMain);
 
-  switch_panels(ui, garage, main, garage_panel);
-  set_active_on_click(garage, garage_bike, true);
-  camera_move(garage, camera_moves, "GoToGarage", &AnimationController::GoToGarage);
-  switch_panels(ui, change_bike, levels, garage_panel);
-  set_active_on_click(change_bike, garage_bike, true);
-  camera_move(change_bike, camera_moves, "BackToGarage", &AnimationController::BackToGarage);
+  switch_panels(ui, s.main.garage, s.main.panel, s.garage.panel);
+  set_active_on_click(s.main.garage, s.garage_bike, true);
+  camera_move(s.main.garage, camera_moves, "GoToGarage", &AnimationController::GoToGarage);
+  switch_panels(ui, s.levels.change_bike, s.levels.panel, s.garage.panel);
+  set_active_on_click(s.levels.change_bike, s.garage_bike, true);
+  camera_move(s.levels.change_bike, camera_moves, "BackToGarage", &AnimationController::BackToGarage);
 
-  leave_garage(ui, garage_back);
-  switch_panels(ui, garage_back, garage_panel, main);
-  set_active_on_click(garage_back, garage_bike, false);
-  camera_move(garage_back, camera_moves, "BackToMain", &AnimationController::BackToMain);
+  leave_garage(ui, s.garage.back);
+  switch_panels(ui, s.garage.back, s.garage.panel, s.main.panel);
+  set_active_on_click(s.garage.back, s.garage_bike, false);
+  camera_move(s.garage.back, camera_moves, "BackToMain", &AnimationController::BackToMain);
   ks::Button& ride = *ui.nextButton->get_component<ks::Button>();
   leave_garage(ui, ride);
-  switch_panels(ui, ride, garage_panel, levels);
-  set_active_on_click(ride, garage_bike, false);
+  switch_panels(ui, ride, s.garage.panel, s.levels.panel);
+  set_active_on_click(ride, s.garage_bike, false);
   camera_move(ride, camera_moves, "GoToLevels", &AnimationController::GoToLevels);
+}
 
+void wire_quit_and_coins(UIManager& ui, ks::Button& quit, const QuitAndCoins& d) {
+  ks::Ref<ks::SceneObject> quit_ref(d.quit_panel), coins_ref(d.out_of_coins);
   kit::on_click(quit, "UIManager.PanelAnimIn(QuitPanel)",
                 kit::bind(ui, [quit_ref](UIManager& u) { u.PanelAnimIn(quit_ref); }));
-  kit::on_click(yes, "UIManager.Exit", kit::bind(ui, [](UIManager& u) { u.Exit(); }));
-  kit::on_click(no, "UIManager.BackFromQuit", kit::bind(ui, [](UIManager& u) { u.BackFromQuit(); }));
-  kit::on_click(no, "UIManager.PanelAnimOut(QuitPanel)",
+  kit::on_click(d.yes, "UIManager.Exit", kit::bind(ui, [](UIManager& u) { u.Exit(); }));
+  kit::on_click(d.no, "UIManager.BackFromQuit", kit::bind(ui, [](UIManager& u) { u.BackFromQuit(); }));
+  kit::on_click(d.no, "UIManager.PanelAnimOut(QuitPanel)",
                 kit::bind(ui, [quit_ref](UIManager& u) { u.PanelAnimOut(quit_ref); }));
-  kit::on_click(ok, "UIManager.PanelAnimOut(OutOfCoinsPanel)",
+  kit::on_click(d.ok, "UIManager.PanelAnimOut(OutOfCoinsPanel)",
                 kit::bind(ui, [coins_ref](UIManager& u) { u.PanelAnimOut(coins_ref); }));
+}
+
+// The panel animator's panels, then what covers the screens, in the order they stack: the level's loading,
+// the quit question, the out-of-coins notice, and the cover a quality change or a skip hides behind.
+void hand_panels_to_animator(UIAnimator& animator, const UIManager& ui, ks::SceneObject& canvas,
+                             const MenuScreens& s, ks::SceneObject& out_of_coins) {
+  animator.loadingPanel = ui.loadingPanel;
+  animator.outOfCashPanel = out_of_coins;
+  animator.mainPanel = s.main.panel;
+  animator.giftsPanel = s.reward.panel;
+  animator.garagePanel = s.garage.panel;
+  animator.levelPanel = s.levels.panel;
+  animator.currencyPurchasePanel = Obj(canvas.find_child("FreeCoinsPanel"));
+  for (const char* overlay : {"LevelLoadingPanel", "GameLoadingPanel", "QuitPanel", "OutOfCoinsPanel", "LoadingCover"})
+    if (ks::SceneObject* o = canvas.find_child(overlay)) o->set_as_last_sibling();
+}
+
+}  // namespace
+
+ks::SceneBuild build_menu_scene(ks::Scene& scene) {
+  scene.create_object("EventSystem").add_component<ks::EventSystem>();
+  scene.create_object("CurrencyManager").add_component<CurrencyManager>();
+  scene.create_object("BoolDealer").add_component<BoolDealer>();
+  ks::SceneObject& garage_bike = scene.create_object("GarageBike");  // the turntable, shown in the garage
+  garage_bike.set_active(false);
+
+  ks::SceneObject& canvas = kit::canvas(scene, "mainUiCanvas");
+  UIManager& ui = scene.create_object("UIManager").add_component<UIManager>();
+  ui.mainUiCanvas = canvas;
+  ui.garageBike = garage_bike;
+  ui.playerCarParentRamp = garage_bike;
+
+  const RewardPanel reward = first_reward_panel(canvas);
+  const MainPanel main = main_panel(scene, canvas);
+  const LevelsPanel levels = levels_panel(ui, canvas);
+  // The panel animator: the menu's fixed panels, each moved by its own handler.
+  UIAnimator& animator = scene.create_object("UIAnimator").add_component<UIAnimator>();
+  build_level_themes(ui, animator, canvas, levels.panel);
+  const GaragePanel garage = garage_panel(canvas);
+  ks::SceneObject& upper = coin_bar(canvas);
+  garage_dialogs(ui, canvas, garage.panel);
+  const QuitAndCoins dialogs = quit_and_coins_panels(ui, canvas);
+  // The garage world: the arena, then bikes and rider on the podium, the orbiting camera and its moves.
+  AnimationController& camera_moves = menu_garage::build_world(scene, ui, garage_bike, garage.panel);
+
+  const MenuScreens screens{reward, main, levels, garage, garage_bike};
+  wire_screen_moves(ui, camera_moves, screens);
+  wire_quit_and_coins(ui, main.quit, dialogs);
   ads_parts::add_menu_ads(scene, ui, canvas);
 
   // Out of coins: the free-coins ladder is the way to more.
-  hide_panel(ui, earn, out_of_coins);
-  animator_click(earn, animator, "CurrencyAnimator", &UIAnimator::CurrencyAnimator, "in");
+  hide_panel(ui, dialogs.earn, dialogs.out_of_coins);
+  animator_click(dialogs.earn, animator, "CurrencyAnimator", &UIAnimator::CurrencyAnimator, "in");
 
   // Settings, the rating prompt, privacy, the energy row, the menu's music and every button's click.
-  menu_settings::build(scene, ui, animator, canvas, main, upper, settings);
-
-  animator.loadingPanel = ui.loadingPanel;
-  animator.outOfCashPanel = out_of_coins;
-  animator.mainPanel = main;
-  animator.giftsPanel = reward;
-  animator.garagePanel = garage_panel;
-  animator.levelPanel = levels;
-  animator.currencyPurchasePanel = Obj(canvas.find_child("FreeCoinsPanel"));
-  // What covers the screens, in the order they stack: the level's loading, the quit question, the
-  // out-of-coins notice, and the cover a quality change or a skip hides behind.
-  for (const char* overlay : {"LevelLoadingPanel", "GameLoadingPanel", "QuitPanel", "OutOfCoinsPanel", "LoadingCover"})
-    if (ks::SceneObject* o = canvas.find_child(overlay)) o->set_as_last_sibling();
+  menu_settings::build(scene, ui, animator, canvas, main.panel, upper, main.settings);
+  hand_panels_to_animator(animator, ui, canvas, screens, dialogs.out_of_coins);
   co_return;
 }

@@ -8,13 +8,13 @@
 #include "engine/core/scene_object.h"
 #include "engine/net/json_record.h"
 #include "engine/render/camera.h"
-#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/panel_tween.h"
 #include "scenes/ads_parts.h"
 #include "scenes/bike_model.h"
+#include "scenes/rider_model.h"
 #include "scenes/ui_kit.h"
 #include "src/ads/ads_data_manager.h"
 #include "src/ads/ads_starter.h"
@@ -26,8 +26,6 @@
 #include "src/analytics/game_analytics_starter.h"
 #include "src/remote/remote_setup.h"
 #include "src/remote/remote_settings.h"
-#include "src/ui/rotate_sky.h"
-#include "src/ui/skybox_manager.h"
 
 namespace {
 
@@ -35,18 +33,10 @@ constexpr float kGround = -0.6f;
 
 // The splash's picture: a turning sky with a rider caught mid-jump off a ramp.
 void build_splash_world(ks::Scene& scene) {
-  ks::SceneObject& sky = scene.create_object("Sky");
-  sky.add_component<SkyboxManager>(kit::skies());
-  sky.add_component<RotateSky>();
-
-  ks::SceneObject& sun = scene.create_object("Sun");
-  sun.transform().set_euler_angles({35.0f, 20.0f, 0.0f});
-  sun.add_component<ks::Light>().color = {1.0f, 0.95f, 0.86f};
-  ks::SceneObject& fill = scene.create_object("FillLight");
-  fill.transform().set_euler_angles({20.0f, 200.0f, 0.0f});
-  auto& fill_light = fill.add_component<ks::Light>();
-  fill_light.color = {0.55f, 0.65f, 0.9f};
-  fill_light.intensity = 0.5f;
+  kit::sky_and_lights(scene, {.sun_angles = {35.0f, 20.0f, 0.0f},
+                              .sun_intensity = 1.0f,
+                              .fill_angles = {20.0f, 200.0f, 0.0f},
+                              .fill_intensity = 0.5f});
 
   ks::SceneObject& camera = scene.create_object("SplashCamera");
   camera.set_tag("MainCamera");

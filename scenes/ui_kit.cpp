@@ -2,11 +2,14 @@
 
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
+#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/ui_rect.h"
+#include "src/ui/rotate_sky.h"
+#include "src/ui/skybox_manager.h"
 
 namespace kit {
 
@@ -166,6 +169,23 @@ std::vector<std::shared_ptr<ks::Material>> skies() {
     out.push_back(std::move(sky));
   }
   return out;
+}
+
+void sky_and_lights(ks::Scene& scene, const SunAndFill& lights) {
+  ks::SceneObject& sky = scene.create_object("Sky");
+  sky.add_component<SkyboxManager>(skies());
+  sky.add_component<RotateSky>();
+
+  ks::SceneObject& sun = scene.create_object("Sun");
+  sun.transform().set_euler_angles(lights.sun_angles);
+  auto& sun_light = sun.add_component<ks::Light>();
+  sun_light.color = {1.0f, 0.95f, 0.86f};
+  sun_light.intensity = lights.sun_intensity;
+  ks::SceneObject& fill = scene.create_object("FillLight");
+  fill.transform().set_euler_angles(lights.fill_angles);
+  auto& fill_light = fill.add_component<ks::Light>();
+  fill_light.color = {0.55f, 0.65f, 0.9f};
+  fill_light.intensity = lights.fill_intensity;
 }
 
 std::shared_ptr<ks::Texture> stripes(glm::u8vec4 a, glm::u8vec4 b) {

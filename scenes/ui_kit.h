@@ -4,6 +4,7 @@
 #include <functional>
 #include <glm/gtc/type_precision.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <memory>
 #include <string>
@@ -78,6 +79,16 @@ void on_click(ks::Button& button, std::string label, std::function<void()> actio
 
 /// The skies the scenes choose from (SkyboxManager): a clear noon, a warm late afternoon and a violet dusk.
 [[nodiscard]] std::vector<std::shared_ptr<ks::Material>> skies();
+
+/// An outdoor set's sky and lights, made as scene roots: "Sky" (one of skies(), turning), a warm "Sun" and
+/// a cool "FillLight" from the other side, each light turned to its world angles (degrees).
+struct SunAndFill {
+  glm::vec3 sun_angles;
+  float sun_intensity;
+  glm::vec3 fill_angles;
+  float fill_intensity;
+};
+void sky_and_lights(ks::Scene& scene, const SunAndFill& lights);
 
 /// Diagonal stripes of two colours (ramps, barriers), made to repeat.
 [[nodiscard]] std::shared_ptr<ks::Texture> stripes(glm::u8vec4 a, glm::u8vec4 b);

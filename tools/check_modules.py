@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Checks the include structure against the module table (cmake/modules.txt).
 
-Three rules, all errors:
+Four rules, all errors:
   - a file includes a header of a module that its own module does not list as a dependency
     (dependencies are not transitive: a module lists every module it includes from);
+  - a file includes a header that the table marks private to another module (`private: HEADER ...`:
+    only files of the header's own module may include it);
   - files include each other, directly or through others;
   - components include each other. A component is a header and its source (x.h and x.cpp count as one),
     so "a.cpp includes b.h and b.cpp includes a.h" is a circle as much as two headers including each other.
@@ -30,16 +32,18 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
 def read_table(path):
-    """Returns ({module: set(dependencies)}, allowed includes, allowed cycles).
+    """Returns ({module: set(dependencies)}, allowed includes, allowed cycles, private headers).
 
     Lines are `module: dep dep ...`; `#` starts a comment; `folder/*` stands for every module in folder. Two kinds of line list what is known to be wrong
     today and is waiting to be cut, so the check can be on while it is:
       allow-include: FILE HEADER     FILE may include HEADER although its module may not
       allow-cycle: COMPONENT ...     these components may include each other (a found cycle must lie
                                      within one such list)
+    and one marks a module's internals:
+      private: HEADER ...            only files of HEADER's own module may include it
     An allowance that no longer matches anything is an error too, so the list only ever shrinks.
     """
-    table, includes, cycles_ok = {}, set(), []
+    table, includes, cycles_ok, private = {}, set(), [], set()
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
             line = raw.split("#", 1)[0].strip()
@@ -57,6 +61,12 @@ def read_table(path):
                 continue
             if name == "allow-cycle":
                 cycles_ok.append(set(deps.split()))
+                continue
+            if name == "private":
+                headers = deps.split()
+                if not headers:
+                    sys.exit(f"{path}:{number}: private takes one or more headers")
+                private |= set(headers)
                 continue
             if name in table:
                 sys.exit(f"{path}:{number}: module {name} is declared twice")
@@ -76,7 +86,7 @@ def read_table(path):
             else:
                 expanded.add(d)
         table[name] = expanded
-    return table, includes, cycles_ok
+    return table, includes, cycles_ok, private
 
 
 def component(path):
@@ -174,9 +184,15 @@ def main():
     parser.add_argument("--verbose", action="store_true", help="also list the allowances still in use")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
-    table, allowed_includes, allowed_cycles = read_table(args.table or os.path.join(root, "cmake", "modules.txt"))
+    table, allowed_includes, allowed_cycles, private = read_table(
+        args.table or os.path.join(root, "cmake", "modules.txt"))
 
     problems, known = [], []
+    for header in sorted(private):
+        if not os.path.isfile(os.path.join(root, header)):
+            problems.append(f"private {header}: no such file")
+        elif module_of(header, table) is None:
+            problems.append(f"private {header}: in no module")
     used_includes = set()
     files = defaultdict(set)  # file -> files it includes
     for path in source_files(root):
@@ -189,6 +205,8 @@ def main():
             theirs = module_of(target, table)
             if theirs is None:
                 problems.append(f"{path}:{number}: includes {target}, which is in no module")
+            elif target in private and theirs != own:
+                problems.append(f"{path}:{number}: {own} includes {target}, which is private to {theirs}")
             elif theirs != own and theirs not in table[own]:
                 message = f"{path}:{number}: {own} includes {target} ({theirs}), not among its dependencies"
                 if (path, target) in allowed_includes:

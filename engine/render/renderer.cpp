@@ -169,7 +169,12 @@ Renderer::~Renderer() {
 }
 
 void Renderer::run(float /*dt*/) {
+  const auto start = SteadyTime::now();
   render_frame();
+  if (frame_timing_) {
+    device_->finish();
+    stats_.drawn_ms = ms_since(start);
+  }
   const auto t = SteadyTime::now();
   device_->present();
   stats_.present_ms = ms_since(t);
@@ -582,15 +587,21 @@ void Renderer::finish() { device_->finish(); }
 
 void Renderer::set_pixel_light_count(int count) { pixel_light_count_ = std::clamp(count, 0, kMaxLights); }
 
-const QualityLevel& Renderer::quality() const { return quality_levels()[static_cast<std::size_t>(quality_)]; }
-
 void Renderer::set_quality_level(int index) {
   const int last = static_cast<int>(quality_levels().size()) - 1;
   quality_ = std::clamp(index, 0, last);
-  const QualityLevel& q = quality();
+  current_ = quality_levels()[static_cast<std::size_t>(quality_)];
+  const QualityLevel& q = current_;
   set_pixel_light_count(q.pixel_lights);
   ParticleSystem::quality_scale = q.particles;
   engine_.log().info(fmt::format("renderer: quality {}", q.name));
+}
+
+void Renderer::set_render_scale(float scale) {
+  const float s = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+  if (s == current_.render_scale) return;
+  current_.render_scale = s;
+  engine_.log().info(fmt::format("renderer: quality {} at {:.2f} of the screen", current_.name, s));
 }
 
 void Renderer::add_sprite(std::string name, std::shared_ptr<Texture> texture) {

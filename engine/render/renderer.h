@@ -72,6 +72,9 @@ struct RenderStats {
   double ui_ms = 0.0;       // canvases
   double frame_ms = 0.0;    // both
   double present_ms = 0.0;  // showing it in the window (waits for vsync there)
+  /// Wall time from the frame's start until the GPU had drawn all of it, present excluded; only while
+  /// set_frame_timing is on (it waits for the GPU every frame), else 0.
+  double drawn_ms = 0.0;
   std::uint64_t frames = 0;
 };
 
@@ -106,7 +109,15 @@ class Renderer final : public FrameStage {
   /// Logs the change. Nothing is reloaded. The default is default_quality_level().
   void set_quality_level(int index);
   [[nodiscard]] int quality_level() const { return quality_; }
-  [[nodiscard]] const QualityLevel& quality() const;
+  /// The current level, with the render scale set_render_scale gave it.
+  [[nodiscard]] const QualityLevel& quality() const { return current_; }
+  /// Draws the 3D view at `scale` (0.25..1) of the screen in place of the level's own scale, until the
+  /// next set_quality_level: a step below the cheapest level for a machine too slow even for that.
+  void set_render_scale(float scale);
+
+  /// Waits for the GPU at the end of every frame and records how long the frame took to draw
+  /// (RenderStats::drawn_ms). For measuring a few frames: it takes away the overlap of CPU and GPU.
+  void set_frame_timing(bool on) { frame_timing_ = on; }
 
   /// Writes the last rendered frame as a PNG. False with `error` filled (and a log line) when there is
   /// none (the null back-end, no frame yet) or the file cannot be written.
@@ -159,6 +170,8 @@ class Renderer final : public FrameStage {
   int pass_depth_ = 0;
   int pixel_light_count_ = kMaxLights;
   int quality_ = default_quality_level();
+  QualityLevel current_ = quality_levels()[static_cast<std::size_t>(default_quality_level())];
+  bool frame_timing_ = false;
   // Screen cameras draw here when the quality's render scale is below 1; it is stretched over the frame
   // before the UI.
   std::shared_ptr<RenderTexture> scene_target_;

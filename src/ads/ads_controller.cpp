@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
+#include "engine/runtime/runtime.h"
 #include "sdk/ads_sdk.h"
 #include "sdk/first_network.h"
 #include "sdk/mediation_network.h"
@@ -27,6 +27,16 @@ std::string_view AdsController::name(PanelType type) {
   }
   return "Splash_Loading";
 }
+
+namespace {
+// An app-open ad that is not ready gives way to the level-loading placement.
+[[maybe_unused]] const bool kAppOpenFallback = [] {
+  Max_Ads_Controller::app_open_fallback = [] {
+    if (AdsController* ads = AdsController::Instance()) ads->ShowLevelLoadingAds();
+  };
+  return true;
+}();
+}  // namespace
 
 AdsController* AdsController::Instance() { return ks::SingleInstance<AdsController>::get(); }
 

@@ -4,6 +4,14 @@
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
 #include "sdk/first_network.h"
+#include "src/remote/remote_record.h"
+
+namespace {
+// The remote configuration overwrites this record from its AdsDataManager document.
+[[maybe_unused]] const bool kRemoteRecord =
+    register_remote_record<AdsDataManager>(RemoteData::AdsDataManager, "AdsDataManager", true);
+}  // namespace
+
 
 KS_STATIC_RESET({ AdsDataManager::isAdsInit = false; });
 

@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/app.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_rect.h"
 #include "sdk/ads_sdk.h"
@@ -149,7 +149,10 @@ void AdsStarter::on_start() {
   }
   if (_consentController && _consentController->CanRequestAds()) InitializeGoogleMobileAds();
   InitializeGoogleMobileAdsConsent();
-  if (remote) start_routine("LoadingRoutine", remote->LoadingRoutine());
+  if (remote)
+    start_routine("LoadingRoutine", remote->LoadingRoutine([] {
+                    if (AdsStarter* ads = AdsStarter::Instance()) ads->ShowAppOpenAd();
+                  }));
 }
 
 void AdsStarter::InitializeGoogleMobileAds() {

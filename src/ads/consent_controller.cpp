@@ -5,7 +5,7 @@
 #include "engine/ui/text.h"
 #include "sdk/ads_sdk.h"
 #include "sdk/consent.h"
-#include "src/ui/ui_manager.h"
+#include "src/shared/menu_board.h"
 
 namespace {
 constexpr const char* kNoModule = "No consent module is installed.";
@@ -89,13 +89,13 @@ void ConsentController::refresh_privacy_button() { start_routine(UpdatePrivacyBu
 
 ks::Routine ConsentController::UpdatePrivacyButton() {
   // The menu and its button may not be there yet: wait for them, frame by frame.
-  co_await ks::wait_until([] { return UIManager::Instance() != nullptr; });
+  co_await ks::wait_until([] { return MenuBoard::Instance() != nullptr; });
   co_await ks::wait_until([] {
-    const UIManager* ui = UIManager::Instance();
+    const MenuBoard* ui = MenuBoard::Instance();
     return ui && ui->privacyButton;
   });
   const ks::ConsentModule* m = module();
-  UIManager* ui = UIManager::Instance();
+  MenuBoard* ui = MenuBoard::Instance();
   if (!ui || !ui->privacyButton) co_return;
   ui->privacyButton->interactable =
       m && m->privacy_options_requirement() == ks::PrivacyOptionsRequirement::Required;

@@ -1,6 +1,14 @@
 #include "src/ads/game_tunner.h"
 
 #include "engine/core/single_instance.h"
+#include "src/remote/remote_record.h"
+
+namespace {
+// The remote configuration overwrites this record from its GameTunner document.
+[[maybe_unused]] const bool kRemoteRecord =
+    register_remote_record<GameTunner>(RemoteData::GameTunner, "GameTunner", true);
+}  // namespace
+
 
 GameTunner* GameTunner::Instance() { return ks::SingleInstance<GameTunner>::get(); }
 

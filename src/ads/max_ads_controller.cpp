@@ -4,12 +4,19 @@
 
 #include <fmt/format.h>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
+#include "engine/runtime/runtime.h"
 #include "sdk/ads_sdk.h"
 #include "sdk/consent.h"
 #include "sdk/mediation_network.h"
-#include "src/ads/ads_controller.h"
+#include "src/remote/remote_record.h"
+
+namespace {
+// The remote configuration overwrites this record from its Max_Ads_Controller document.
+[[maybe_unused]] const bool kRemoteRecord =
+    register_remote_record<Max_Ads_Controller>(RemoteData::Max_Ads_Controller, "Max_Ads_Controller", true);
+}  // namespace
+
 
 Max_Ads_Controller* Max_Ads_Controller::Instance() { return ks::SingleInstance<Max_Ads_Controller>::get(); }
 
@@ -263,7 +270,7 @@ void Max_Ads_Controller::ShowAppOpenAdIfReady() {
     return;
   }
   if (net) net->load_app_open(appOpenAdID);
-  if (AdsController* ads = AdsController::Instance()) ads->ShowLevelLoadingAds();
+  if (app_open_fallback) app_open_fallback();
 }
 
 // --- banners ---

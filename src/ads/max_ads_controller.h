@@ -67,8 +67,13 @@ class Max_Ads_Controller : public ks::Component {
   /// Shows a rewarded ad, or the rewarded interstitial when no rewarded ad is ready; `callback` is kept
   /// and runs when either pays out first (even a later one, if nothing was ready now).
   void ShowRewardedAd(ks::ActionList callback);
-  /// Shows the app-open ad, or loads one and asks for the level-loading interstitial instead.
+  /// Shows the app-open ad, or loads one and asks for the level-loading interstitial instead (through
+  /// app_open_fallback).
   void ShowAppOpenAdIfReady();
+  /// What stands in for an app-open ad that is not ready: the placement controller above this adapter
+  /// sets it at start-up (src/ads/ads_controller.cpp). Null: nothing. A plain function, so it is set
+  /// before any start-up code can run.
+  static inline void (*app_open_fallback)() = nullptr;
   void ShowBannerAd(ks::BannerAnchor anchor);
   void HideBannerAd();
   void ShowMediumBannerAd(ks::BannerAnchor anchor);

@@ -2,16 +2,25 @@
 
 #include <cmath>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #if __has_include("engine/net/http.h")
 #include "engine/net/http.h"
 #define KS_HAVE_HTTP 1
 #endif
+#include "engine/core/single_instance.h"
 #include "engine/render/texture.h"
 #include "src/ads/cross_promo_picture.h"
+#include "src/remote/remote_record.h"
 #include "src/remote/remote_setup.h"
-#include "engine/core/single_instance.h"
+
+namespace {
+// The remote configuration overwrites this record from its OfflineAdsData document (its old values are
+// not logged).
+[[maybe_unused]] const bool kRemoteRecord =
+    register_remote_record<OfflineAdDealer>(RemoteData::OfflineAdsData, "OfflineAdDealer", false);
+}  // namespace
+
 
 OfflineAdDealer* OfflineAdDealer::Instance() { return ks::SingleInstance<OfflineAdDealer>::get(); }
 

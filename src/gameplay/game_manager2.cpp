@@ -8,18 +8,17 @@
 #include <fmt/format.h>
 
 #include "engine/audio/audio_source.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
-#include "engine/ui/panel_tween.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/text.h"
 #include "src/gameplay/bike_body.h"
 #include "src/gameplay/count_down.h"
 #include "src/gameplay/fule_dec.h"
-#include "src/gameplay/save_keys.h"
-#include "src/menus/currency_manager.h"
-#include "src/ui/ui_manager.h"
 #include "src/gameplay/level_catalogue.h"
+#include "src/gameplay/save_keys.h"
+#include "src/shared/currency_manager.h"
+#include "src/shared/menu_board.h"
 
 KS_STATIC_RESET({
   GameManager2::coinValue = 1;
@@ -397,19 +396,19 @@ void GameManager2::SkipLevel() {
     if (passed < levels::max_level_passed()) ks::set(store, keys::LevelPassed, passed + 1);
     PerfromanceRecorder();
   }
-  UIManager::isNext = true;
+  MenuBoard::isNext = true;
   load_menu();
 }
 
 void GameManager2::Restart_Retry_Replay() { engine().scenes().load(engine().scenes().active_build_index()); }
 
 void GameManager2::MainLoader(bool isNext) {
-  UIManager::isNext = isNext;
+  MenuBoard::isNext = isNext;
   load_menu();
 }
 
 void GameManager2::ChangeBike() {
-  UIManager::isBikeChanger = true;
+  MenuBoard::isBikeChanger = true;
   load_menu();
 }
 
@@ -450,32 +449,12 @@ void GameManager2::coinUpdate() {
 // ---------------------------------------------------------------------------------------------- panels
 
 void GameManager2::PanelAnimIn(ks::Ref<ks::SceneObject> panel) {
-  if (!panel) {
-    engine().log().error("GameManager2.PanelAnimIn: the panel is missing from the scene");
-    return;
-  }
-  start_routine(PanelAnimatorIn(panel));
+  // Over a paused game the panel comes in at once.
+  panels_.show(*this, panel, isGamePaused ? 0.00005f : 0.5f, "GameManager2.PanelAnimIn");
 }
 
 void GameManager2::PanelAnimOut(ks::Ref<ks::SceneObject> panel) {
-  if (!panel) {
-    engine().log().error("GameManager2.PanelAnimOut: the panel is missing from the scene");
-    return;
-  }
-  start_routine(PanelAnimatorOut(panel));
-}
-
-ks::Routine GameManager2::PanelAnimatorIn(ks::Ref<ks::SceneObject> panel) {
-  panel->set_active(true);
-  co_await ks::wait_real(isGamePaused ? 0.00005f : 0.5f);
-  if (!panel) co_return;
-  if (auto* tween = panel->get_component<ks::PanelTween>()) tween->play_in(true);
-}
-
-ks::Routine GameManager2::PanelAnimatorOut(ks::Ref<ks::SceneObject> panel) {
-  if (auto* tween = panel->get_component<ks::PanelTween>()) tween->play_out(true);
-  co_await ks::wait_real(2.0f);
-  if (panel) panel->set_active(false);
+  panels_.hide(*this, panel, 2.0f, "GameManager2.PanelAnimOut");
 }
 
 // ------------------------------------------------------------------------------------------- helpers

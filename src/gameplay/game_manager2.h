@@ -15,6 +15,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "engine/ui/panel_moves.h"
 #include "src/gameplay/bike_body.h"
 
 namespace ks {
@@ -99,7 +100,10 @@ class GameManager2 : public ks::Component {
   void ShowRewarded(const std::string& rewardItem);
   void OpenURL(const std::string& url);
   void coinUpdate();
+  /// Switches the panel on and plays its in-tweens 0.5 s of real time later (at once while paused).
   void PanelAnimIn(ks::Ref<ks::SceneObject> panel);
+  /// Plays the panel's out-tweens and switches it off 2 s of real time later. The latest show or hide of
+  /// a panel wins, as on the menu.
   void PanelAnimOut(ks::Ref<ks::SceneObject> panel);
   void PerfromanceRecorder();
 
@@ -145,8 +149,6 @@ class GameManager2 : public ks::Component {
   ks::Routine CountingText();
   ks::Routine TimeLeft();
   ks::Routine FailCoRoutine();
-  ks::Routine PanelAnimatorIn(ks::Ref<ks::SceneObject> panel);
-  ks::Routine PanelAnimatorOut(ks::Ref<ks::SceneObject> panel);
   void RewardsCalculator();
   void FailRewardCalculator();
   void LevelUnlock();
@@ -166,4 +168,5 @@ class GameManager2 : public ks::Component {
   bool started_ = false;  // StartGame has run
   bool paid_ = false;     // the payout of this run's end panel has been claimed
   End ended_ = End::None;
+  ks::PanelMoves panels_;
 };

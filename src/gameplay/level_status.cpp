@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/text.h"
 #include "src/gameplay/save_keys.h"
-#include "src/ui/ui_manager.h"
+#include "src/shared/menu_board.h"
 
 namespace {
 
@@ -23,12 +23,12 @@ void tint(ks::SceneObject* o, glm::vec4 colour) {
 ks::SceneObject* object_of(const ks::Ref<ks::PanelTween>& t) { return t ? &t->object() : nullptr; }
 
 void bring_in(const ks::Ref<ks::PanelTween>& t) {
-  UIManager* ui = UIManager::Instance();
+  MenuBoard* ui = MenuBoard::Instance();
   if (ui && t) ui->PanelAnimIn(ks::Ref<ks::SceneObject>(t->object()));
 }
 
 void take_out(const ks::Ref<ks::PanelTween>& t) {
-  UIManager* ui = UIManager::Instance();
+  MenuBoard* ui = MenuBoard::Instance();
   if (ui && t) ui->PanelAnimOut(ks::Ref<ks::SceneObject>(t->object()));
 }
 
@@ -41,7 +41,7 @@ void LevelStatus::on_awake() {
     return;
   }
   myButton->on_click.add("UIManager.SelectLevel(" + std::to_string(levelNumber) + ")", [level = levelNumber] {
-    if (UIManager* ui = UIManager::Instance()) ui->SelectLevel(level);
+    if (MenuBoard* ui = MenuBoard::Instance()) ui->SelectLevel(level);
   });
 }
 

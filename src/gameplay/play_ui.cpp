@@ -2,13 +2,13 @@
 
 #include "engine/app/app.h"
 #include "engine/audio/listener.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/statics.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/save_keys.h"
-#include "src/menus/level_selection.h"
+#include "src/shared/classic_run.h"
 
 KS_STATIC_RESET({ playUI::IsNextLevel = false; });
 
@@ -81,7 +81,7 @@ void playUI::OnRetryButton() {
   engine().time().set_time_scale(1.0f);
   engine().audio_listener().set_volume(1.0f);
   // The retried run is again one of the older screens'.
-  LevelSelection::GameLoad = true;
+  classic_run::requested = true;  // LevelSelection::GameLoad
   engine().scenes().load("GamePlay");
 }
 

@@ -5,19 +5,19 @@
 #include <array>
 #include <functional>
 
-#include "engine/runtime/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "src/gameplay/arrow.h"
 #include "src/gameplay/bike_body.h"
-#include "src/gameplay/bike_status.h"
 #include "src/gameplay/game_manager2.h"
-#include "src/gameplay/save_keys.h"
-#include "src/menus/bike_color.h"
-#include "src/menus/material_slots.h"
 #include "src/gameplay/level_catalogue.h"
+#include "src/gameplay/save_keys.h"
+#include "src/shared/bike_color.h"
+#include "src/shared/bike_status.h"
+#include "src/shared/material_slots.h"
 #include "vehicle/bike_controller.h"
 
 namespace {

@@ -63,6 +63,11 @@ inline const IntKey Privacy{"Privacy"};
 inline const FloatKey MusicVolume{"MusicVolume"};
 inline const FloatKey SoundVolume{"SoundVolume"};
 inline const IntKey ControlSelected{"ControlSelected"};
+// Graphics quality: picked by measuring frames on the first drawn start, or chosen in the settings; absent
+// until then. The render scale is the 3D view's share of the screen, the level's own unless the pick went
+// below the cheapest level.
+inline const IntKey GraphicsQuality{"GraphicsQuality"};
+inline const FloatKey RenderScale{"RenderScale"};
 
 // --- advertising ---
 inline const IntKey Ads{"Ads"};

@@ -4,19 +4,16 @@
 
 #include "engine/app/app.h"
 #include "engine/audio/listener.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
-#include "engine/core/statics.h"
+#include "engine/runtime/runtime.h"
 #include "engine/store/store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "src/gameplay/level_catalogue.h"
 #include "src/gameplay/play_ui.h"
 #include "src/gameplay/rotate.h"
 #include "src/gameplay/save_keys.h"
-#include "src/gameplay/level_catalogue.h"
-
-KS_STATIC_RESET({ LevelSelection::GameLoad = false; });
 
 namespace {
 void show(const ks::Ref<ks::SceneObject>& o, bool on) {

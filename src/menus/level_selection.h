@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/routine.h"
+#include "src/shared/classic_run.h"
 
 namespace ks {
 class Button;
@@ -25,8 +26,9 @@ class LevelSelection : public ks::Component {
   /// Not set by this screen (kept for the scene files that read it).
   static LevelSelection* Instance();
   /// Set when this screen hands over to "GamePlay": that run is a run of the older screens, with their
-  /// HUD. The gameplay scene reads and clears it.
-  static inline bool GameLoad = false;
+  /// HUD. The gameplay scene reads and clears it. The flag itself is shared with the run's retry
+  /// (src/shared/classic_run.h).
+  static inline bool& GameLoad = classic_run::requested;
 
   ks::Ref<ks::SceneObject> MainPanel, BikeSelectionPanel, SettingPanel, ModePanel, LevelPanel, LevelPanel1,
       QuitPanel, DayNightPanel, LoadingPanel;

@@ -1,12 +1,12 @@
 #include "src/menus/player_scroller.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
-#include "src/gameplay/bike_status.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/save_keys.h"
-#include "src/menus/bike_color.h"
-#include "src/menus/currency_manager.h"
+#include "src/shared/bike_color.h"
+#include "src/shared/bike_status.h"
+#include "src/shared/currency_manager.h"
 #include "src/ui/ui_manager.h"
 
 namespace {

@@ -1,5 +1,8 @@
 #include "src/menus/settings.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <fmt/format.h>
 
 #include "engine/runtime/runtime.h"
@@ -7,8 +10,10 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/statics.h"
 #include "engine/render/quality.h"
+#include "engine/render/quality_pick.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/dropdown.h"
+#include "src/gameplay/save_keys.h"
 #include "src/ui/ui_manager.h"
 
 namespace {
@@ -49,10 +54,49 @@ ks::Routine Settings::ChangeQuality(int qualityValue) {
   UIManager* ui = UIManager::Instance();
   if (ui) ui->PanelAnimIn(ui->loadingPanel);
   co_await ks::wait_seconds(kSwitchWait);
-  if (ks::Renderer* renderer = engine().service<ks::Renderer>()) renderer->set_quality_level(qualityValue);
-  else engine().log().error(fmt::format("ChangeQuality: no renderer to set quality level {}", qualityValue));
+  if (ks::Renderer* renderer = engine().service<ks::Renderer>()) {
+    renderer->set_quality_level(qualityValue);
+    quality::store(engine().store(), renderer->quality_level(), renderer->quality().render_scale);
+  } else engine().log().error(fmt::format("ChangeQuality: no renderer to set quality level {}", qualityValue));
   co_await ks::wait_seconds(kCoverWait);
   // The panel manager may have gone with its scene meanwhile.
   ui = UIManager::Instance();
   if (ui) ui->PanelAnimOut(ui->loadingPanel);
 }
+
+namespace quality {
+
+void store(ks::Store& store, int level, float render_scale) {
+  store.batch([&] {
+    ks::set(store, keys::GraphicsQuality, level);
+    ks::set(store, keys::RenderScale, render_scale);
+  });
+}
+
+bool apply_stored(const ks::Store& store, ks::Renderer& renderer) {
+  if (!store.type_of(keys::GraphicsQuality.text)) return false;
+  const int last = static_cast<int>(ks::quality_levels().size()) - 1;
+  const int level = std::clamp(ks::get(store, keys::GraphicsQuality), 0, last);
+  renderer.set_quality_level(level);
+  // Without a scale (or a damaged one) the level's own; the renderer keeps it in its range.
+  if (store.type_of(keys::RenderScale.text))
+    renderer.set_render_scale(ks::get(store, keys::RenderScale));
+  return true;
+}
+
+bool start_first_pick(ks::Engine& engine, int start_scene) {
+  ks::Renderer* renderer = engine.service<ks::Renderer>();
+  if (!renderer || renderer->backend() == ks::RenderBackend::Null) return false;
+  if (engine.store().type_of(keys::GraphicsQuality.text)) return false;
+  ks::Engine* e = &engine;
+  engine.add_service(std::make_unique<ks::QualityPicker>(
+      engine, *renderer,
+      [e](const ks::QualityPickResult& r) {
+        // A choice the player made meanwhile wins.
+        if (!e->store().type_of(keys::GraphicsQuality.text)) store(e->store(), r.chosen.level, r.chosen.render_scale);
+      },
+      [e, start_scene] { return e->scenes().active_build_index() == start_scene; }));
+  return true;
+}
+
+}  // namespace quality

@@ -1,20 +1,17 @@
 #include "src/remote/remote_setup.h"
 
+#include <array>
 #include <exception>
 
 #include <fmt/format.h>
 
-#include "engine/runtime/runtime.h"
+#include "engine/core/assert.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
 #include "engine/net/http.h"
 #include "engine/net/json_record.h"
-#include "src/ads/ads_data_manager.h"
-#include "src/ads/ads_starter.h"
-#include "src/ads/game_tunner.h"
-#include "src/ads/max_ads_controller.h"
-#include "src/ads/offline_ad_dealer.h"
+#include "engine/runtime/runtime.h"
 #include "src/remote/remote_settings.h"
 
 KS_STATIC_RESET({ RemoteSetup::isValuesFetched = false; });
@@ -24,10 +21,29 @@ namespace {
 // With no network at all the connectivity check would say no for ever and the stored documents would
 // never be applied; after this long without it they are.
 constexpr double kConnectivityPatience = 5.0;
-// The log gets the start of a long document, not all of it.
+// The log gets the start of a long document, not all of it (as the records' own texts do).
 constexpr std::size_t kLogTextLimit = 4096;
 
-const char* kind_name(RemoteData kind) {
+// The records by kind, as their modules registered them at start-up.
+std::array<RemoteSetup::Record, 4>& records() {
+  static std::array<RemoteSetup::Record, 4> table;
+  return table;
+}
+
+const RemoteSetup::Record* record_of(RemoteData kind) {
+  const auto i = static_cast<std::size_t>(kind);
+  const auto& table = records();
+  return i < table.size() && table[i].apply ? &table[i] : nullptr;
+}
+
+std::string loggable(RemoteData kind, std::string_view text) {
+  if (const RemoteSetup::Record* r = record_of(kind); r && r->loggable) return r->loggable(text);
+  return std::string(text.substr(0, kLogTextLimit));
+}
+
+}  // namespace
+
+const char* remote_kind_name(RemoteData kind) {
   switch (kind) {
     case RemoteData::OfflineAdsData: return "OfflineAdsData";
     case RemoteData::AdsDataManager: return "AdsDataManager";
@@ -37,64 +53,13 @@ const char* kind_name(RemoteData kind) {
   return "unknown";
 }
 
-// The document's text for the log: compact, with every secret member of its record redacted.
-template <class Record>
-std::string loggable(std::string_view text) {
-  nlohmann::json doc;
-  std::string error;
-  std::string out;
-  if (ks::json::parse_object(text, doc, error)) {
-    for (const auto& field : Record::json_schema()) {
-      auto it = doc.find(field.name);
-      if (field.secret && it != doc.end() && it->is_string()) *it = ks::json::redacted(it->template get<std::string>());
-    }
-    out = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  } else {
-    out = std::string(text);
-  }
-  if (out.size() > kLogTextLimit) out = fmt::format("{}... ({} bytes)", out.substr(0, kLogTextLimit), out.size());
-  return out;
+std::string remote_file_name(RemoteData kind) { return std::string(remote_kind_name(kind)) + ".json"; }
+
+void RemoteSetup::register_record(RemoteData kind, Record record) {
+  const auto i = static_cast<std::size_t>(kind);
+  KS_ASSERT(i < records().size(), "register_record: an unknown kind of document");
+  records()[i] = std::move(record);
 }
-
-std::string loggable(RemoteData kind, std::string_view text) {
-  switch (kind) {
-    case RemoteData::OfflineAdsData: return loggable<OfflineAdDealer>(text);
-    case RemoteData::AdsDataManager: return loggable<AdsDataManager>(text);
-    case RemoteData::GameTunner: return loggable<GameTunner>(text);
-    case RemoteData::Max_Ads_Controller: return loggable<Max_Ads_Controller>(text);
-  }
-  return std::string(text.substr(0, kLogTextLimit));
-}
-
-// Overwrites one live record from `text`, logging its old values first when asked, then what went wrong
-// (one line) and the new values to the trace.
-template <class Record>
-void apply(ks::Engine& engine, Record* record, std::string_view record_name, RemoteData kind,
-           const std::string& text, bool log_old_values) {
-  ks::Log& log = engine.log();
-  if (!record) {
-    log.error(fmt::format("RemoteSetup: no live {} to overwrite from the {} document", record_name, kind_name(kind)));
-    return;
-  }
-  if (log_old_values) log.info(ks::json::to_json(*record).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  const ks::json::ApplyReport report = ks::json::overwrite(*record, text);
-  if (!report.parsed) {
-    log.error(fmt::format("RemoteSetup: the {} document was not applied: {}", kind_name(kind), report.error));
-  } else if (!report.skipped.empty()) {
-    log.error(fmt::format("RemoteSetup: the {} document was applied without {}", kind_name(kind),
-                          report.summary().substr(8)));  // after "skipped "
-  }
-  // Whatever the record now holds as a key never reaches a log line in the clear.
-  for (std::string& secret : ks::json::secrets_of(*record)) log.redact(std::move(secret));
-  if (engine.trace().enabled())
-    engine.trace().emit("config", {{"record", std::string(record_name)},
-                                   {"document", kind_name(kind)},
-                                   {"values", nlohmann::json(ks::json::to_json(*record))}});
-}
-
-}  // namespace
-
-std::string remote_file_name(RemoteData kind) { return std::string(kind_name(kind)) + ".json"; }
 
 RemoteSetup* RemoteSetup::Instance() { return ks::SingleInstance<RemoteSetup>::get(); }
 
@@ -150,7 +115,7 @@ ks::Routine RemoteSetup::GetData(std::string address, RemoteData data) {
     std::string error;
     if (!ks::json::parse_object(transfer->body, doc, error)) {
       log.error(fmt::format("RemoteSetup: the {} document from {} is not usable ({}); its stored text stays",
-                            kind_name(data), address, error));
+                            remote_kind_name(data), address, error));
       co_return;
     }
     for (StringsRetirvialData& entry : stringsRetirvialData) {
@@ -166,32 +131,24 @@ ks::Routine RemoteSetup::GetData(std::string address, RemoteData data) {
 void RemoteSetup::LoadData() {
   ks::Engine& e = engine();
   for (const StringsRetirvialData& entry : stringsRetirvialData) {
-    switch (entry.remoteData) {
-      case RemoteData::OfflineAdsData:
-        apply(e, OfflineAdDealer::Instance(), "OfflineAdDealer", entry.remoteData, entry.data, false);
-        break;
-      case RemoteData::AdsDataManager:
-        apply(e, AdsDataManager::Instance(), "AdsDataManager", entry.remoteData, entry.data, true);
-        break;
-      case RemoteData::GameTunner:
-        apply(e, GameTunner::Instance(), "GameTunner", entry.remoteData, entry.data, true);
-        break;
-      case RemoteData::Max_Ads_Controller:
-        apply(e, Max_Ads_Controller::Instance(), "Max_Ads_Controller", entry.remoteData, entry.data, true);
-        break;
+    if (const Record* record = record_of(entry.remoteData)) {
+      record->apply(e, entry.data);
+    } else {
+      const char* kind = remote_kind_name(entry.remoteData);
+      e.log().error(fmt::format("RemoteSetup: no live {} to overwrite from the {} document", kind, kind));
     }
   }
   isValuesFetched = true;
 }
 
-ks::Routine RemoteSetup::LoadingRoutine() {
+ks::Routine RemoteSetup::LoadingRoutine(std::function<void()> showAppOpenAd) {
   // Runs on the first ad network's object; this loader may be gone by the time a wait ends.
   const ks::Ref<RemoteSetup> self(this);
   ks::Engine& engine = this->engine();
   const int from = engine.scenes().active_build_index();
   co_await ks::wait_seconds(7.0f);
   try {
-    if (AdsStarter* ads = AdsStarter::Instance()) ads->ShowAppOpenAd();
+    if (showAppOpenAd) showAppOpenAd();
   } catch (const std::exception& e) {
     engine.log().exception(e.what());
   }

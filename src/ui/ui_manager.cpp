@@ -2,27 +2,22 @@
 
 #include <algorithm>
 
-#include "engine/runtime/runtime.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
-#include "engine/core/statics.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
-#include "engine/ui/panel_tween.h"
 #include "src/ads/ads_starter.h"
-#include "src/gameplay/bike_status.h"
-#include "src/gameplay/save_keys.h"
-#include "src/menus/bike_color.h"
-#include "src/menus/currency_manager.h"
-#include "src/menus/driver_customize.h"
 #include "src/gameplay/level_catalogue.h"
-
-KS_STATIC_RESET({
-  UIManager::isNext = false;
-  UIManager::isBikeChanger = false;
-});
+#include "src/gameplay/save_keys.h"
+#include "src/shared/bike_color.h"
+#include "src/shared/bike_status.h"
+#include "src/shared/currency_manager.h"
+#include "src/shared/driver_customize.h"
 
 UIManager* UIManager::Instance() { return ks::SingleInstance<UIManager>::get(); }
 
 void UIManager::on_awake() {
+  MenuBoard::on_awake();
   engine().time().set_time_scale(1.0f);
   ks::SingleInstance<UIManager>::claim(*this, ks::InstancePolicy::ReplaceWithNew);
 }
@@ -66,50 +61,6 @@ void UIManager::on_update() {
   escapeKey = true;
 }
 
-void UIManager::PanelAnimIn(ks::Ref<ks::SceneObject> panel) {
-  if (!panel) {
-    engine().log().error("PanelAnimIn: the panel is missing from the scene");
-    return;
-  }
-  start_routine(ShowRoutine(panel, next_move(*panel)));
-}
-
-void UIManager::PanelAnimOut(ks::Ref<ks::SceneObject> panel) {
-  if (!panel) {
-    engine().log().error("PanelAnimOut: the panel is missing from the scene");
-    return;
-  }
-  start_routine(HideRoutine(panel, next_move(*panel)));
-}
-
-std::uint64_t UIManager::next_move(const ks::SceneObject& panel) {
-  // A menu has a dozen panels; a list is all this needs. Numbers are taken before the routine starts,
-  // since switching a panel on can show or hide others (and this one) from inside it.
-  auto it = std::find_if(panel_moves_.begin(), panel_moves_.end(),
-                         [&](const PanelMove& m) { return m.panel == panel.id(); });
-  if (it == panel_moves_.end()) it = panel_moves_.insert(panel_moves_.end(), PanelMove{panel.id(), 0});
-  it->latest = ++moves_;
-  return moves_;
-}
-
-bool UIManager::is_latest_move(const ks::Ref<ks::SceneObject>& panel, std::uint64_t move) const {
-  return std::any_of(panel_moves_.begin(), panel_moves_.end(),
-                     [&](const PanelMove& m) { return m.panel == panel.id() && m.latest == move; });
-}
-
-ks::Routine UIManager::ShowRoutine(ks::Ref<ks::SceneObject> panel, std::uint64_t move) {
-  panel->set_active(true);
-  co_await ks::wait_real(0.5f);
-  if (!panel || !is_latest_move(panel, move)) co_return;
-  if (auto* tween = panel->get_component<ks::PanelTween>()) tween->play_in(true);
-}
-
-ks::Routine UIManager::HideRoutine(ks::Ref<ks::SceneObject> panel, std::uint64_t move) {
-  if (auto* tween = panel->get_component<ks::PanelTween>()) tween->play_out(true);
-  co_await ks::wait_real(1.0f);
-  if (panel && is_latest_move(panel, move)) panel->set_active(false);
-}
-
 ks::Routine UIManager::DelayedPanel(ks::Ref<ks::SceneObject> panel, float wait, std::string direction) {
   co_await ks::wait_seconds(wait);
   if (direction == "in") PanelAnimIn(panel);
@@ -119,11 +70,6 @@ ks::Routine UIManager::DelayedPanel(ks::Ref<ks::SceneObject> panel, float wait, 
 void UIManager::Exit() { engine().quit(); }
 
 void UIManager::BackFromQuit() { escapeKey = false; }
-
-void UIManager::SelectLevel(int level) {
-  ks::set(engine().store(), keys::Level, level);
-  PanelAnimIn(loadingPanel2);
-}
 
 void UIManager::SkipLevel() {
   auto& store = engine().store();

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
+#include "engine/render/quality.h"
 #include "tests/support/executable.h"
 
 namespace ks::test {
@@ -71,6 +73,48 @@ TEST_F(Executable, FailedExpectationExitsWithThreeAndIsTraced) {
 
   // The saved game outlives the process; the same script against it passes from the start.
   EXPECT_EQ(run("--headless --data-dir " + data_dir() + " --script -", "expect-int Probe 4\nquit\n"), 0)
+      << err_;
+}
+
+// The lines of a JSON Lines trace whose ev is `ev`.
+std::vector<nlohmann::json> events(const std::filesystem::path& trace, const std::string& ev) {
+  std::vector<nlohmann::json> found;
+  std::ifstream in(trace);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    if (!j.is_discarded() && j.value("ev", "") == ev) found.push_back(std::move(j));
+  }
+  return found;
+}
+
+TEST_F(Executable, AFirstDrawnStartPicksTheQualityOnceStoresItAndKeepsIt) {
+  const auto trace = dir_.path() / "trace.jsonl";
+  const std::string args = "--no-ads --data-dir " + data_dir() + " --trace " + quote(trace.string()) + " --script -";
+  ASSERT_EQ(run(args, "wait-until scene 1 20\nquit\n"), 0) << err_;
+  const auto log = [&] { return slurp(dir_.path() / "data" / "kickstand.log"); };
+  if (log().find("nothing will be drawn") != std::string::npos) GTEST_SKIP() << "no OpenGL here: nothing is drawn to measure";
+  const auto picks = events(trace, "quality_pick");
+  ASSERT_EQ(picks.size(), 1u) << log();
+  const std::string level = picks[0]["level"];
+  EXPECT_FALSE(picks[0]["tried"].empty());
+  EXPECT_EQ(picks[0]["cut_short"], false);
+  bool stored = false;
+  for (const auto& s : events(trace, "store")) stored |= s["key"] == "GraphicsQuality";
+  EXPECT_TRUE(stored);
+  EXPECT_NE(log().find("quality pick: "), std::string::npos);
+
+  // The next start begins on it and measures nothing.
+  ASSERT_EQ(run(args, "wait 0.5\nquit\n"), 0) << err_;
+  EXPECT_TRUE(events(trace, "quality_pick").empty());
+  const std::string second = log().substr(log().rfind("--- Kickstand started"));
+  EXPECT_NE(second.find("renderer: quality " + level), std::string::npos) << second;
+  // --quality is for this run only, and a headless run never picks.
+  ASSERT_EQ(run("--headless --quality Ultra " + args, "wait 0.5\nquit\n"), 0) << err_;
+  EXPECT_TRUE(events(trace, "quality_pick").empty());
+  EXPECT_EQ(run("--headless --data-dir " + data_dir() + " --script -",
+                "expect-int GraphicsQuality " + std::to_string(ks::find_quality_level(level).value_or(-1)) + "\nquit\n"),
+            0)
       << err_;
 }
 

@@ -1,6 +1,6 @@
 // Bike performance: the garage's upgrade rows through the real menu, and what a level writes into the
 // bike's vehicle controller.
-#include "src/gameplay/bike_status.h"
+#include "src/shared/bike_status.h"
 
 #include <cmath>
 
@@ -10,7 +10,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/slider.h"
 #include "src/gameplay/save_keys.h"
-#include "src/menus/currency_manager.h"
+#include "src/shared/currency_manager.h"
 #include "src/ui/ui_manager.h"
 #include "tests/menus/menu_fixture.h"
 #include "vehicle/bike_controller.h"

@@ -23,6 +23,23 @@ using gameplay_test::LevelRun;
 using gameplay_test::RunOptions;
 using gameplay_test::ui;
 
+struct Parking {
+  ParkingDetector& detector;
+  ParkingZone& zone;
+};
+
+// A parking zone made by hand on a running level, its detector filling the HUD's parking bar: the zone
+// hears the bike's parts come and go, the detector (off, so it moves only when the zone says) counts.
+Parking parking_zone(LevelRun& r) {
+  ks::SceneObject& zone = r.h.engine().create_object("Zone");
+  auto& detector = r.h.engine().create_object("Detector", &zone).add_component<ParkingDetector>();
+  detector.parkingSlider = r.h.object(ui("PlayPanel/ParkingBar"));
+  detector.set_enabled(false);
+  auto& parking = zone.add_component<ParkingZone>();
+  parking.detector = detector;
+  return {detector, parking};
+}
+
 TEST(PickupsTest, ACoinIsTakenOnceByAllTheBikesColliders) {
   LevelRun r({.level = 1});
   r.release();
@@ -93,12 +110,7 @@ TEST(PickupsTest, ParkingBarFillsWhileInsideAndKeepsOnlyAFullBar) {
     SCOPED_TRACE(std::to_string(c.frames) + " frames inside");
     LevelRun r({.level = 1});
     r.release();
-    ks::SceneObject& zone = r.h.engine().create_object("Zone");
-    auto& detector = r.h.engine().create_object("Detector", &zone).add_component<ParkingDetector>();
-    detector.parkingSlider = r.h.object(ui("PlayPanel/ParkingBar"));
-    detector.set_enabled(false);
-    auto& parking = zone.add_component<ParkingZone>();
-    parking.detector = detector;
+    auto [detector, parking] = parking_zone(r);
     ks::SceneObject& wheel = *r.h.object("Bikes/Bike0/RearWheel");
     ks::SceneObject& frame = *r.h.object("Bikes/Bike0/Frame");
     parking.OnTriggerEnter(wheel);
@@ -122,12 +134,7 @@ TEST(PickupsTest, ParkingBarFillsWhileInsideAndKeepsOnlyAFullBar) {
 TEST(PickupsTest, AWinningParkingZoneEndsTheLevelWhenFull) {
   LevelRun r({.level = 1});
   r.release();
-  ks::SceneObject& zone = r.h.engine().create_object("Zone");
-  auto& detector = r.h.engine().create_object("Detector", &zone).add_component<ParkingDetector>();
-  detector.parkingSlider = r.h.object(ui("PlayPanel/ParkingBar"));
-  detector.set_enabled(false);
-  auto& parking = zone.add_component<ParkingZone>();
-  parking.detector = detector;
+  ParkingZone& parking = parking_zone(r).zone;
   parking.wins = true;
   parking.OnTriggerEnter(r.bike());
   r.h.frames(120);

@@ -9,8 +9,8 @@
 
 #include "engine/ui/image.h"
 #include "src/gameplay/arrow.h"
-#include "src/menus/bike_color.h"
-#include "src/menus/material_slots.h"
+#include "src/shared/bike_color.h"
+#include "src/shared/material_slots.h"
 #include "tests/gameplay/gameplay_fixture.h"
 #include "vehicle/bike_controller.h"
 

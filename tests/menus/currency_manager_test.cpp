@@ -5,7 +5,7 @@
 
 #include "scenes/game.h"
 #include "src/gameplay/save_keys.h"
-#include "src/menus/currency_manager.h"
+#include "src/shared/currency_manager.h"
 #include "tests/support/harness.h"
 
 namespace {

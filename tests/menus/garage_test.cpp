@@ -7,8 +7,8 @@
 #include "engine/core/scene_object.h"
 #include "src/gameplay/save_keys.h"
 #include "src/menus/camera_move_animator.h"
-#include "src/menus/currency_manager.h"
 #include "src/menus/player_scroller.h"
+#include "src/shared/currency_manager.h"
 #include "tests/menus/menu_fixture.h"
 
 namespace {

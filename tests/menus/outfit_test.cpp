@@ -4,7 +4,7 @@
 #include "engine/ui/button.h"
 #include "src/gameplay/save_keys.h"
 #include "src/menus/driver_color_lock_manager.h"
-#include "src/menus/material_slots.h"
+#include "src/shared/material_slots.h"
 #include "src/ui/ui_manager.h"
 #include "tests/menus/menu_fixture.h"
 #include "tests/support/ads_support.h"

@@ -163,6 +163,38 @@ TEST_F(SettingsTest, QualityChangesFourSecondsInBehindTheCoverWhichStaysFiveWith
   EXPECT_EQ(h.active_scene(), 1);
 }
 
+TEST_F(SettingsTest, AStoredQualityIsKeptAtStartAndAChoiceInTheSettingsReplacesIt) {
+  ks::Renderer& renderer = *h.engine().service<ks::Renderer>();
+  // A fresh game has none, so a drawn first start would pick one.
+  EXPECT_FALSE(quality::apply_stored(h.store(), renderer));
+  EXPECT_EQ(renderer.quality().name, "High");
+  // What a pick below the cheapest level stores.
+  quality::store(h.store(), 0, 0.35f);
+  ASSERT_TRUE(quality::apply_stored(h.store(), renderer));
+  EXPECT_EQ(renderer.quality().name, "Low");
+  EXPECT_FLOAT_EQ(renderer.quality().render_scale, 0.35f);
+  EXPECT_FALSE(quality::start_first_pick(h.engine(), 0));
+  // Out of range (a damaged save) is clamped to the levels and scales there are.
+  ks::set(h.store(), keys::GraphicsQuality, 9);
+  ks::set(h.store(), keys::RenderScale, -3.0f);
+  ASSERT_TRUE(quality::apply_stored(h.store(), renderer));
+  EXPECT_EQ(renderer.quality().name, "Ultra");
+  EXPECT_FLOAT_EQ(renderer.quality().render_scale, 0.25f);
+  quality::store(h.store(), 0, 0.35f);
+  ASSERT_TRUE(quality::apply_stored(h.store(), renderer));
+
+  open_menu();
+  open_settings();
+  auto& dropdown = *h.object(kSettings + "QualityDropdown")->get_component<ks::Dropdown>();
+  EXPECT_EQ(dropdown.selected_text(), "Low");
+  dropdown.set_value(1);
+  h.step(4.2);
+  EXPECT_EQ(renderer.quality().name, "Medium");
+  EXPECT_FLOAT_EQ(renderer.quality().render_scale, 0.75f);
+  EXPECT_EQ(ks::get(h.store(), keys::GraphicsQuality), 1);
+  EXPECT_FLOAT_EQ(ks::get(h.store(), keys::RenderScale), 0.75f);
+}
+
 TEST_F(SettingsTest, MirrorsFollowTheQualitysBudgetAndSize) {
   open_menu();
   ks::Renderer& renderer = *h.engine().service<ks::Renderer>();

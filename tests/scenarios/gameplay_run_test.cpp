@@ -8,7 +8,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
-#include "src/menus/currency_manager.h"
+#include "src/shared/currency_manager.h"
 #include "tests/gameplay/gameplay_fixture.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // A headless game process with the ad SDKs installed from a profile given as JSON text, no scene loaded
-// (so only the test drives the networks), and the trace's ad and consent events gathered for checks.
+// (so only the test drives the networks), and the trace's ad and consent events gathered for checks. The
+// engine gets what the SDKs draw on (a null renderer) and nothing of the game.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/render/renderer.h"
 #include "engine/runtime/runtime.h"
-#include "scenes/game.h"
 #include "sdk/ads_sdk.h"
 #include "sdk/consent.h"
 #include "sdk/first_network.h"
@@ -33,9 +34,10 @@ class AdsWorld {
       const std::string ev = line.value("ev", "");
       if (ev == "ad" || ev == "consent") events.push_back(line);
     });
-    // No scene: the game's own ad components stay out of it, and the SDK makes its object among the
-    // survivors of scene loads, as it would anyway.
-    install_game(*engine_, GameOptions{.ads = *profile});
+    // No scene and no game: only the SDK, which makes its object among the survivors of scene loads, as
+    // it would in the game.
+    install_renderer(*engine_, RenderOptions{.headless = true});
+    AdsSdk::install(*engine_, AdsSdkOptions{.profile = *profile, .seed = engine_->config().seed});
   }
 
   Engine& engine() { return *engine_; }

@@ -1,16 +1,16 @@
-#include "src/menus/currency_manager.h"
+#include "src/shared/currency_manager.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/text.h"
 #include "src/gameplay/save_keys.h"
-#include "src/ui/ui_manager.h"
+#include "src/shared/menu_board.h"
 
 KS_STATIC_RESET({ CurrencyManager::currencyValue = 0; });
 
@@ -88,7 +88,7 @@ void CurrencyManager::ExpenseOut(int amountofExpense) { count_display(-std::int6
 
 void CurrencyManager::OutOfCurrency() {
   engine().log().info("OutOfCurrency" + object().name());
-  UIManager* ui = UIManager::Instance();
+  MenuBoard* ui = MenuBoard::Instance();
   if (!ui) return;
   // The purchase dialog that asked goes at once: left open under the notice, its text showed through.
   for (const auto* dialog : {&ui->purchasePanel, &ui->purchasePanel2, &ui->purchasePanel3})

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/game.h"
 #include "sdk/ads_sdk.h"
 #include "sdk/consent.h"

@@ -1,18 +1,18 @@
-#include "src/gameplay/bike_status.h"
+#include "src/shared/bike_status.h"
 
 #include <array>
 #include <cmath>
 #include <vector>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "src/gameplay/save_keys.h"
-#include "src/menus/currency_manager.h"
-#include "src/ui/ui_manager.h"
+#include "src/shared/currency_manager.h"
+#include "src/shared/menu_board.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ ks::Ref<ks::Button> nth(const std::vector<ks::Ref<ks::Button>>& list, std::size_
   return i < list.size() ? list[i] : ks::Ref<ks::Button>();
 }
 
-std::array<Controls, 4> controls(const UIManager& ui) {
+std::array<Controls, 4> controls(const MenuBoard& ui) {
   return {{
       {ui.speedOfBikeSlider, ui.speedUpgradesIndicator, ui.speedUpgradesIndicator2,
        ui.CostspeedUpgradesIndicator, nth(ui.upgradeButtons, 0)},
@@ -154,7 +154,7 @@ void BikeStatus::UpdateValuesToSlider() {
 }
 
 void BikeStatus::show_row(std::size_t index, bool with_price) {
-  UIManager* ui = UIManager::Instance();
+  MenuBoard* ui = MenuBoard::Instance();
   if (!ui) return;  // no garage controls outside the menu
   const auto list = stats(*this);
   const Stat& s = list[index];
@@ -212,7 +212,7 @@ void BikeStatus::UpgradePurchased(std::string_view whichUpgrade) {
   const auto index = static_cast<std::size_t>(stat - list.data());
   // The bar and the count show the purchase at once; the price counts up to its new value.
   show_row(index, false);
-  if (UIManager* ui = UIManager::Instance()) {
+  if (MenuBoard* ui = MenuBoard::Instance()) {
     const auto shown = controls(*ui);
     // Run by this bike, so it stops when the bike is put away instead of counting over the next bike's price.
     start_routine("CountTo", coins->CountTo(price, stat->cost, shown[index].price, 0.0f));

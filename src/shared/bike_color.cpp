@@ -1,21 +1,21 @@
-#include "src/menus/bike_color.h"
+#include "src/shared/bike_color.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
-#include "src/gameplay/bike_status.h"
 #include "src/gameplay/save_keys.h"
-#include "src/menus/material_slots.h"
-#include "src/ui/ui_manager.h"
+#include "src/shared/bike_status.h"
+#include "src/shared/material_slots.h"
+#include "src/shared/menu_board.h"
 
 KS_STATIC_RESET({ BikeColor::bikeColorCheck = glm::u8vec4(0); });
 
@@ -148,7 +148,7 @@ void BikeColor::paint(glm::vec4 colour) {
 }
 
 void BikeColor::ColorCheck() {
-  UIManager* ui = UIManager::Instance();
+  MenuBoard* ui = MenuBoard::Instance();
   const glm::vec4 current = CurrentPaint();
   const std::string hex = Hex(current);
   engine().log().info(hex);
@@ -169,7 +169,7 @@ void BikeColor::ColorCheck() {
 }
 
 void BikeColor::Locker() {
-  UIManager* ui = UIManager::Instance();
+  MenuBoard* ui = MenuBoard::Instance();
   if (!ui) return;
   // From blue: the free paint is owned and never shows a padlock.
   for (int i = 0; i < kPaints && static_cast<std::size_t>(i) < ui->colorButtons.size(); ++i)
@@ -200,7 +200,7 @@ void BikeColor::SaveColor() {
 void BikeColor::UnlockColor() {
   const glm::vec4 current = CurrentPaint();
   const std::string hex = Hex(current);
-  UIManager* ui = UIManager::Instance();
+  MenuBoard* ui = MenuBoard::Instance();
   if (PaintIndex(current) > 0) {
     ks::set(engine().store(), keys::Paint(hex, bike_number()), 1);
     lastUnlocked_ = current;

@@ -1,12 +1,12 @@
-#include "src/menus/driver_customize.h"
+#include "src/shared/driver_customize.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "src/gameplay/save_keys.h"
-#include "src/menus/material_slots.h"
-#include "src/ui/ui_manager.h"
+#include "src/shared/material_slots.h"
+#include "src/shared/menu_board.h"
 
 namespace {
 
@@ -19,14 +19,14 @@ void set_shown(const ks::Ref<ks::SceneObject>& o, bool on) {
 }
 
 // An outfit button's lock badge is its second child.
-ks::SceneObject* badge_of(const UIManager& ui, int n) {
+ks::SceneObject* badge_of(const MenuBoard& ui, int n) {
   if (n < 0 || static_cast<std::size_t>(n) >= ui.drivercolorButtons.size()) return nullptr;
   const auto& button = ui.drivercolorButtons[static_cast<std::size_t>(n)];
   if (!button || button->object().child_count() < 2) return nullptr;
   return &button->object().child(1);
 }
 
-void set_interactable(const UIManager& ui, int n, bool on) {
+void set_interactable(const MenuBoard& ui, int n, bool on) {
   if (n < 0 || static_cast<std::size_t>(n) >= ui.drivercolorButtons.size()) return;
   if (const auto& button = ui.drivercolorButtons[static_cast<std::size_t>(n)]) button->interactable = on;
 }
@@ -92,7 +92,7 @@ void DriverCustomize::ApplyColor(int color) {
 }
 
 void DriverCustomize::ColorCheck() {
-  UIManager* ui = UIManager::Instance();
+  MenuBoard* ui = MenuBoard::Instance();
   if (!ui) return;
   for (const auto& b : ui->drivercolorButtons)
     if (b) b->interactable = true;
@@ -115,7 +115,7 @@ void DriverCustomize::ColorCheck() {
 }
 
 void DriverCustomize::Locker() {
-  UIManager* ui = UIManager::Instance();
+  MenuBoard* ui = MenuBoard::Instance();
   if (!ui) return;
   // From outfit 0: the free outfit is owned and never shows a padlock.
   for (int n = 0; n < kOutfits; ++n)
@@ -128,7 +128,7 @@ void DriverCustomize::SaveDriverColor() {
 }
 
 void DriverCustomize::UnlockColor() {
-  UIManager* ui = UIManager::Instance();
+  MenuBoard* ui = MenuBoard::Instance();
   ks::Store::Batch batch(engine().store());
   for (MaterialSlot* m : materials_named(object(), kBody)) {
     const int n = outfit_of(m->main_texture, 1);

@@ -1,4 +1,4 @@
-#include "src/menus/material_slots.h"
+#include "src/shared/material_slots.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
