@@ -40,6 +40,7 @@ void Parts::finish(ks::SceneObject& o) const {
     materials.push_back(mat);
   }
   mesh->changed();
+  mesh->release_after_upload = true;  // nothing reads a model's triangles back
   auto* r = o.get_component<ks::MeshRenderer>();
   if (!r) r = &o.add_component<ks::MeshRenderer>();
   r->mesh = std::move(mesh);

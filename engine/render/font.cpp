@@ -72,7 +72,7 @@ std::uint32_t next_codepoint(std::string_view s, std::size_t& i) {
 
 }  // namespace
 
-Font::Font() : atlas_(std::make_shared<Texture>(kAtlasSize, kAtlasSize)) {
+Font::Font() : atlas_(std::make_shared<Texture>(kAtlasSize, kAtlasSize, Texture::Coverage{})) {
   atlas_->mipmaps = false;
   reset_atlas();
 }
@@ -106,10 +106,10 @@ bool Font::load(const std::filesystem::path& file, Log& log) {
 }
 
 void Font::reset_atlas() {
-  Bitmap& b = atlas_->edit_pixels();
-  std::fill(b.rgba.begin(), b.rgba.end(), std::uint8_t{0});
+  std::vector<std::uint8_t>& a = atlas_->edit_alpha();
+  std::fill(a.begin(), a.end(), std::uint8_t{0});
   for (int y = 0; y < kWhiteBlock; ++y)
-    for (int x = 0; x < kWhiteBlock; ++x) b.set(x, y, {255, 255, 255, 255});
+    std::fill_n(a.begin() + static_cast<std::ptrdiff_t>(y) * kAtlasSize, kWhiteBlock, std::uint8_t{255});
   const float s = static_cast<float>(kAtlasSize);
   white_uv_ = {static_cast<float>(kWhiteBlock / 2) / s, 1.0f - static_cast<float>(kWhiteBlock / 2) / s};
   glyphs_.clear();
@@ -160,10 +160,10 @@ const Font::Glyph* Font::glyph(int index, int bucket) {
     }
     scratch_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
     stbtt_MakeGlyphBitmap(info_.get(), scratch_.data(), w, h, w, scale, scale, index);
-    Bitmap& b = atlas_->edit_pixels();
+    std::vector<std::uint8_t>& a = atlas_->edit_alpha();
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        b.set(shelf_x_ + x, shelf_y_ + y, {255, 255, 255, scratch_[static_cast<std::size_t>(y * w + x)]});
+      std::copy_n(scratch_.begin() + static_cast<std::ptrdiff_t>(y) * w, w,
+                  a.begin() + static_cast<std::ptrdiff_t>(shelf_y_ + y) * kAtlasSize + shelf_x_);
     g.x = static_cast<std::uint16_t>(shelf_x_);
     g.y = static_cast<std::uint16_t>(shelf_y_);
     g.w = static_cast<std::uint16_t>(w);

@@ -283,6 +283,13 @@ class GlDevice final : public RenderDevice {
   std::vector<MeshVertex> vertex_scratch_;
   std::vector<std::uint8_t> pixel_scratch_;
   int errors_logged_ = 0;
+
+  // Scratch grown for one big upload or read-back is given back, not kept at its peak for the whole game.
+  void release_large_scratch() {
+    constexpr std::size_t kKeep = 256 * 1024;
+    if (pixel_scratch_.capacity() > kKeep) std::vector<std::uint8_t>().swap(pixel_scratch_);
+    if (vertex_scratch_.capacity() * sizeof(MeshVertex) > kKeep) std::vector<MeshVertex>().swap(vertex_scratch_);
+  }
 };
 
 bool GlDevice::init(std::string& error) {
@@ -585,7 +592,29 @@ GLuint GlDevice::upload(const Texture& t) {
   if (!g.texture) glGenTextures(1, &g.texture);
   glBindTexture(GL_TEXTURE_2D, g.texture);
   const bool mips = t.mipmaps && t.filter == TextureFilter::Linear;
-  if (g.revision != t.revision() && !px.empty()) {
+  if (g.revision != t.revision() && t.is_coverage()) {
+    // One channel, read as white with that alpha.
+    const std::vector<std::uint8_t>& a = t.alpha();
+    const std::size_t row = static_cast<std::size_t>(t.width());
+    pixel_scratch_.resize(row * static_cast<std::size_t>(t.height()));
+    for (int y = 0; y < t.height(); ++y)
+      std::memcpy(&pixel_scratch_[static_cast<std::size_t>(t.height() - 1 - y) * row],
+                  &a[static_cast<std::size_t>(y) * row], row);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (g.width == t.width() && g.height == t.height()) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width(), t.height(), GL_RED, GL_UNSIGNED_BYTE, pixel_scratch_.data());
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t.width(), t.height(), 0, GL_RED, GL_UNSIGNED_BYTE, pixel_scratch_.data());
+      const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+      for (int i = 0; i < 4; ++i)
+        glTexParameteri(GL_TEXTURE_2D, static_cast<GLenum>(GL_TEXTURE_SWIZZLE_R + i), swizzle[i]);
+      g.width = t.width();
+      g.height = t.height();
+    }
+    release_large_scratch();
+    if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+    g.revision = t.revision();
+  } else if (g.revision != t.revision() && !px.empty()) {
     // Bitmaps keep rows top first; GL wants the bottom row first.
     const std::size_t row = static_cast<std::size_t>(px.width) * 4;
     pixel_scratch_.resize(row * static_cast<std::size_t>(px.height));
@@ -602,6 +631,7 @@ GLuint GlDevice::upload(const Texture& t) {
       g.width = px.width;
       g.height = px.height;
     }
+    release_large_scratch();
     if (mips) glGenerateMipmap(GL_TEXTURE_2D);
     g.revision = t.revision();
   }
@@ -730,9 +760,10 @@ void GlDevice::blit_to_frame(const RenderTexture& source) {
 }
 
 GlDevice::GpuMesh* GlDevice::upload(const Mesh& mesh) {
+  auto found = meshes_.find(mesh.id());
+  if (found != meshes_.end() && found->second.vao && found->second.revision == mesh.revision()) return &found->second;
   if (mesh.positions.empty() || mesh.indices.empty()) return nullptr;
   GpuMesh& g = meshes_[mesh.id()];
-  if (g.vao && g.revision == mesh.revision()) return &g;
   if (!g.vao) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
@@ -758,6 +789,7 @@ GlDevice::GpuMesh* GlDevice::upload(const Mesh& mesh) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
                mesh.indices.data(), GL_STATIC_DRAW);
+  release_large_scratch();
   constexpr GLsizei stride = sizeof(MeshVertex);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, byte_offset(offsetof(MeshVertex, position)));
@@ -769,6 +801,9 @@ GlDevice::GpuMesh* GlDevice::upload(const Mesh& mesh) {
   glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, byte_offset(offsetof(MeshVertex, color)));
   glBindVertexArray(0);
   g.revision = mesh.revision();
+  // The mesh asked for it: the GPU copy is the only one from now on. Meshes are made mutable (shared_ptr
+  // to Mesh); the draw list only sees them through const.
+  if (mesh.release_after_upload) const_cast<Mesh&>(mesh).release_arrays();
   return &g;
 }
 
@@ -790,7 +825,7 @@ void GlDevice::draw_mesh(const MeshDraw& d) {
   const Texture* main = m.main_texture.get();
   v.textured = main && main != pass_target_;
   v.fog = pass_.fog;
-  v.vertex_color = !d.mesh->colors.empty();
+  v.vertex_color = d.mesh->has_colors();
   v.double_sided = m.double_sided && v.shading == SurfaceVariant::Lit;
   const Texture* reflection = nullptr;
   if (v.shading == SurfaceVariant::Mirror) {
@@ -926,6 +961,7 @@ bool GlDevice::read_frame(Bitmap& out) {
                 &pixel_scratch_[static_cast<std::size_t>(frame_h_ - 1 - y) * row], row);
   // What the screen shows is opaque, whatever alpha the clears and blends left behind.
   for (std::size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+  release_large_scratch();
   check_errors("reading the frame");
   return true;
 }

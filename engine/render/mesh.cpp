@@ -30,11 +30,25 @@ Mesh::~Mesh() {
 }
 
 Submesh Mesh::submesh(std::size_t i) const {
-  if (submeshes.empty()) return {0, static_cast<std::uint32_t>(indices.size())};
+  if (submeshes.empty()) return {0, static_cast<std::uint32_t>(index_count())};
   return submeshes[std::min(i, submeshes.size() - 1)];
 }
 
+void Mesh::release_arrays() {
+  if (released_) return;
+  released_vertices_ = positions.size();
+  released_indices_ = indices.size();
+  released_colors_ = !colors.empty();
+  released_ = true;
+  std::vector<glm::vec3>().swap(positions);
+  std::vector<glm::vec3>().swap(normals);
+  std::vector<glm::vec2>().swap(uvs);
+  std::vector<glm::vec4>().swap(colors);
+  std::vector<std::uint32_t>().swap(indices);
+}
+
 void Mesh::changed() {
+  released_ = false;
   const std::size_t n = positions.size();
   for (std::uint32_t i : indices) KS_ASSERT(i < n, "mesh index past the vertex count");
   KS_ASSERT(indices.size() % 3 == 0, "mesh indices must come in threes");
@@ -70,6 +84,7 @@ void Mesh::recalculate_normals() {
 }
 
 void Mesh::append(const Mesh& other, const glm::mat4& m) {
+  KS_ASSERT(!other.released_, "appending a mesh whose arrays went to the GPU");
   if (submeshes.empty() && !indices.empty())
     submeshes.push_back({0, static_cast<std::uint32_t>(indices.size())});
   const auto base = static_cast<std::uint32_t>(positions.size());

@@ -48,6 +48,10 @@ class Mesh {
   std::vector<std::uint32_t> indices;
   /// Ranges of `indices`; empty means one submesh holding all of them.
   std::vector<Submesh> submeshes;
+  /// The arrays above are let go once the GPU holds them (a drawn model or scenery that nothing reads
+  /// back); the counts, bounds, submeshes and whether it had colours stay. Filling the arrays again and
+  /// calling changed() makes it a whole mesh again. The null back-end keeps them.
+  bool release_after_upload = false;
 
   /// Call after editing the arrays: fills missing normals, recomputes the bounds and has the GPU copy
   /// refreshed. Indices past the vertex count are a programmer's mistake.
@@ -56,8 +60,13 @@ class Mesh {
   void recalculate_normals();
 
   [[nodiscard]] const Bounds& bounds() const { return bounds_; }
-  [[nodiscard]] std::size_t vertex_count() const { return positions.size(); }
-  [[nodiscard]] std::size_t triangle_count() const { return indices.size() / 3; }
+  [[nodiscard]] std::size_t vertex_count() const { return released_ ? released_vertices_ : positions.size(); }
+  [[nodiscard]] std::size_t triangle_count() const { return index_count() / 3; }
+  [[nodiscard]] std::size_t index_count() const { return released_ ? released_indices_ : indices.size(); }
+  [[nodiscard]] bool has_colors() const { return released_ ? released_colors_ : !colors.empty(); }
+  /// For the GPU back-end, once it holds the mesh (release_after_upload).
+  void release_arrays();
+  [[nodiscard]] bool arrays_released() const { return released_; }
   [[nodiscard]] std::size_t submesh_count() const { return submeshes.empty() ? 1 : submeshes.size(); }
   [[nodiscard]] Submesh submesh(std::size_t i) const;
   [[nodiscard]] std::uint64_t id() const { return id_; }
@@ -93,6 +102,8 @@ class Mesh {
 
  private:
   Bounds bounds_;
+  std::size_t released_vertices_ = 0, released_indices_ = 0;
+  bool released_ = false, released_colors_ = false;
   std::uint64_t id_;
   std::uint32_t revision_ = 1;
 };

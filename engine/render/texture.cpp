@@ -58,6 +58,12 @@ Texture::Texture(Bitmap pixels) : id_(detail::next_resource_id()) {
   live_textures().insert(static_cast<const void*>(this));
 }
 
+Texture::Texture(int width, int height, Coverage) : coverage_(true), id_(detail::next_resource_id()) {
+  set_size(width, height);
+  alpha_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+  live_textures().insert(static_cast<const void*>(this));
+}
+
 Texture::~Texture() {
   live_textures().erase(static_cast<const void*>(this));
   auto& releases = detail::gpu_releases();
@@ -89,6 +95,11 @@ void Texture::set_pixels(Bitmap pixels) {
 Bitmap& Texture::edit_pixels() {
   bump();
   return pixels_;
+}
+
+std::vector<std::uint8_t>& Texture::edit_alpha() {
+  bump();
+  return alpha_;
 }
 
 void Texture::set_size(int width, int height) {

@@ -37,6 +37,10 @@ class Texture {
   /// Transparent black pixels; sizes below 1 read as 1.
   Texture(int width, int height);
   explicit Texture(Bitmap pixels);
+  /// One channel of coverage (glyphs): drawn as white with that alpha, a quarter of the memory of RGBA.
+  /// Its pixels() stay empty; alpha() holds one byte a pixel, rows top first, all 0 to begin with.
+  struct Coverage {};
+  Texture(int width, int height, Coverage);
   virtual ~Texture();
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
@@ -52,6 +56,11 @@ class Texture {
   void set_pixels(Bitmap pixels);
   /// The pixels for editing in place; counts as a change.
   Bitmap& edit_pixels();
+  [[nodiscard]] bool is_coverage() const { return coverage_; }
+  /// A coverage texture's bytes (empty for the others).
+  [[nodiscard]] const std::vector<std::uint8_t>& alpha() const { return alpha_; }
+  /// For editing in place; counts as a change.
+  std::vector<std::uint8_t>& edit_alpha();
 
   TextureFilter filter = TextureFilter::Linear;
   TextureWrap wrap = TextureWrap::Clamp;
@@ -74,6 +83,8 @@ class Texture {
 
  private:
   Bitmap pixels_;
+  std::vector<std::uint8_t> alpha_;
+  bool coverage_ = false;
   int width_ = 1;
   int height_ = 1;
   std::uint64_t id_;

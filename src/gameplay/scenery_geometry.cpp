@@ -609,6 +609,7 @@ std::shared_ptr<ks::Mesh> SceneryGeometry::take() {
   mesh->colors = std::move(colors_);
   mesh->indices = std::move(indices_);
   mesh->changed();
+  mesh->release_after_upload = true;  // drawn only; the level's colliders are built from its own data
   positions_.clear();
   normals_.clear();
   uvs_.clear();

@@ -386,5 +386,38 @@ TEST_F(GlesRenderTest, TheShadersRunOnOpenGlEs3) {
   for (const auto& line : engine().log().captured()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
 }
 
+TEST_F(RenderTest, AMeshThatLetsItsArraysGoIsDrawnTheSameFromItsGpuCopyAlone) {
+  camera();
+  auto mesh = Mesh::box({1, 1, 1});
+  mesh->colors.assign(mesh->positions.size(), glm::vec4(1, 0, 0, 1));
+  mesh->changed();
+  mesh->release_after_upload = true;
+  const std::size_t vertices = mesh->vertex_count(), triangles = mesh->triangle_count();
+  shape(mesh, unlit({1, 1, 1}), {0, 0, 5});
+  const Bitmap first = frame();
+  ASSERT_TRUE(mesh->arrays_released());
+  EXPECT_TRUE(mesh->positions.empty() && mesh->indices.empty() && mesh->colors.empty());
+  EXPECT_EQ(mesh->vertex_count(), vertices);
+  EXPECT_EQ(mesh->triangle_count(), triangles);
+  EXPECT_EQ(mesh->submesh(0).count, triangles * 3);
+  EXPECT_TRUE(mesh->has_colors());
+  // Still red from its vertex colours, and the same picture from the GPU's copy alone.
+  EXPECT_TRUE(colour_near(first.at(kWidth / 2, kHeight / 2), {1, 0, 0}));
+  const Bitmap again = frame();
+  EXPECT_EQ(max_difference(first, again, {0, 0}, {kWidth - 1, kHeight - 1}), 0);
+  EXPECT_EQ(renderer().stats().triangles, static_cast<std::int64_t>(triangles));
+  // Filled again, it is a whole mesh that uploads anew: a smaller box without colours.
+  const auto small = Mesh::box({0.2f, 0.2f, 0.2f});
+  mesh->positions = small->positions;
+  mesh->indices = small->indices;
+  mesh->release_after_upload = false;
+  mesh->changed();
+  EXPECT_FALSE(mesh->arrays_released());
+  EXPECT_FALSE(mesh->has_colors());
+  const Bitmap refilled = frame();
+  EXPECT_TRUE(colour_near(refilled.at(kWidth / 2, kHeight / 2), {1, 1, 1}));
+  EXPECT_TRUE(colour_near(refilled.at(kWidth / 2 + 30, kHeight / 2), {0, 0, 1}));
+}
+
 }  // namespace
 }  // namespace ks::test
