@@ -2,10 +2,10 @@
 // against a real HTTP server on 127.0.0.1.
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -13,10 +13,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scenes/gameplay_scene.h"
 #include "sdk/analytics_outbox.h"
 #include "sdk/analytics_services.h"
 #include "src/analytics/firebase_analytics_starter.h"
 #include "src/analytics/game_analytics_starter.h"
+#include "src/analytics/level_analytics.h"
+#include "src/gameplay/game_manager2.h"
+#include "src/gameplay/save_keys.h"
+#include "tests/support/child_process.h"
 #include "tests/support/harness.h"
 #include "tests/support/http_server.h"
 
@@ -164,18 +169,16 @@ TEST(Analytics, ASecondStarterDestroysItsOwnObjectWithEverythingOnIt) {
 
 TEST(Analytics, EventsOnDiskSurviveAKilledProcess) {
   ks::test::TempDir dir;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  ks::test::ChildProcess child([&](const ks::test::ChildProcess::Say&) {
     ks::test::Harness h(dir.path());
     h.boot();
     h.frames(2);
     Firebase_AnalyticsStarter::Instance()->AnalyticsScore();
     h.frames(1);
     raise(SIGKILL);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
+  ASSERT_TRUE(child.started());
+  const int status = child.wait();
   ASSERT_TRUE(WIFSIGNALED(status));
   const auto lines = outbox_lines(dir.path());
   ASSERT_EQ(lines.size(), 1u);
@@ -217,6 +220,33 @@ TEST(Analytics, UploadsRetryWithBackOffAndRemoveEventsOnlyAfterSuccess) {
   EXPECT_EQ(posts[0].body, posts[2].body) << "the same batch, sent again";
   EXPECT_NE(posts[2].body.find("\"event\":\"login\""), std::string::npos);
   EXPECT_NE(posts[2].body.find("\"progression01\":\"Career\""), std::string::npos);
+}
+
+// The level's analytics record stands in the gameplay scene, one for each load of it, and stays undefined
+// through a run: its handlers send nothing, so a level that starts adds no analytics event.
+TEST(Analytics, TheGameplaySceneHoldsOneLevelRecordThatStaysUndefinedAndSendsNothing) {
+  Started s;
+  ks::set(s.h.store(), keys::Tutorial, 1);
+  ks::set(s.h.store(), keys::Level, 1);
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE("load " + std::to_string(load + 1));
+    s.h.load(scenes::kGamePlay);
+    s.h.frames(1);
+    const auto records = s.h.engine().find_all<Level_Analytics>();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->object().name(), "Level_Analytics");
+    const std::size_t events_before = std::count_if(s.trace.begin(), s.trace.end(), [](const nlohmann::json& l) {
+      return l["ev"] == "analytics";
+    });
+    s.h.step(5.0);  // the count-down, then the run
+    ASSERT_NE(GameManager2::Instance(), nullptr);
+    ASSERT_TRUE(GameManager2::levelRunning) << "the run is under way";
+    nlohmann::json state;
+    records[0]->describe(state);
+    EXPECT_EQ(state["levelState"], 0) << "undefined";
+    EXPECT_EQ(std::count_if(s.trace.begin(), s.trace.end(), [](const nlohmann::json& l) { return l["ev"] == "analytics"; }),
+              static_cast<std::ptrdiff_t>(events_before));
+  }
 }
 
 }  // namespace
