@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -238,13 +239,12 @@ void AdsCore::update() {
   // Due callbacks, in the order they fell due; ones added meanwhile wait for the next frame.
   const double t = now();
   const std::uint64_t frame = engine.time().frame_count();
-  for (auto& task : tasks)
-    if (task.due <= t && task.frame < frame) {
-      due.push_back(std::move(task));
-      task.fn = nullptr;
-    }
+  const auto now_due = std::stable_partition(tasks.begin(), tasks.end(), [&](const Task& task) {
+    return !(task.due <= t && task.frame < frame);
+  });
+  std::move(now_due, tasks.end(), std::back_inserter(due));
+  tasks.erase(now_due, tasks.end());
   if (!due.empty()) {
-    std::erase_if(tasks, [](const Task& task) { return !task.fn; });
     std::sort(due.begin(), due.end(),
               [](const Task& a, const Task& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
     for (auto& task : due)

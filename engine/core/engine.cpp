@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/stack_top.h"
 #include "engine/core/statics.h"

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/time.h"
 
@@ -31,7 +32,9 @@ bool Trace::open(const std::filesystem::path& path, std::string* error) {
   return true;
 }
 
-void Trace::emit(std::string_view ev, nlohmann::json fields) {
+void Trace::emit(std::string_view ev) { emit(ev, nullptr); }
+
+void Trace::emit(std::string_view ev, const nlohmann::json& fields) {
   if (!enabled()) return;
   nlohmann::json line = nlohmann::json::object();
   line["t"] = time_ ? time_->real_time() : 0.0;
@@ -39,7 +42,7 @@ void Trace::emit(std::string_view ev, nlohmann::json fields) {
   line["frame"] = time_ ? time_->frame_count() : 0;
   line["ev"] = ev;
   if (fields.is_object())
-    for (auto& [k, v] : fields.items()) line[k] = std::move(v);
+    for (const auto& [k, v] : fields.items()) line[k] = v;
   if (file_) {
     const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     // Each line is flushed, so a full disk shows at the line it hit, not at exit.

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+// Only the declaration: the JSON library is the heaviest header in the tree and the engine header includes
+// this one. Files that build fields include <nlohmann/json.hpp>.
+#include <nlohmann/json_fwd.hpp>
 
 namespace ks {
 
@@ -28,7 +30,8 @@ class Trace {
   [[nodiscard]] bool enabled() const { return file_ != nullptr || static_cast<bool>(listener_); }
 
   /// Writes one event. `fields` must be an object (or null).
-  void emit(std::string_view ev, nlohmann::json fields = nullptr);
+  void emit(std::string_view ev);
+  void emit(std::string_view ev, const nlohmann::json& fields);
 
   /// Flushes and closes the file. False when any line could not be written (a full disk, a closed pipe),
   /// with `error` saying why; the listener still gets every line.

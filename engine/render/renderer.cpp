@@ -91,6 +91,16 @@ struct PassScratch {
   std::vector<ParticleVertex> particle_vertices;
 };
 
+/// A camera's matrices for one pass, and the part of its viewport it draws (Camera::scissor_rect).
+struct Renderer::PassView {
+  explicit PassView(const Camera& cam);
+  glm::mat4 view, projection, view_projection, camera_to_world;
+  glm::vec3 eye;
+  glm::vec2 s0{0.0f}, s1{1.0f};  // the scissor's corners, as fractions of the viewport
+  bool scissored = false;        // less than the whole viewport
+  bool nothing = false;          // an empty rectangle: nothing is drawn
+};
+
 Renderer::Renderer(Engine& engine, RenderSettings& settings, const RenderOptions& options)
     : engine_(engine), settings_(settings), options_(options) {
   Log& log = engine.log();
@@ -267,31 +277,53 @@ void Renderer::render_pass(Camera& cam) {
   Camera::current_ = &cam;
   ++building_.cameras;
 
-  const glm::mat4 view = cam.world_to_camera_matrix();
-  const glm::mat4 projection = cam.projection_matrix();
-  const glm::mat4 view_projection = projection * view;
-  const glm::mat4 camera_to_world = glm::inverse(view);
-  const glm::vec3 eye(camera_to_world[3]);
+  const PassView v(cam);
+  cull(cam, v, s);
+  // Hooks first: a mirror renders its reflection camera from here, before this pass binds anything.
+  call_render_hooks(cam, s);
+  Camera::current_ = &cam;
+  gather(cam, v, s);
+
+  const Material* sky = nullptr;
+  const PassSetup pass = setup_pass(cam, v, level, sky);
+  device_->begin_pass(pass);
+  draw_opaque(s);
+  // The sky fills what the opaque objects left, before anything see-through is laid over it.
+  if (sky) draw_sky(cam, v, pass, *sky);
+  draw_transparent(v, s);
+
+  Camera::current_ = previous;
+  --pass_depth_;
+}
+
+Renderer::PassView::PassView(const Camera& cam)
+    : view(cam.world_to_camera_matrix()),
+      projection(cam.projection_matrix()),
+      view_projection(projection * view),
+      camera_to_world(glm::inverse(view)),
+      eye(camera_to_world[3]) {
   // A scissor narrows what is drawn to part of the view, and the frustum objects are culled by with it:
   // the sub-rectangle's clip space stretched over the whole of it.
   const glm::vec4 sr = glm::clamp(cam.scissor_rect, glm::vec4(0.0f), glm::vec4(1.0f));
-  const glm::vec2 s0(sr.x, sr.y), s1(std::min(sr.x + sr.z, 1.0f), std::min(sr.y + sr.w, 1.0f));
-  const bool scissored = s0.x > 0.0f || s0.y > 0.0f || s1.x < 1.0f || s1.y < 1.0f;
-  const bool nothing = s1.x <= s0.x || s1.y <= s0.y;
-  glm::mat4 crop(1.0f);
-  if (scissored && s1.x > s0.x && s1.y > s0.y) {
-    crop[0][0] = 1.0f / (s1.x - s0.x);
-    crop[1][1] = 1.0f / (s1.y - s0.y);
-    crop[3][0] = -(s0.x + s1.x - 1.0f) / (s1.x - s0.x);
-    crop[3][1] = -(s0.y + s1.y - 1.0f) / (s1.y - s0.y);
-  }
-  const Frustum frustum(crop * view_projection);
-  const std::uint64_t frame = MeshRenderer::frames_rendered_;
+  s0 = {sr.x, sr.y};
+  s1 = {std::min(sr.x + sr.z, 1.0f), std::min(sr.y + sr.w, 1.0f)};
+  scissored = s0.x > 0.0f || s0.y > 0.0f || s1.x < 1.0f || s1.y < 1.0f;
+  nothing = s1.x <= s0.x || s1.y <= s0.y;
+}
 
+void Renderer::cull(const Camera& cam, const PassView& v, PassScratch& s) {
+  glm::mat4 crop(1.0f);
+  if (v.scissored && !v.nothing) {
+    crop[0][0] = 1.0f / (v.s1.x - v.s0.x);
+    crop[1][1] = 1.0f / (v.s1.y - v.s0.y);
+    crop[3][0] = -(v.s0.x + v.s1.x - 1.0f) / (v.s1.x - v.s0.x);
+    crop[3][1] = -(v.s0.y + v.s1.y - 1.0f) / (v.s1.y - v.s0.y);
+  }
+  const Frustum frustum(crop * v.view_projection);
   s.visible.clear();
-  std::optional<Transform::ReadScope> reading(std::in_place);  // culling moves nothing
+  const Transform::ReadScope reading;  // culling moves nothing
   for (MeshRenderer* r : MeshRenderer::all()) {
-    if (nothing) break;
+    if (v.nothing) break;
     if (!r->mesh || r->materials_.empty() || !cam.sees_layer(r->object().layer())) continue;
     if (!frustum.touches(r->world_bounds())) {
       ++building_.renderers_culled;
@@ -299,8 +331,9 @@ void Renderer::render_pass(Camera& cam) {
     }
     s.visible.emplace_back(r);
   }
-  reading.reset();
-  // Hooks first: a mirror renders its reflection camera from here, before this pass binds anything.
+}
+
+void Renderer::call_render_hooks(Camera& cam, PassScratch& s) {
   for (const Ref<MeshRenderer>& ref : s.visible) {
     MeshRenderer* r = ref.get();
     if (!r || !r->is_active_and_enabled()) continue;
@@ -310,17 +343,19 @@ void Renderer::render_pass(Camera& cam) {
     for (const Ref<Component>& h : s.hooks)
       if (Component* c = h.get(); c && c->is_active_and_enabled()) HookCaller::will_render(*c, cam);
   }
-  Camera::current_ = &cam;
+}
 
+void Renderer::gather(const Camera& cam, const PassView& v, PassScratch& s) {
+  const std::uint64_t frame = MeshRenderer::frames_rendered_;
   s.opaque.clear();
   s.transparent.clear();
-  reading.emplace();
+  std::optional<Transform::ReadScope> reading(std::in_place);
   for (const Ref<MeshRenderer>& ref : s.visible) {
     MeshRenderer* r = ref.get();
     if (!r || !r->is_active_and_enabled() || !r->mesh) continue;
     const glm::mat4 model = r->object().transform().world_matrix();
     const glm::vec3 centre = glm::vec3(model * glm::vec4(r->mesh->bounds().center(), 1.0f));
-    const float depth = -(view * glm::vec4(centre, 1.0f)).z;
+    const float depth = -(v.view * glm::vec4(centre, 1.0f)).z;
     bool drawn = false;
     const std::size_t own_opaque = s.opaque.size();
     for (std::size_t i = 0; i < r->materials_.size(); ++i) {
@@ -360,7 +395,7 @@ void Renderer::render_pass(Camera& cam) {
     const glm::vec3 at = p->object().transform().position();
     PassScratch::Item item;
     item.particles = p;
-    item.depth = -(view * glm::vec4(at, 1.0f)).z;
+    item.depth = -(v.view * glm::vec4(at, 1.0f)).z;
     item.order = static_cast<std::uint32_t>(s.transparent.size());
     s.transparent.push_back(item);
   }
@@ -379,34 +414,36 @@ void Renderer::render_pass(Camera& cam) {
   std::sort(s.transparent.begin(), s.transparent.end(), [](const auto& a, const auto& b) {
     return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
   });
+}
 
+PassSetup Renderer::setup_pass(const Camera& cam, const PassView& v, int level, const Material*& sky) {
   PassSetup pass;
   pass.target = cam.target_texture.get();
   pass.viewport = cam.pixel_rect();
   if (!pass.target && scaling_ && level == 0) {
     const float scale = quality().render_scale;
-    const glm::vec4 v = glm::vec4(pass.viewport) * scale;
-    pass.viewport = {static_cast<int>(v.x), static_cast<int>(v.y), std::max(1, static_cast<int>(std::lround(v.z))),
-                     std::max(1, static_cast<int>(std::lround(v.w)))};
+    const glm::vec4 vp = glm::vec4(pass.viewport) * scale;
+    pass.viewport = {static_cast<int>(vp.x), static_cast<int>(vp.y), std::max(1, static_cast<int>(std::lround(vp.z))),
+                     std::max(1, static_cast<int>(std::lround(vp.w)))};
     pass.target = scene_target_.get();
     scene_drawn_ = true;
   }
   pass.scissor = pass.viewport;
-  if (scissored) {
+  if (v.scissored) {
     // Whole pixels that cover the rectangle; an empty one draws nothing but stays a valid box.
-    const glm::vec4 v(pass.viewport);
-    const int x0 = static_cast<int>(std::floor(v.x + s0.x * v.z));
-    const int y0 = static_cast<int>(std::floor(v.y + s0.y * v.w));
-    const int x1 = static_cast<int>(std::ceil(v.x + s1.x * v.z));
-    const int y1 = static_cast<int>(std::ceil(v.y + s1.y * v.w));
+    const glm::vec4 vp(pass.viewport);
+    const int x0 = static_cast<int>(std::floor(vp.x + v.s0.x * vp.z));
+    const int y0 = static_cast<int>(std::floor(vp.y + v.s0.y * vp.w));
+    const int x1 = static_cast<int>(std::ceil(vp.x + v.s1.x * vp.z));
+    const int y1 = static_cast<int>(std::ceil(vp.y + v.s1.y * vp.w));
     pass.scissor = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
   }
-  pass.view = view;
-  pass.projection = projection;
-  pass.view_projection = view_projection;
-  pass.camera_position = eye;
+  pass.view = v.view;
+  pass.projection = v.projection;
+  pass.view_projection = v.view_projection;
+  pass.camera_position = v.eye;
   pass.invert_culling = Camera::invert_culling;
-  const Material* sky = nullptr;
+  sky = nullptr;
   switch (cam.clear_flags) {
     case Camera::ClearFlags::Skybox:
       sky =
@@ -425,6 +462,16 @@ void Renderer::render_pass(Camera& cam) {
       break;
   }
   pass.color = cam.background_color;
+  pick_lights(pass);
+  pass.ambient = settings_.ambient_color;
+  pass.fog = settings_.fog;
+  pass.fog_color = settings_.fog_color;
+  pass.fog_start = settings_.fog_start;
+  pass.fog_end = settings_.fog_end;
+  return pass;
+}
+
+void Renderer::pick_lights(PassSetup& pass) const {
   // The brightest lights take the slots, brightest first, so the per-pixel budget goes to the lights that
   // show most. Equal ones keep the order they came alive in, so the choice holds still from frame to frame.
   std::array<const Light*, kMaxLights> ranked{};
@@ -450,39 +497,38 @@ void Renderer::render_pass(Camera& cam) {
     d.color = l.color * std::max(l.intensity, 0.0f);
   }
   pass.pixel_light_count = std::min(pixel_light_count_, pass.light_count);
-  pass.ambient = settings_.ambient_color;
-  pass.fog = settings_.fog;
-  pass.fog_color = settings_.fog_color;
-  pass.fog_start = settings_.fog_start;
-  pass.fog_end = settings_.fog_end;
-  device_->begin_pass(pass);
+}
 
+void Renderer::draw_opaque(const PassScratch& s) {
   for (const auto& item : s.opaque) {
     device_->draw_mesh({item.mesh, item.range, item.material, item.model, item.overlay});
     ++building_.draw_calls;
     building_.triangles += item.range.count / 3;
   }
-  // The sky fills what the opaque objects left, before anything see-through is laid over it.
-  if (sky) {
-    SkyDraw d;
-    d.material = sky;
-    d.camera_to_world = glm::inverse(glm::mat3(view));
-    // An orthographic camera still sees the sky as a perspective one would.
-    const glm::mat4 p = cam.projection == Camera::Projection::Orthographic && !cam.custom_projection_
-                            ? glm::perspective(glm::radians(60.0f), cam.aspect(), 0.3f, 1000.0f)
-                            : projection;
-    d.projection_terms = {p[0][0], p[1][1], p[2][0], p[2][1]};
-    d.clouds = quality().sky_clouds;
-    if (pass.light_count > 0) {
-      d.sun = true;
-      d.sun_direction = pass.lights[0].to_light;
-      d.sun_color = pass.lights[0].color;
-    }
-    device_->draw_sky(d);
-    ++building_.draw_calls;
+}
+
+void Renderer::draw_sky(const Camera& cam, const PassView& v, const PassSetup& pass, const Material& sky) {
+  SkyDraw d;
+  d.material = &sky;
+  d.camera_to_world = glm::inverse(glm::mat3(v.view));
+  // An orthographic camera still sees the sky as a perspective one would.
+  const glm::mat4 p = cam.projection == Camera::Projection::Orthographic && !cam.custom_projection_
+                          ? glm::perspective(glm::radians(60.0f), cam.aspect(), 0.3f, 1000.0f)
+                          : v.projection;
+  d.projection_terms = {p[0][0], p[1][1], p[2][0], p[2][1]};
+  d.clouds = quality().sky_clouds;
+  if (pass.light_count > 0) {
+    d.sun = true;
+    d.sun_direction = pass.lights[0].to_light;
+    d.sun_color = pass.lights[0].color;
   }
-  const glm::vec3 right = glm::normalize(glm::vec3(camera_to_world[0]));
-  const glm::vec3 up = glm::normalize(glm::vec3(camera_to_world[1]));
+  device_->draw_sky(d);
+  ++building_.draw_calls;
+}
+
+void Renderer::draw_transparent(const PassView& v, PassScratch& s) {
+  const glm::vec3 right = glm::normalize(glm::vec3(v.camera_to_world[0]));
+  const glm::vec3 up = glm::normalize(glm::vec3(v.camera_to_world[1]));
   for (const auto& item : s.transparent) {
     if (!item.particles) {
       device_->draw_mesh({item.mesh, item.range, item.material, item.model});
@@ -509,9 +555,6 @@ void Renderer::render_pass(Camera& cam) {
     ++building_.draw_calls;
     building_.triangles += static_cast<std::int64_t>(s.particle_vertices.size() / 3);
   }
-
-  Camera::current_ = previous;
-  --pass_depth_;
 }
 
 void Renderer::draw_ui(int width, int height) {

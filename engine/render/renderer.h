@@ -31,12 +31,14 @@ namespace ks {
 class Camera;
 class Font;
 class GlContext;
+class Material;
 class RenderTexture;
 class RenderDevice;
 class SdlInput;
 class SdlWindow;
 class UiPainter;
 struct PassScratch;
+struct PassSetup;
 
 struct RenderOptions {
   /// No window and no GL: the null back-end.
@@ -139,7 +141,19 @@ class Renderer final : public FrameStage {
 
  private:
   void render_frame();
+  // A camera pass, in the order it runs: cull the renderers by the (scissored) frustum, call their
+  // will-render hooks (mirrors render their reflections there), gather what is drawn into sorted lists,
+  // set the pass up (target, clears, lights), then draw the opaque lists, the sky and the see-through.
+  struct PassView;
   void render_pass(Camera& camera);
+  void cull(const Camera& camera, const PassView& view, PassScratch& scratch);
+  void call_render_hooks(Camera& camera, PassScratch& scratch);
+  void gather(const Camera& camera, const PassView& view, PassScratch& scratch);
+  PassSetup setup_pass(const Camera& camera, const PassView& view, int level, const Material*& sky);
+  void pick_lights(PassSetup& pass) const;
+  void draw_opaque(const PassScratch& scratch);
+  void draw_sky(const Camera& camera, const PassView& view, const PassSetup& pass, const Material& sky);
+  void draw_transparent(const PassView& view, PassScratch& scratch);
   void draw_ui(int width, int height);
   void drain_releases();
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "engine/audio/audio_source.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/statics.h"
 #include "engine/physics/collider.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/motorcycle_controller.h"
 #include "src/gameplay/save_keys.h"
 
@@ -17,6 +17,17 @@ KS_STATIC_RESET({
   Checkpoint::moto = {};
   Checkpoint::scoreAtLastPoint = 0;
 });
+
+namespace {
+// The rig respawns at the last checkpoint reached.
+[[maybe_unused]] const bool kRespawn = [] {
+  Motorcycle_Controller::respawn = {
+      .available = [] { return static_cast<bool>(Checkpoint::lastPoint); },
+      .at_last_point = [](ks::Engine& engine) { Checkpoint::Reset(engine); },
+  };
+  return true;
+}();
+}  // namespace
 
 void Checkpoint::on_start() {
   audioSource = object().get_component<ks::AudioSource>();

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "engine/audio/audio_source.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
@@ -16,8 +15,8 @@
 #include "engine/physics/hinge_joint.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/particle_system.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/camera_follow_2d.h"
-#include "src/gameplay/checkpoint.h"
 #include "vehicle/follow_camera.h"
 
 KS_STATIC_RESET({
@@ -186,8 +185,8 @@ void Motorcycle_Controller::on_update() {
     score = 0;
     engine().scenes().load("scene2");
   }
-  if (Checkpoint::lastPoint && (in.key_down(ks::Key::C) || finger_zero_first(1)) && crashed) {
-    Checkpoint::Reset(engine());
+  if (respawn.available && respawn.available() && (in.key_down(ks::Key::C) || finger_zero_first(1)) && crashed) {
+    respawn.at_last_point(engine());
     engine().destroy(object());
   }
 }

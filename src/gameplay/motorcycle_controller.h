@@ -17,6 +17,7 @@
 namespace ks {
 class AudioSource;
 class ConfigurableJoint;
+class Engine;
 class HingeJoint;
 class ParticleSystem;
 class Rigidbody;
@@ -37,6 +38,13 @@ class Motorcycle_Controller : public ks::Component {
   static inline int score = 0;
   /// The last rig created; null once it is destroyed.
   static Motorcycle_Controller* Instance();
+  /// The respawn the checkpoints offer after a crash. They sit above this controller and fill it in at
+  /// start-up (checkpoint.cpp); plain functions, so they are in place before any start-up code runs.
+  struct Respawn {
+    bool (*available)();                 // a last checkpoint has been reached
+    void (*at_last_point)(ks::Engine&);  // a new rig there, the score set back
+  };
+  static inline Respawn respawn{nullptr, nullptr};
 
   bool forMobile = false;
   bool is2D = false;

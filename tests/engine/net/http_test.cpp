@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <thread>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
