@@ -225,7 +225,7 @@ void dirt_body(Parts& p, const BikeMaterials& m, const BikeModelInfo& in) {
   p.use(m.plastic);
   block(p(), top + vec3(0.09f, -0.2f, 0), {0.03f, 0.24f, 0.22f}, {0, 0, -27});
   p.use(m.seat);
-  p().add(*ks::Mesh::capsule(0.07f, 0.82f, 18),
+  p().add(*capsule(0.07f, 0.82f, 18),
           translate({-0.28f, 1.13f, 0}) * euler({0, 0, 94}) * scale({1.0f, 1.0f, 1.7f}));
 
   p.use(m.light);
@@ -330,10 +330,10 @@ void cruiser_body(Parts& p, const BikeMaterials& m, const BikeModelInfo& in) {
     const vec3 base = vec3(0.0f, 0.48f, 0) + vec3(dir.x * 0.08f, 0, 0);
     p.use(m.engine);
     for (int k = 0; k < 7; ++k)
-      p().add(*ks::Mesh::cylinder(0.095f, 0.016f, 24),
+      p().add(*cylinder(0.095f, 0.016f, 24),
               translate(base + dir * (0.06f + 0.04f * static_cast<float>(k))) * euler({0, 0, tilt}));
     p.use(m.chrome);
-    p().add(*ks::Mesh::cylinder(0.085f, 0.07f, 24), translate(base + dir * 0.36f) * euler({0, 0, tilt}));
+    p().add(*cylinder(0.085f, 0.07f, 24), translate(base + dir * 0.36f) * euler({0, 0, tilt}));
   }
   p.use(m.chrome);
   disc(p(), {0.0f, 0.38f, -0.135f}, 0.1f, 0.02f);
@@ -413,18 +413,15 @@ BikeModel build_bike_model(ks::SceneObject& parent, int bike_index) {
   BikeModel out;
   ks::SceneObject& root = child(parent, "Model");
   ks::SceneObject& body = child(root, "Body");
-  Parts frame;
-  d.body(frame, m, d.info);
-  frame.finish(body);
+  build_parts(body, [&](Parts& p) { d.body(p, m, d.info); });
 
   const float half = d.info.wheelbase * 0.5f;
   for (const auto& [name, style, x] :
        {std::tuple{"RearWheelModel", &d.rear, -half}, std::tuple{"FrontWheelModel", &d.front, half}}) {
     ks::SceneObject& wheel = child(root, name);
     wheel.transform().local_position = {x, d.info.wheel_radius, 0.0f};
-    Parts w;
-    build_wheel(w, *style, m);
-    w.finish(wheel);
+    const WheelStyle* wheel_style = style;
+    build_parts(wheel, [&](Parts& p) { build_wheel(p, *wheel_style, m); });
     (x < 0.0f ? out.rear_wheel : out.front_wheel) = ks::Ref<ks::SceneObject>(&wheel);
   }
   out.root = root;

@@ -1,5 +1,6 @@
 #include "scenes/model_kit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -25,10 +26,13 @@ void Geometry::add(const ks::Mesh& m, const glm::mat4& xf) {
   for (std::uint32_t i : m.indices) indices.push_back(base + i);
 }
 
-void Parts::finish(ks::SceneObject& o) const {
+namespace {
+float g_detail = 1.0f;
+
+std::shared_ptr<ks::Mesh> joined(const std::vector<std::pair<std::shared_ptr<ks::Material>, Geometry>>& slots,
+                                 std::vector<std::shared_ptr<ks::Material>>* materials) {
   auto mesh = std::make_shared<ks::Mesh>();
-  std::vector<std::shared_ptr<ks::Material>> materials;
-  for (const auto& [mat, g] : slots_) {
+  for (const auto& [mat, g] : slots) {
     if (g.indices.empty()) continue;
     const auto base = static_cast<std::uint32_t>(mesh->positions.size());
     mesh->submeshes.push_back(
@@ -37,14 +41,45 @@ void Parts::finish(ks::SceneObject& o) const {
     mesh->normals.insert(mesh->normals.end(), g.normals.begin(), g.normals.end());
     mesh->uvs.insert(mesh->uvs.end(), g.uvs.begin(), g.uvs.end());
     for (std::uint32_t i : g.indices) mesh->indices.push_back(base + i);
-    materials.push_back(mat);
+    if (materials) materials->push_back(mat);
   }
   mesh->changed();
   mesh->release_after_upload = true;  // nothing reads a model's triangles back
+  return mesh;
+}
+}  // namespace
+
+void Parts::finish(ks::SceneObject& o, const Parts* coarse) const {
+  std::vector<std::shared_ptr<ks::Material>> materials;
   auto* r = o.get_component<ks::MeshRenderer>();
   if (!r) r = &o.add_component<ks::MeshRenderer>();
-  r->mesh = std::move(mesh);
+  r->mesh = joined(slots_, &materials);
+  r->coarse_mesh = coarse ? joined(coarse->slots_, nullptr) : nullptr;
+  if (r->coarse_mesh && r->coarse_mesh->submesh_count() != r->mesh->submesh_count()) r->coarse_mesh = nullptr;
   r->set_shared_materials(std::move(materials));
+}
+
+int cut(int segments, int least) {
+  return std::max(least, static_cast<int>(std::lround(static_cast<float>(segments) * g_detail)));
+}
+std::shared_ptr<ks::Mesh> sphere(float radius, int segments, int rings) {
+  return ks::Mesh::sphere(radius, cut(segments, 6), cut(rings, 4));
+}
+std::shared_ptr<ks::Mesh> cylinder(float radius, float height, int segments) {
+  return ks::Mesh::cylinder(radius, height, cut(segments, 6));
+}
+std::shared_ptr<ks::Mesh> capsule(float radius, float height, int segments) {
+  return ks::Mesh::capsule(radius, height, cut(segments, 6));
+}
+
+void build_parts(ks::SceneObject& o, const std::function<void(Parts&)>& build) {
+  Parts fine, coarse;
+  build(fine);
+  const float saved = g_detail;
+  g_detail = kCoarseDetail;
+  build(coarse);
+  g_detail = saved;
+  fine.finish(o, &coarse);
 }
 
 glm::mat4 translate(vec3 p) { return glm::translate(glm::mat4(1.0f), p); }
@@ -66,27 +101,27 @@ glm::mat4 y_onto(vec3 dir) {
 void tube(Geometry& g, vec3 a, vec3 b, float r, int segments) {
   const float len = glm::length(b - a);
   if (len < 1e-5f) return;
-  g.add(*ks::Mesh::cylinder(r, len, segments), translate((a + b) * 0.5f) * y_onto((b - a) / len));
+  g.add(*cylinder(r, len, segments), translate((a + b) * 0.5f) * y_onto((b - a) / len));
 }
 // A bar with round ends from a to b (limbs, grips).
 void rod(Geometry& g, vec3 a, vec3 b, float r, int segments) {
   const float len = glm::length(b - a);
   if (len < 1e-5f) return;
-  g.add(*ks::Mesh::capsule(r, len + 2.0f * r, segments), translate((a + b) * 0.5f) * y_onto((b - a) / len));
+  g.add(*capsule(r, len + 2.0f * r, segments), translate((a + b) * 0.5f) * y_onto((b - a) / len));
 }
 // Bars through the points, with a ball at each bend so the path reads as one bent pipe.
 void pipe(Geometry& g, std::initializer_list<vec3> points, float r) {
   const vec3* prev = nullptr;
   for (const vec3& p : points) {
     if (prev) tube(g, *prev, p, r);
-    if (prev && &p != points.end() - 1) g.add(*ks::Mesh::sphere(r, 12, 8), translate(p));
+    if (prev && &p != points.end() - 1) g.add(*sphere(r, 12, 8), translate(p));
     prev = &p;
   }
 }
-void ball(Geometry& g, vec3 c, float r) { g.add(*ks::Mesh::sphere(r, 18, 12), translate(c)); }
+void ball(Geometry& g, vec3 c, float r) { g.add(*sphere(r, 18, 12), translate(c)); }
 // A squashed sphere of full `size`, turned by `degrees`.
 void blob(Geometry& g, vec3 c, vec3 size, vec3 degrees) {
-  g.add(*ks::Mesh::sphere(0.5f, 28, 18), translate(c) * euler(degrees) * scale(size));
+  g.add(*sphere(0.5f, 28, 18), translate(c) * euler(degrees) * scale(size));
 }
 void block(Geometry& g, vec3 c, vec3 size, vec3 degrees) {
   g.add(*ks::Mesh::box(size), translate(c) * euler(degrees));
@@ -99,17 +134,19 @@ void slab(Geometry& g, vec3 a, vec3 b, float thick, float wide) {
 }
 // A disc on the Z axis (a brake rotor, a lens, an engine cover).
 void disc(Geometry& g, vec3 c, float r, float thick, int segments) {
-  g.add(*ks::Mesh::cylinder(r, thick, segments), translate(c) * euler({90, 0, 0}));
+  g.add(*cylinder(r, thick, segments), translate(c) * euler({90, 0, 0}));
 }
 // A disc facing along X (a headlight).
 void lens(Geometry& g, vec3 c, float r, float thick, float tilt) {
-  g.add(*ks::Mesh::cylinder(r, thick, 24), translate(c) * euler({0, 0, -90 + tilt}));
+  g.add(*cylinder(r, thick, 24), translate(c) * euler({0, 0, -90 + tilt}));
 }
 
 // A ring round the Z axis: `major` from the axis to the middle of its section, an elliptic section
 // `radial` by `axial` (half sizes), from angle a0 to a1 (degrees from +X toward +Y). Tyres, rims, fenders.
 std::shared_ptr<ks::Mesh> ring(float major, float radial, float axial, float a0, float a1,
                                int segments, int sides) {
+  segments = cut(segments, 6);
+  sides = cut(sides, 4);
   auto m = std::make_shared<ks::Mesh>();
   for (int i = 0; i <= segments; ++i) {
     const float t = glm::radians(a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(segments));

@@ -3,6 +3,7 @@
 // submeshes, the models' materials, and where a rider meets each bike. Used by scenes/bike_model.cpp and
 // scenes/rider_model.cpp only.
 #include <cstdint>
+#include <functional>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -46,13 +47,27 @@ class Parts {
     return slots_.back().second;
   }
 
-  // Puts the mesh and its materials on a new renderer of `o`, or onto the one it has.
-  void finish(ks::SceneObject& o) const;
+  // Puts the mesh and its materials on a new renderer of `o`, or onto the one it has; `coarse`, the same
+  // parts cut coarser, becomes its coarse mesh (none without).
+  void finish(ks::SceneObject& o, const Parts* coarse = nullptr) const;
 
  private:
   std::vector<std::pair<std::shared_ptr<ks::Material>, Geometry>> slots_;
   Geometry* current_ = nullptr;
 };
+
+// Round parts are cut into their segments times the detail: 1 for the model as seen, kCoarseDetail for the
+// stand-in reflections draw (a quarter of a sphere's triangles), at least a few.
+inline constexpr float kCoarseDetail = 0.5f;
+int cut(int segments, int least);
+// The engine's primitives, cut by the detail.
+std::shared_ptr<ks::Mesh> sphere(float radius, int segments, int rings);
+std::shared_ptr<ks::Mesh> cylinder(float radius, float height, int segments);
+std::shared_ptr<ks::Mesh> capsule(float radius, float height, int segments);
+
+// Builds one renderer's parts with `build(Parts&)` twice, as seen and at kCoarseDetail, and puts both on
+// `o` (MeshRenderer::mesh and coarse_mesh). `build` must do the same both times but for the detail.
+void build_parts(ks::SceneObject& o, const std::function<void(Parts&)>& build);
 
 glm::mat4 translate(vec3 p);
 glm::mat4 euler(vec3 degrees);

@@ -128,11 +128,11 @@ Pose build_suit(Parts& p, const Seat& s, const std::shared_ptr<ks::Material>& su
   p.use(suit);
   // Torso: hips, a belly and a broad chest, each turned along the spine.
   const glm::mat4 along = y_onto(spine);
-  p().add(*ks::Mesh::sphere(0.5f, 24, 16),
+  p().add(*sphere(0.5f, 24, 16),
           translate(hips + spine * 0.04f) * along * scale({0.26f, 0.2f, 0.32f}));
-  p().add(*ks::Mesh::capsule(0.5f, 1.0f, 24),
+  p().add(*capsule(0.5f, 1.0f, 24),
           translate(hips + spine * (kSpine * 0.45f)) * along * scale({0.26f, kSpine * 0.75f, 0.34f}));
-  p().add(*ks::Mesh::sphere(0.5f, 24, 16),
+  p().add(*sphere(0.5f, 24, 16),
           translate(chest - spine * 0.06f) * along * scale({0.28f, 0.22f, 0.42f}));
   rod(p(), chest, neck, 0.05f);
 
@@ -166,12 +166,12 @@ void build_helmet(Parts& p, const std::shared_ptr<ks::Material>& shell,
                   const std::shared_ptr<ks::Material>& visor) {
   // In the helmet's own frame: its centre at the origin, looking along +X.
   p.use(shell);
-  p().add(*ks::Mesh::sphere(0.5f, 32, 20), euler({0, 90, 0}) * scale({0.3f, 0.3f, 0.3f}));
+  p().add(*sphere(0.5f, 32, 20), euler({0, 90, 0}) * scale({0.3f, 0.3f, 0.3f}));
   // Chin bar and a short peak, as off-road helmets have.
-  p().add(*ks::Mesh::sphere(0.5f, 20, 12), translate({0.09f, -0.08f, 0}) * scale({0.16f, 0.12f, 0.22f}));
+  p().add(*sphere(0.5f, 20, 12), translate({0.09f, -0.08f, 0}) * scale({0.16f, 0.12f, 0.22f}));
   block(p(), {0.13f, 0.11f, 0}, {0.14f, 0.012f, 0.2f}, {0, 0, -10});
   p.use(visor);
-  p().add(*ks::Mesh::sphere(0.5f, 24, 14), translate({0.055f, 0.01f, 0}) * scale({0.21f, 0.09f, 0.23f}));
+  p().add(*sphere(0.5f, 24, 14), translate({0.055f, 0.01f, 0}) * scale({0.21f, 0.09f, 0.23f}));
 }
 
 }  // namespace
@@ -196,9 +196,7 @@ ks::SceneObject& build_rider_model(ks::SceneObject& parent, int bike_index) {
   auto visor = lit("Visor", {0.05f, 0.06f, 0.08f, 1.0f}, 1.6f, 0.4f);
   // Empty meshes with their materials in place; pose_rider shapes them.
   suit.add_component<ks::MeshRenderer>().set_shared_materials({body, gear});
-  Parts hp;
-  build_helmet(hp, shell, visor);
-  hp.finish(helmet);
+  build_parts(helmet, [&](Parts& p) { build_helmet(p, shell, visor); });
   pose_rider(rider, bike_index);
   return rider;
 }
@@ -209,9 +207,8 @@ void pose_rider(ks::SceneObject& rider, int bike_index) {
   auto* renderer = suit ? suit->get_component<ks::MeshRenderer>() : nullptr;
   if (!renderer || !helmet || renderer->shared_materials().size() < 2) return;
   const auto materials = renderer->shared_materials();
-  Parts p;
-  const Pose pose = build_suit(p, bike_seat(bike_index), materials[0], materials[1]);
-  p.finish(*suit);
+  Pose pose{};
+  build_parts(*suit, [&](Parts& p) { pose = build_suit(p, bike_seat(bike_index), materials[0], materials[1]); });
   helmet->transform().local_position = pose.head;
   // The head stays near level whatever the torso does: riders look where they are going.
   const float tilt = -0.35f * glm::degrees(std::atan2(pose.spine.x, pose.spine.y));

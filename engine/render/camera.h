@@ -51,6 +51,9 @@ class Camera final : public Component {
   glm::vec4 scissor_rect{0.0f, 0.0f, 1.0f, 1.0f};
   /// Null renders to the screen.
   std::shared_ptr<RenderTexture> target_texture;
+  /// Draws renderers' coarse meshes where they have one (MeshRenderer::coarse_mesh): for a picture that
+  /// shows them small.
+  bool coarse_meshes = false;
 
   [[nodiscard]] bool sees_layer(int layer) const {
     return layer >= 0 && layer < 32 && ((culling_mask >> static_cast<unsigned>(layer)) & 1u) != 0;

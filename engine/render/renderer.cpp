@@ -366,13 +366,17 @@ void Renderer::gather(const Camera& cam, const PassView& v, PassScratch& s) {
     const float depth = -(v.view * glm::vec4(centre, 1.0f)).z;
     bool drawn = false;
     const std::size_t own_opaque = s.opaque.size();
+    const Mesh* mesh = cam.coarse_meshes && r->coarse_mesh &&
+                               r->coarse_mesh->submesh_count() == r->mesh->submesh_count()
+                           ? r->coarse_mesh.get()
+                           : r->mesh.get();
     for (std::size_t i = 0; i < r->materials_.size(); ++i) {
       const Material* m = r->materials_[i].get();
       if (!m || m->shader == ShaderKind::Sky) continue;
       // A mirror without a reflection this frame (the quality's budget, or switched off) lays nothing over
       // its surface.
       if (m->shader == ShaderKind::Mirror && !m->texture_ptr("_ReflectionTex")) continue;
-      const Submesh range = r->mesh->submesh(i);
+      const Submesh range = mesh->submesh(i);
       // A see-through mirror pass over an opaque surface of this renderer is drawn with it: the same
       // picture, but the pixels are shaded once and nothing else can slip between the two.
       if (m->shader == ShaderKind::Mirror && m->blend == BlendMode::Transparent && !m->main_texture) {
@@ -388,7 +392,7 @@ void Renderer::gather(const Camera& cam, const PassView& v, PassScratch& s) {
         }
       }
       auto& list = m->blend == BlendMode::Transparent ? s.transparent : s.opaque;
-      list.push_back({r->mesh.get(), range, m, nullptr, nullptr, model, depth,
+      list.push_back({mesh, range, m, nullptr, nullptr, model, depth,
                       static_cast<std::uint32_t>(list.size())});
       drawn = true;
     }

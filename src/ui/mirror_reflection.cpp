@@ -220,6 +220,8 @@ ks::Camera& MirrorReflection::CreateMirrorObjects(ks::Camera& current, int size)
   go.transform().set_rotation(object().transform().rotation());
   ks::Camera& camera = go.add_component<ks::Camera>();
   camera.set_enabled(false);
+  // The reflection shows the world at a fraction of the screen's pixels: models' lighter stand-ins do.
+  camera.coarse_meshes = true;
   go.set_active(true);
   m_ReflectionCameras.push_back({ks::Ref<ks::Camera>(&current), ks::Ref<ks::Camera>(&camera)});
   return camera;

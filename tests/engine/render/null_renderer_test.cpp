@@ -75,6 +75,29 @@ TEST_F(DrawCallTest, NullRendererCountsWhatItWouldDraw) {
   EXPECT_EQ(engine().app().screen_width(), 640) << "the screen size comes back";
 }
 
+TEST_F(DrawCallTest, CamerasThatAskForCoarseMeshesDrawThemWhereTheyFit) {
+  Renderer& r = install_renderer(engine(), {.headless = true, .width = 640, .height = 360});
+  Camera& c = engine().create_object("Camera").add_component<Camera>();
+  c.clear_flags = Camera::ClearFlags::SolidColor;
+  SceneObject& o = engine().create_object("Ball");
+  o.transform().local_position = {0, 0, 5};
+  MeshRenderer& ball = o.add_component<MeshRenderer>(Mesh::sphere(0.5f, 24, 16), std::make_shared<Material>());
+  ball.coarse_mesh = Mesh::sphere(0.5f, 8, 6);
+  const auto triangles = [&] {
+    engine().frame();
+    return r.stats().triangles;
+  };
+  const std::int64_t fine = static_cast<std::int64_t>(ball.mesh->index_count() / 3);
+  const std::int64_t coarse = static_cast<std::int64_t>(ball.coarse_mesh->index_count() / 3);
+  ASSERT_LT(coarse, fine);
+  EXPECT_EQ(triangles(), fine) << "a camera that does not ask draws the mesh";
+  c.coarse_meshes = true;
+  EXPECT_EQ(triangles(), coarse);
+  // A stand-in cut into other submeshes than the mesh would draw the wrong materials: not used.
+  ball.coarse_mesh->submeshes = {{0, 24}, {24, 24}};
+  EXPECT_EQ(triangles(), fine);
+}
+
 TEST_F(DrawCallTest, GlRendererCountsTheSame) {
   Renderer& r = install_renderer(engine(), {.offscreen = true, .width = 640, .height = 360});
   if (r.backend() == RenderBackend::Null) GTEST_SKIP() << "no off-screen OpenGL context could be made here";
