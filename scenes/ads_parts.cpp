@@ -27,6 +27,7 @@
 #include "src/ads/offline_ads_manager.h"
 #include "src/ads/offline_ads_show_manager.h"
 #include "src/ads/rewarded_button.h"
+#include "src/ads/rewarded_video_manager.h"
 #include "src/ads/three_d_ads_offline.h"
 #include "src/shared/currency_manager.h"
 #include "src/ui/ui_manager.h"
@@ -296,6 +297,8 @@ void add_menu_ads(ks::Scene& scene, UIManager& ui, ks::SceneObject& canvas) {
   for (const char* path : {"LevelsPanel/SkipLevelButton", "PaintUnlockPanel/ConfirmPaintUnlockButton",
                            "OutfitUnlockPanel/ConfirmOutfitUnlockButton"})
     if (ks::Button* b = button_at(canvas, path)) rewarded(*b);
+  // The older rewarded-video holder: it shows no ad, and nothing in the menu hands it a reward.
+  scene.create_object("RewardedVideoManager").add_component<RewardedVideoManager>();
   billboard(scene);
 }
 

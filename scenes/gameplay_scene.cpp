@@ -25,6 +25,7 @@
 #include "scenes/sound_events.h"
 #include "scenes/ui_kit.h"
 #include "src/ads/rewarded_button.h"
+#include "src/analytics/level_analytics.h"
 #include "src/gameplay/arrow.h"
 #include "src/gameplay/coin_collect.h"
 #include "src/gameplay/complete_performer.h"
@@ -495,6 +496,7 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   const std::array<PlayerController*, kBikeCount> controllers =
       bikes(scene, run, sounds.effects, play, shared_start, camera);
   add_classic_hud_if_asked(scene, run);
+  scene.create_object("Level_Analytics").add_component<Level_Analytics>();
 
   // --- the levels, one root at a time so a load reports real progress ---
   LevelRoots level_roots{engine, scene.create_object("Levels"), coin_starts, play.parking_bar.object(),

@@ -21,6 +21,7 @@
 #include "src/menus/bool_dealer.h"
 #include "src/menus/driver_color_lock_manager.h"
 #include "src/menus/garage_checker.h"
+#include "src/menus/level_editor.h"
 #include "src/menus/level_panel_status.h"
 #include "src/menus/loading_bar_animation.h"
 #include "src/menus/loading_panel.h"
@@ -100,7 +101,7 @@ void level_button(ks::SceneObject& page, int level, glm::vec2 at) {
   ks::Text& caption = kit::text(o, "LevelName", "", centered({0, -78}, {250, 56}), 40);
   caption.alignment = ks::TextAlign::Center;
   // The number shows on every card, locked ones too, so a player can count how far away a level is.
-  kit::text(o, "Number", std::to_string(level), centered({0, 6}, {200, 110}), 92);
+  ks::Text& number = kit::text(o, "Number", std::to_string(level), centered({0, 6}, {200, 110}), 92);
   ks::SceneObject& circle =
       kit::panel(o, "Circle", kit::kBadge, centered({94, -80}, {58, 58}), {0.2f, 0.2f, 0.25f, 1.0f});
   kit::show_icon(circle, "Circle");
@@ -131,6 +132,12 @@ void level_button(ks::SceneObject& page, int level, glm::vec2 at) {
     kit::show_icon(star, "Star");
     status.activeStars.emplace_back(star.get_component<ks::PanelTween>());
   }
+  // The card's record of its parts: every star it shows, not only the three a record starts with.
+  auto& entry = o.add_component<LevelEditor>();
+  entry.levelNumber = number.object();
+  entry.levelLock = lock;
+  entry.stars.clear();
+  for (const auto& star : status.activeStars) entry.stars.emplace_back(&star->object());
 }
 
 // Four pages of ten (the last holds 31 and 32), five cards a row, so the page rule on "LevelPassed"

@@ -26,6 +26,7 @@
 #include "src/analytics/game_analytics_starter.h"
 #include "src/remote/remote_setup.h"
 #include "src/remote/remote_settings.h"
+#include "src/menus/donot_destroy.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ ks::SceneBuild build_start_scene(ks::Scene& scene) {
   ads.add_component<PerformanceManager>().minimum_Memeory_Allowing_Ads = 1000;
   ads.add_component<Max_Ads_Controller>();
   ads.add_component<AdsStarter>();
+  ads.add_component<DonotDestroy>();  // the ads live for the whole run, whatever scene comes next
   ads_parts::build_ads_layer(scene, ads);
   // The offline document's built-in pictures live in the assets.
   auto& dealer = scene.create_object("OfflineAdDealer").add_component<OfflineAdDealer>();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/ui/ui_layout.h"
+#include "engine/ui/layout_rect.h"
 
 namespace ks {
 

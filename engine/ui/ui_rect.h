@@ -4,7 +4,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/component.h"
-#include "engine/ui/ui_layout.h"
+#include "engine/ui/layout_rect.h"
 
 namespace ks {
 
@@ -40,9 +40,9 @@ class UiRect final : public Component {
   }
   /// This rect in screen pixels, from the parent chain up to the canvas, tweens included. Computed on
   /// each call, so it follows screen size and parent changes at once.
-  [[nodiscard]] LayoutRect screen_rect() const { return ks::screen_rect(object()); }
+  [[nodiscard]] LayoutRect screen_rect() const;
   /// The same in canvas units.
-  [[nodiscard]] LayoutRect canvas_rect() const { return ks::canvas_rect(object()); }
+  [[nodiscard]] LayoutRect canvas_rect() const;
 };
 
 }  // namespace ks

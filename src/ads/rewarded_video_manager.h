@@ -24,6 +24,9 @@ class RewardedVideoManager : public ks::Component {
   void OnShowStarted(const std::string& /*placementId*/) {}
   void OnShowClicked(const std::string& /*placementId*/) {}
 
+  /// isRewarded and the labels of the callback it holds.
+  void describe(nlohmann::json& out) const override;
+
  protected:
   void on_awake() override;
 };

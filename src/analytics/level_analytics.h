@@ -7,6 +7,9 @@ class Level_Analytics : public ks::Component {
  public:
   KS_COMPONENT(Level_Analytics)
 
+ /// levelState, as the progression status's number.
+  void describe(nlohmann::json& out) const override;
+
  private:
-  [[maybe_unused]] ks::sdk::ProgressionStatus levelState = ks::sdk::ProgressionStatus::Undefined;
+  ks::sdk::ProgressionStatus levelState = ks::sdk::ProgressionStatus::Undefined;
 };

@@ -11,6 +11,8 @@
 #include "sdk/first_network.h"
 #include "sdk/mediation_network.h"
 #include "src/ads/dozen_video_manager.h"
+#include "src/ads/rewarded_video_manager.h"
+#include "scenes/game.h"
 #include "src/gameplay/save_keys.h"
 #include "tests/ads/ads_fixture.h"
 
@@ -132,6 +134,34 @@ TEST_F(Ladder, AStoredPlaceBeyondTheLadderLeavesEveryStepShut) {
   DozenVideoManager& l = ladder(12);
   l.object().set_active(true);
   EXPECT_EQ(pressable(l), std::vector<bool>(12, false));
+}
+
+// The older rewarded-video holder stands in the menu and shows no ad: handed a reward it keeps it and never
+// pays it, nothing in the menu hands it one, and the first holder stays the one that answers.
+TEST(RewardedVideoManager, TheMenusHolderKeepsAHandedRewardWithoutShowingAnAdOrPaying) {
+  ks::test::Harness h;
+  ks::set(h.store(), keys::FirstReward, 1);
+  h.load(scenes::kMenu);
+  h.step(1.0);
+  RewardedVideoManager* holder = RewardedVideoManager::Instance();
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(&holder->object(), h.object("RewardedVideoManager"));
+  EXPECT_FALSE(holder->isRewarded) << "nothing in the menu hands it a reward";
+
+  int paid = 0;
+  ks::ActionList reward;
+  reward.add("count", [&paid] { ++paid; });
+  holder->ShowAd(reward);
+  h.step(2.0);
+  EXPECT_TRUE(holder->isRewarded);
+  ASSERT_EQ(holder->currentReward.actions().size(), 1u);
+  EXPECT_EQ(paid, 0) << "it shows no ad, so it never pays";
+
+  ks::SceneObject& later = h.engine().create_object("LaterHolder");
+  later.add_component<RewardedVideoManager>();
+  h.frames(1);
+  EXPECT_EQ(RewardedVideoManager::Instance(), holder) << "the first one created answers";
+  EXPECT_NE(h.object("LaterHolder"), nullptr) << "a later one is left alone";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -13,10 +14,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scenes/gameplay_scene.h"
 #include "sdk/analytics_outbox.h"
 #include "sdk/analytics_services.h"
 #include "src/analytics/firebase_analytics_starter.h"
 #include "src/analytics/game_analytics_starter.h"
+#include "src/analytics/level_analytics.h"
+#include "src/gameplay/game_manager2.h"
+#include "src/gameplay/save_keys.h"
 #include "tests/support/harness.h"
 #include "tests/support/http_server.h"
 
@@ -217,6 +222,33 @@ TEST(Analytics, UploadsRetryWithBackOffAndRemoveEventsOnlyAfterSuccess) {
   EXPECT_EQ(posts[0].body, posts[2].body) << "the same batch, sent again";
   EXPECT_NE(posts[2].body.find("\"event\":\"login\""), std::string::npos);
   EXPECT_NE(posts[2].body.find("\"progression01\":\"Career\""), std::string::npos);
+}
+
+// The level's analytics record stands in the gameplay scene, one for each load of it, and stays undefined
+// through a run: its handlers send nothing, so a level that starts adds no analytics event.
+TEST(Analytics, TheGameplaySceneHoldsOneLevelRecordThatStaysUndefinedAndSendsNothing) {
+  Started s;
+  ks::set(s.h.store(), keys::Tutorial, 1);
+  ks::set(s.h.store(), keys::Level, 1);
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE("load " + std::to_string(load + 1));
+    s.h.load(scenes::kGamePlay);
+    s.h.frames(1);
+    const auto records = s.h.engine().find_all<Level_Analytics>();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->object().name(), "Level_Analytics");
+    const std::size_t events_before = std::count_if(s.trace.begin(), s.trace.end(), [](const nlohmann::json& l) {
+      return l["ev"] == "analytics";
+    });
+    s.h.step(5.0);  // the count-down, then the run
+    ASSERT_NE(GameManager2::Instance(), nullptr);
+    ASSERT_TRUE(GameManager2::levelRunning) << "the run is under way";
+    nlohmann::json state;
+    records[0]->describe(state);
+    EXPECT_EQ(state["levelState"], 0) << "undefined";
+    EXPECT_EQ(std::count_if(s.trace.begin(), s.trace.end(), [](const nlohmann::json& l) { return l["ev"] == "analytics"; }),
+              static_cast<std::ptrdiff_t>(events_before));
+  }
 }
 
 }  // namespace

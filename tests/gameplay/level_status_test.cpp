@@ -7,7 +7,9 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 #include "src/gameplay/save_keys.h"
+#include "src/menus/level_editor.h"
 #include "src/menus/level_panel_status.h"
 #include "src/ui/ui_manager.h"
 #include "tests/menus/menu_fixture.h"
@@ -67,6 +69,34 @@ TEST(LevelGrid, LocksAndStarsFollowTheStoredProgress) {
     EXPECT_EQ(bg, c.open ? glm::vec4(166, 33, 17, 255) / 255.0f : glm::vec4(125, 125, 125, 125) / 255.0f);
     EXPECT_EQ(h.object(at + "/Lights")->get_component<ks::Image>()->color,
               c.open ? glm::vec4(1.0f) : glm::vec4(125, 125, 125, 125) / 255.0f);
+  }
+}
+
+// Every card carries the record of its parts, and the record points at what the player sees: the card's
+// own number, the lock that shows while the level is shut, and the stars the rating lit.
+TEST(LevelGrid, EachCardsLevelRecordPointsAtItsOwnNumberLockAndStars) {
+  Harness h;
+  ks::set(h.store(), keys::Perform(2), 3);
+  open_grid(h, 2);
+  h.step(3.2);
+  for (int level : {1, 2, 3, 10}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const std::string at = level_path(level);
+    const auto* entry = h.object(at)->get_component<LevelEditor>();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->levelNumber && entry->levelLock);
+    EXPECT_EQ(entry->levelNumber->path(), at + "/Number");
+    EXPECT_EQ(entry->levelNumber->get_component<ks::Text>()->text(), std::to_string(level));
+    EXPECT_EQ(entry->levelLock->path(), at + "/LockIcon");
+    EXPECT_EQ(h.active(entry->levelLock->path()), level > 2) << "the lock shows on a shut level only";
+    ASSERT_EQ(entry->stars.size(), 5u) << "a card shows five stars";
+    int lit = 0;
+    for (std::size_t s = 0; s < entry->stars.size(); ++s) {
+      ASSERT_TRUE(entry->stars[s]);
+      EXPECT_EQ(entry->stars[s]->path(), at + "/Star" + std::to_string(s + 1));
+      lit += h.active(entry->stars[s]->path()) ? 1 : 0;
+    }
+    EXPECT_EQ(lit, level == 2 ? 3 : 0);
   }
 }
 

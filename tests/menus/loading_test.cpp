@@ -13,6 +13,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "scenes/game.h"
+#include "scenes/gameplay_scene.h"
 #include "src/gameplay/save_keys.h"
 #include "src/menus/donot_destroy.h"
 #include "src/menus/loading_panel.h"
@@ -236,6 +237,30 @@ TEST(DonotDestroy, KeepsItsObjectAcrossSceneLoads) {
   h.frames(1);
   EXPECT_NE(h.object("Keeper"), nullptr);
   EXPECT_EQ(h.object("Ordinary"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// In the start scene it sits on the ads object: the ads live through every load after it, and a second
+// start scene (the older level selection goes back to it) adds no second copy, because the newcomer's own
+// single-instance rule removes it before a first frame could keep it.
+TEST(DonotDestroy, TheStartScenesAdsObjectLivesThroughEveryLoadOnce) {
+  Harness h;
+  h.load(scenes::kStart);
+  h.frames(1);
+  ks::SceneObject* ads = h.object("AdsManager");
+  ASSERT_NE(ads, nullptr);
+  ASSERT_NE(ads->get_component<DonotDestroy>(), nullptr);
+  const ks::Ref<ks::SceneObject> first(ads);
+  for (int scene : {scenes::kMenu, scenes::kGamePlay, scenes::kStart, scenes::kMenu}) {
+    SCOPED_TRACE("after loading scene " + std::to_string(scene));
+    h.load(scene);
+    h.frames(2);
+    EXPECT_TRUE(first) << "the ads object went with the scene it came in";
+    EXPECT_EQ(h.engine().find_all<DonotDestroy>().size(), 1u);
+  }
 }
 
 }  // namespace
