@@ -2,6 +2,11 @@
 add_library(ks_flags INTERFACE)
 target_compile_options(ks_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
   -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Names the language keeps for itself (leading underscore and capital, double underscores); the
+  # sanitizer build is clang, so every file is checked there.
+  target_compile_options(ks_flags INTERFACE -Wreserved-identifier)
+endif()
 if(KS_WERROR)
   target_compile_options(ks_flags INTERFACE -Werror)
 endif()
