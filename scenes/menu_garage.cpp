@@ -88,15 +88,8 @@ std::shared_ptr<ks::Texture> slab_texture() {
   return t;
 }
 
-// The arena the garage stands in: a mirror-polished floor, a podium with the turntable, ramps, tyre
-// stacks, barriers and light towers all round (the camera orbits, so every side is seen).
-void build_arena(ks::Scene& scene, ks::SceneObject& garage_bike) {
-  kit::sky_and_lights(scene, {.sun_angles = {48.0f, 28.0f, 0.0f},
-                              .sun_intensity = 1.05f,
-                              .fill_angles = {25.0f, 205.0f, 0.0f},
-                              .fill_intensity = 0.45f});
-
-  ks::SceneObject& arena = scene.create_object("Arena");
+// The mirror-polished floor and the podium, whose top turns into the turntable under the garage bike.
+void floor_and_podium(ks::SceneObject& arena, ks::SceneObject& garage_bike) {
   // The floor and the podium's top reflect what stands on them; both sit on the layer reflections leave
   // out, so neither mirrors itself. Tyres touch the podium, so its plane is pushed up only a hair.
   auto floor_base = lit("Floor", glm::vec4(1.0f), 0.35f, 0.05f);
@@ -127,7 +120,10 @@ void build_arena(ks::Scene& scene, ks::SceneObject& garage_bike) {
   prop(garage_bike, "TurntableCentre", ks::Mesh::cylinder(2.24f, 0.008f, 64), glass,
        {0, kPodiumTop + 0.002f, 0})
       .set_shared_materials({glass, top.shared_materials()[1]});
-  // Ramps, barriers and tyre stacks round the podium.
+}
+
+// Ramps, barriers and tyre stacks round the podium.
+void ramps_and_barriers(ks::SceneObject& arena) {
   auto ramp_paint = lit("RampStripes", glm::vec4(1.0f), 0.3f);
   ramp_paint->main_texture = kit::stripes({235, 120, 20, 255}, {245, 245, 240, 255});
   ramp_paint->texture_scale = {3.0f, 3.0f};
@@ -161,8 +157,10 @@ void build_arena(ks::Scene& scene, ks::SceneObject& garage_bike) {
     for (int k = 0; k < 3; ++k)
       prop(arena, "Tyre", tyre_mesh, rubber,
            s + glm::vec3(0.03f * static_cast<float>(k % 2), 0.13f + 0.25f * k, 0));
+}
 
-  // Light towers: a mast with a bright lamp head.
+// Light towers: a mast with a bright lamp head.
+void light_towers(ks::SceneObject& arena) {
   auto mast = lit("Mast", {0.3f, 0.31f, 0.34f, 1.0f}, 0.5f);
   auto lamp = glow("Lamp", {1.0f, 0.97f, 0.88f, 1.0f});
   for (const glm::vec3& at :
@@ -171,6 +169,20 @@ void build_arena(ks::Scene& scene, ks::SceneObject& garage_bike) {
     prop(arena, "Lamp", ks::Mesh::box({1.4f, 0.5f, 0.3f}), lamp, at + glm::vec3(0, 8.1f, 0),
          {20, glm::degrees(std::atan2(-at.x, -at.z)), 0});
   }
+}
+
+// The arena the garage stands in: a mirror-polished floor, a podium with the turntable, ramps, tyre
+// stacks, barriers and light towers all round (the camera orbits, so every side is seen).
+void build_arena(ks::Scene& scene, ks::SceneObject& garage_bike) {
+  kit::sky_and_lights(scene, {.sun_angles = {48.0f, 28.0f, 0.0f},
+                              .sun_intensity = 1.05f,
+                              .fill_angles = {25.0f, 205.0f, 0.0f},
+                              .fill_intensity = 0.45f});
+
+  ks::SceneObject& arena = scene.create_object("Arena");
+  floor_and_podium(arena, garage_bike);
+  ramps_and_barriers(arena);
+  light_towers(arena);
 }
 
 // A garage bike: its model first (the paint is read from Model/Body), then its performance and paint.

@@ -67,7 +67,7 @@ struct QualityPickResult {
     int frames = 0;
   };
   std::vector<Tried> tried;
-  /// "Ultra 13.1 ms, High 12.1 ms, Medium 9.0 ms -> Medium (budget 16.7 ms)": the start scene's figures.
+  /// "Ultra 14.7 ms (x1.6), High 13.4 ms (x1.5), Medium 11.3 ms (x1.3) -> Medium (budget 16.7 ms)".
   [[nodiscard]] std::string summary() const;
 };
 

@@ -2,7 +2,6 @@
 // against a real HTTP server on 127.0.0.1.
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +21,7 @@
 #include "src/analytics/level_analytics.h"
 #include "src/gameplay/game_manager2.h"
 #include "src/gameplay/save_keys.h"
+#include "tests/support/child_process.h"
 #include "tests/support/harness.h"
 #include "tests/support/http_server.h"
 
@@ -169,18 +169,16 @@ TEST(Analytics, ASecondStarterDestroysItsOwnObjectWithEverythingOnIt) {
 
 TEST(Analytics, EventsOnDiskSurviveAKilledProcess) {
   ks::test::TempDir dir;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  ks::test::ChildProcess child([&](const ks::test::ChildProcess::Say&) {
     ks::test::Harness h(dir.path());
     h.boot();
     h.frames(2);
     Firebase_AnalyticsStarter::Instance()->AnalyticsScore();
     h.frames(1);
     raise(SIGKILL);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
+  ASSERT_TRUE(child.started());
+  const int status = child.wait();
   ASSERT_TRUE(WIFSIGNALED(status));
   const auto lines = outbox_lines(dir.path());
   ASSERT_EQ(lines.size(), 1u);
