@@ -130,7 +130,7 @@ struct SurfaceProgram {
   bool failed = false;     // did not build; its draws are skipped
   std::uint64_t pass = 0;  // the pass whose uniforms it holds
   GLint model, view_proj, normal_matrix, tex_st, color, main_tex, reflection_tex, reflect_tint, camera_pos,
-      light_dir, light_color, ambient, specular, rim, fog, fog_range, viewport;
+      light_dir, light_color, ambient, specular, rim, fog, fog_range, viewport, tint;
   void locate() {
     const auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
     model = u("u_model");
@@ -150,13 +150,14 @@ struct SurfaceProgram {
     fog = u("u_fog");
     fog_range = u("u_fog_range");
     viewport = u("u_viewport");
+    tint = u("u_tint");
   }
 };
 
 struct SkyProgram {
   GLuint id = 0;
   bool failed = false;
-  GLint camera_to_world, proj, top, horizon, ground, exposure, rotation, clouds, sun_dir, sun_color;
+  GLint camera_to_world, proj, top, horizon, ground, exposure, rotation, clouds, sun_dir, sun_color, tint;
   void locate() {
     const auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
     clouds = u("u_clouds");
@@ -169,6 +170,7 @@ struct SkyProgram {
     rotation = u("u_rotation");
     sun_dir = u("u_sun_dir");
     sun_color = u("u_sun_color");
+    tint = u("u_tint");
   }
 };
 
@@ -176,13 +178,14 @@ struct ParticleProgram {
   GLuint id = 0;
   bool failed = false;
   std::uint64_t pass = 0;
-  GLint view_proj, tex, textured, round, tint;
+  GLint view_proj, tex, textured, round, tint, screen_tint;
   void locate() {
     view_proj = glGetUniformLocation(id, "u_view_proj");
     tex = glGetUniformLocation(id, "u_tex");
     textured = glGetUniformLocation(id, "u_textured");
     round = glGetUniformLocation(id, "u_round");
     tint = glGetUniformLocation(id, "u_tint");
+    screen_tint = glGetUniformLocation(id, "u_screen_tint");
   }
 };
 
@@ -203,7 +206,7 @@ class GlDevice final : public RenderDevice {
   bool init(std::string& error);
 
   [[nodiscard]] bool draws() const override { return true; }
-  void begin_frame(int width, int height) override;
+  void begin_frame(int width, int height, glm::vec3 clear) override;
   void begin_pass(const PassSetup& pass) override;
   void draw_sky(const SkyDraw& sky) override;
   void blit_to_frame(const RenderTexture& source) override;
@@ -492,6 +495,7 @@ void GlDevice::pass_uniforms(SurfaceProgram& s) {
   glUniform2f(s.fog_range, p.fog_start, p.fog_end);
   glUniform4f(s.viewport, static_cast<float>(p.viewport.x), static_cast<float>(p.viewport.y),
               static_cast<float>(p.viewport.z), static_cast<float>(p.viewport.w));
+  glUniform4fv(s.tint, 1, glm::value_ptr(p.tint));
 }
 
 void GlDevice::use(GLuint program) {
@@ -532,14 +536,14 @@ void GlDevice::ensure_frame(int width, int height) {
   frame_h_ = height;
 }
 
-void GlDevice::begin_frame(int width, int height) {
+void GlDevice::begin_frame(int width, int height, glm::vec3 clear) {
   ensure_frame(width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, frame_w_, frame_h_);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClearColor(clear.r, clear.g, clear.b, 1.0f);
   glClearDepthf(1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   frame_drawn_ = true;
@@ -692,7 +696,8 @@ void GlDevice::begin_pass(const PassSetup& p) {
   glDepthMask(GL_TRUE);
   GLbitfield bits = 0;
   if (p.clear_color) {
-    glClearColor(p.color.r, p.color.g, p.color.b, p.color.a);
+    const glm::vec3 c = glm::vec3(p.color) * (1.0f - p.tint.a) + glm::vec3(p.tint);
+    glClearColor(c.r, c.g, c.b, p.color.a);
     bits |= GL_COLOR_BUFFER_BIT;
   }
   if (p.clear_depth) bits |= GL_DEPTH_BUFFER_BIT;
@@ -735,6 +740,7 @@ void GlDevice::draw_sky(const SkyDraw& s) {
   }
   glUniform3fv(sky_.sun_dir, 1, glm::value_ptr(s.sun_direction));
   glUniform3fv(sky_.sun_color, 1, glm::value_ptr(s.sun_color));
+  glUniform4fv(sky_.tint, 1, glm::value_ptr(pass_.tint));
   // Drawn after the opaque objects at the far plane, so the depth test leaves out every pixel they
   // cover: the sky's shader is the dearest per pixel, and a software renderer pays for each one.
   glEnable(GL_DEPTH_TEST);
@@ -878,6 +884,7 @@ void GlDevice::draw_particles(std::span<const ParticleVertex> vertices, const Pa
   if (particle_.pass != pass_serial_) {
     particle_.pass = pass_serial_;
     glUniformMatrix4fv(particle_.view_proj, 1, GL_FALSE, glm::value_ptr(pass_.view_projection));
+    glUniform4fv(particle_.screen_tint, 1, glm::value_ptr(pass_.tint));
   }
   blend(true);
   glDepthMask(GL_FALSE);

@@ -31,6 +31,9 @@ std::string with_header(std::string_view source, bool es, std::string_view defin
 //   REFLECT          a transparent mirror pass over this surface, done in the same pass: the reflection
 //                    tinted by u_reflect_tint, blended over the shaded surface by the tint's alpha, exactly
 //                    what drawing it again with blending would give, without shading the pixels twice
+// Every program that draws the 3D view ends on u_tint (PassSetup::tint): rgb * (1 - a) + tint.rgb, zero
+// when nothing is laid over the view. The colour is clamped first, as the frame's bytes would have held it
+// under a tint blended over them.
 const std::string_view kSurfaceVertex = R"(
 #if defined(SHADING_LIT) && PIXEL_LIGHTS == 0
 #define GOURAUD
@@ -198,6 +201,7 @@ uniform float u_rim;
 uniform vec4 u_fog;
 uniform vec2 u_fog_range;
 #endif
+uniform vec4 u_tint;
 layout(location = 0) out vec4 out_color;
 #ifdef PIXEL_NORMAL
 // x^48 by squaring: a software rasteriser's pow is an exp2 of a log2, several times dearer.
@@ -276,9 +280,9 @@ void main() {
 #ifdef FOG
   m = mix(m, u_fog.rgb, f);
 #endif
-  out_color = vec4(m * a + rgb * (1.0 - a), a + base.a * (1.0 - a));
+  out_color = vec4(clamp(m * a + rgb * (1.0 - a), 0.0, 1.0) * (1.0 - u_tint.a) + u_tint.rgb, a + base.a * (1.0 - a));
 #else
-  out_color = vec4(rgb, base.a);
+  out_color = vec4(clamp(rgb, 0.0, 1.0) * (1.0 - u_tint.a) + u_tint.rgb, base.a);
 #endif
 }
 )";
@@ -340,6 +344,7 @@ uniform sampler2D u_clouds;
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
 #endif
+uniform vec4 u_tint;
 layout(location = 0) out vec4 out_color;
 void main() {
   vec3 d = normalize(v_dir);
@@ -368,7 +373,7 @@ void main() {
   float s512 = s256 * s256;
   col += u_sun_color * (s512 * s256 * s128 * s4 * 3.0 + s8 * s2 * 0.2);
 #endif
-  out_color = vec4(col * u_exposure, 1.0);
+  out_color = vec4(clamp(col * u_exposure, 0.0, 1.0) * (1.0 - u_tint.a) + u_tint.rgb, 1.0);
 }
 )";
 
@@ -393,6 +398,7 @@ uniform sampler2D u_tex;
 uniform int u_textured;
 uniform int u_round;
 uniform vec4 u_tint;
+uniform vec4 u_screen_tint;
 layout(location = 0) out vec4 out_color;
 void main() {
   vec4 c = v_color * u_tint;
@@ -403,7 +409,7 @@ void main() {
     c.a *= 1.0 - smoothstep(0.45, 1.0, r);
   }
   if (c.a < 0.004) discard;
-  out_color = c;
+  out_color = vec4(clamp(c.rgb, 0.0, 1.0) * (1.0 - u_screen_tint.a) + u_screen_tint.rgb, c.a);
 }
 )";
 

@@ -45,6 +45,10 @@ struct PassSetup {
   float fog_start = 0.0f;
   float fog_end = 0.0f;
   bool invert_culling = false;
+  /// Laid over every colour the pass draws (its clear too): colour times (1 - tint.a) plus tint.rgb. What
+  /// full-screen see-through panels at the bottom of the UI would have blended over the finished picture
+  /// (alpha blending commutes with it), folded into the pixels as they are shaded. Zero for none.
+  glm::vec4 tint{0.0f};
 };
 
 struct SkyDraw {
@@ -95,8 +99,9 @@ class RenderDevice {
   virtual ~RenderDevice() = default;
   /// False for the null back-end.
   [[nodiscard]] virtual bool draws() const = 0;
-  /// Sizes the frame (the off-screen picture every screen camera and the UI draw into) and clears it.
-  virtual void begin_frame(int width, int height) = 0;
+  /// Sizes the frame (the off-screen picture every screen camera and the UI draw into) and clears it to
+  /// `clear`.
+  virtual void begin_frame(int width, int height, glm::vec3 clear) = 0;
   /// Binds the pass's target and viewport and clears what it asks for.
   virtual void begin_pass(const PassSetup& pass) = 0;
   virtual void draw_sky(const SkyDraw& sky) = 0;

@@ -212,8 +212,15 @@ void Renderer::render_frame() {
   ++MeshRenderer::frames_rendered_;
   const App& app = engine_.app();
   const int width = app.screen_width(), height = app.screen_height();
-  device_->begin_frame(width, height);
   font_->begin_frame();
+  // The UI is laid out first: full-screen panels at its bottom tint the view as it is drawn, and one that is
+  // opaque hides it, so the screen's cameras are not drawn at all.
+  const auto ui_start = SteadyTime::now();
+  painter_->build(engine_, width, height);
+  const double ui_build_ms = ms_since(ui_start);
+  frame_tint_ = painter_->screen_tint();
+  const bool covered = frame_tint_.a >= 1.0f;
+  device_->begin_frame(width, height, glm::vec3(frame_tint_));
 
   // Cameras drawing into textures go first, so the screen's cameras can show what they drew.
   // Equal cameras keep the order they came alive in; sorted by index, not std::stable_sort, which
@@ -240,13 +247,14 @@ void Renderer::render_frame() {
     else if (scene_target_->width() != w || scene_target_->height() != h) scene_target_->resize(w, h);
   }
   for (const Ref<Camera>& ref : order)
-    if (Camera* c = ref.get(); c && c->is_active_and_enabled()) render_pass(*c);
+    if (Camera* c = ref.get(); c && c->is_active_and_enabled() && !(covered && !c->target_texture)) render_pass(*c);
   if (scaling_ && scene_drawn_) device_->blit_to_frame(*scene_target_);
   scaling_ = false;
+  frame_tint_ = glm::vec4(0.0f);
   const auto scene_done = SteadyTime::now();
 
-  draw_ui(width, height);
-  building_.ui_ms = ms_since(scene_done);
+  draw_ui();
+  building_.ui_ms = ui_build_ms + ms_since(scene_done);
   building_.scene_ms = std::chrono::duration<double, std::milli>(scene_done - start).count();
   building_.frame_ms = ms_since(start);
   building_.frames = stats_.frames + 1;
@@ -463,6 +471,7 @@ PassSetup Renderer::setup_pass(const Camera& cam, const PassView& v, int level, 
       break;
   }
   pass.color = cam.background_color;
+  if (!cam.target_texture) pass.tint = frame_tint_;
   pick_lights(pass);
   pass.ambient = settings_.ambient_color;
   pass.fog = settings_.fog;
@@ -558,8 +567,7 @@ void Renderer::draw_transparent(const PassView& v, PassScratch& s) {
   }
 }
 
-void Renderer::draw_ui(int width, int height) {
-  painter_->build(engine_, width, height);
+void Renderer::draw_ui() {
   device_->draw_ui(painter_->vertices(), painter_->batches());
   const int batches = static_cast<int>(painter_->batches().size());
   building_.ui_draw_calls = batches;

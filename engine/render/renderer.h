@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -157,7 +158,7 @@ class Renderer final : public FrameStage {
   void draw_opaque(const PassScratch& scratch);
   void draw_sky(const Camera& camera, const PassView& view, const PassSetup& pass, const Material& sky);
   void draw_transparent(const PassView& view, PassScratch& scratch);
-  void draw_ui(int width, int height);
+  void draw_ui();
   void drain_releases();
 
   Engine& engine_;
@@ -195,6 +196,8 @@ class Renderer final : public FrameStage {
   std::shared_ptr<RenderTexture> scene_target_;
   bool scaling_ = false;
   bool scene_drawn_ = false;
+  // What the UI lays over the screen's cameras this frame (UiPainter::screen_tint); zero outside a frame.
+  glm::vec4 frame_tint_{0.0f};
 };
 
 /// Adds RenderSettings and the Renderer to `engine` as services and makes it the render stage. The

@@ -59,6 +59,7 @@ LayoutRect inset(const LayoutRect& r, float left, float right) {
 void UiPainter::build(Engine& engine, int width, int height) {
   vertices_.clear();
   batches_.clear();
+  tint_ = glm::vec4(0.0f);
   canvases_.clear();
   open_lists_.clear();
   screen_ = {static_cast<float>(width), static_cast<float>(height)};
@@ -181,6 +182,7 @@ void UiPainter::paint_image(const Image& image, const LayoutRect& r, glm::vec4 c
   const float a = image.fill_amount();
   switch (image.fill_method) {
     case Image::FillMethod::None:
+      if (!t && fold_into_tint(area, color)) return;
       rect(area, uv0, uv1, color);
       break;
     case Image::FillMethod::Horizontal: {
@@ -309,8 +311,27 @@ void UiPainter::rect(const LayoutRect& r, glm::vec2 uv0, glm::vec2 uv1, glm::vec
 }
 
 void UiPainter::plain(const LayoutRect& r, glm::vec4 color) {
+  if (fold_into_tint(r, color)) return;
   use(&font_.atlas());
   rect(r, font_.white_uv(), font_.white_uv(), color);
+}
+
+bool UiPainter::fold_into_tint(const LayoutRect& r, glm::vec4 color) {
+  if (color.a <= 0.0f) return false;
+  const glm::vec2 a = r.position, b = r.position + r.size;
+  if (a.x > 0.0f || a.y > 0.0f || b.x < screen_.x || b.y < screen_.y) return false;
+  // In the bytes the blend would have had.
+  const glm::vec4 c = glm::vec4(to_bytes(color)) / 255.0f;
+  if (c.a >= 1.0f) {
+    vertices_.clear();
+    batches_.clear();
+    tint_ = {glm::vec3(c), 1.0f};
+    return true;
+  }
+  if (!vertices_.empty()) return false;
+  // Over the tints before it: view * (1 - a0) * (1 - a) + rgb0 * (1 - a) + c * a.
+  tint_ = {glm::vec3(tint_) * (1.0f - c.a) + glm::vec3(c) * c.a, 1.0f - (1.0f - tint_.a) * (1.0f - c.a)};
+  return true;
 }
 
 bool UiPainter::on_screen(const LayoutRect& r) const {

@@ -32,6 +32,12 @@ class UiPainter {
   void build(Engine& engine, int width, int height);
   [[nodiscard]] std::span<const UiVertex> vertices() const { return vertices_; }
   [[nodiscard]] std::span<const UiBatch> batches() const { return batches_; }
+  /// What plain rects over the whole screen at the bottom of the UI lay over the 3D view: colour (times its
+  /// cover) and cover, the view becoming view * (1 - a) + rgb (PassSetup::tint). They are left out of the
+  /// triangles: blended over the finished picture they would cost a pass over every pixel of the screen, and
+  /// shaded into the view's own pixels they cost next to nothing. An opaque one (cover 1) hides the view and
+  /// everything painted before it, which is then left out too.
+  [[nodiscard]] glm::vec4 screen_tint() const { return tint_; }
 
  private:
   /// Where `o` stands in the loaded scenes' depth-first order, appended to path_ (its scene's rank, then
@@ -50,6 +56,9 @@ class UiPainter {
   /// A rect with texture coordinates from uv0 (top left) to uv1 (bottom right).
   void rect(const LayoutRect& r, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color);
   void plain(const LayoutRect& r, glm::vec4 color);
+  /// Takes a plain rect into the screen tint when it covers the screen and nothing but tints is under it,
+  /// or when it is opaque; false when it has to be drawn.
+  bool fold_into_tint(const LayoutRect& r, glm::vec4 color);
   void radial(const LayoutRect& r, float amount, glm::vec2 uv0, glm::vec2 uv1, glm::u8vec4 c);
   [[nodiscard]] bool on_screen(const LayoutRect& r) const;
 
@@ -59,6 +68,7 @@ class UiPainter {
   const Texture* texture_ = nullptr;
   std::vector<UiVertex> vertices_;
   std::vector<UiBatch> batches_;
+  glm::vec4 tint_{0.0f};
   struct Entry {
     Canvas* canvas;
     std::uint32_t path_from, path_to;  // its scene_path in path_

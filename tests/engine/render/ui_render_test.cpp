@@ -120,6 +120,53 @@ TEST_F(UiRenderTest, HigherSortOrderCanvasesDrawOverLowerOnes) {
   EXPECT_TRUE(colour_near(b.at(20, 20), {0, 1, 0})) << "a later sibling draws over an earlier one";
 }
 
+// Full-screen see-through panels at the bottom of the UI are shaded into the 3D view instead of blended
+// over it: the picture must be what blending them would give, over opaque and see-through surfaces alike.
+TEST_F(UiRenderTest, FullScreenPanelsTintTheViewAsBlendingThemWould) {
+  camera({0, 0, 0}, {0, 0, 1});
+  shape(Mesh::box({2, 2, 0.1f}), unlit({1, 0, 0}), {0, 0, 5});
+  auto glass = unlit({0, 1, 0});
+  glass->color.a = 0.5f;
+  glass->blend = BlendMode::Transparent;
+  shape(Mesh::box({0.6f, 0.6f, 0.05f}), glass, {0.5f, 0, 4.5f});
+  const Bitmap plain = frame();
+  SceneObject& ui = canvas();
+  const glm::vec4 dim{0.0f, 0.0f, 0.0f, 0.5f}, haze{1.0f, 1.0f, 1.0f, 0.25f};
+  widget(ui, "Dim", {0, 0}, {kWidth, kHeight}).add_component<Image>().color = dim;
+  widget(ui, "Haze", {-10, -10}, {kWidth + 20, kHeight + 20}).add_component<Image>().color = haze;
+  widget(ui, "Badge", {10, 10}, {30, 30}).add_component<Image>().color = {1, 1, 0, 1};
+  const Bitmap tinted = frame();
+  const auto blend = [&](glm::u8vec4 under) {
+    glm::vec3 c = glm::vec3(under) / 255.0f;
+    for (const glm::vec4& t : {dim, haze}) c = c * (1.0f - t.a) + glm::vec3(t) * t.a;
+    return c;
+  };
+  for (const glm::ivec2 at : {glm::ivec2(kWidth / 2 - 20, kHeight / 2), glm::ivec2(kWidth / 2 + 18, kHeight / 2),
+                              glm::ivec2(5, kHeight - 5)})
+    EXPECT_TRUE(colour_near(tinted.at(at.x, at.y), blend(plain.at(at.x, at.y)), 2))
+        << "at " << at.x << ", " << at.y << " (the box, the glass over it, the background)";
+  EXPECT_TRUE(colour_near(tinted.at(20, 20), {1, 1, 0})) << "what is painted over the panels is not tinted";
+  EXPECT_GT(renderer().stats().renderers_drawn, 0);
+
+  // An opaque one hides the view and what was painted before it; the view is not drawn at all.
+  SceneObject& cover = widget(ui, "Cover", {0, 0}, {kWidth, kHeight});
+  cover.add_component<Image>().color = {0.2f, 0.3f, 0.4f, 1.0f};
+  widget(ui, "Close", {200, 100}, {40, 40}).add_component<Image>().color = {1, 1, 1, 1};
+  const Bitmap covered = frame();
+  EXPECT_TRUE(colour_near(covered.at(20, 20), {0.2f, 0.3f, 0.4f}));
+  EXPECT_TRUE(colour_near(covered.at(kWidth / 2 - 20, kHeight / 2), {0.2f, 0.3f, 0.4f}));
+  EXPECT_TRUE(colour_near(covered.at(220, 120), {1, 1, 1})) << "what comes after the cover is drawn";
+  EXPECT_EQ(renderer().stats().renderers_drawn, 0);
+
+  // A full-screen panel over something else of the UI is blended as before.
+  cover.set_active(false);
+  ui.child(0).set_active(false);
+  SceneObject& late = widget(ui, "LateDim", {0, 0}, {kWidth, kHeight});
+  late.add_component<Image>().color = dim;
+  const Bitmap over_badge = frame();
+  EXPECT_TRUE(colour_near(over_badge.at(20, 20), {0.5f, 0.5f, 0.0f}, 2)) << "the badge under the late panel";
+}
+
 TEST_F(UiRenderTest, DisabledButtonDrawsWithItsDisabledTint) {
   SceneObject& ui = canvas();
   const glm::vec4 colour{1.0f, 0.5f, 0.0f, 1.0f};
