@@ -51,7 +51,7 @@ std::string_view Autopilot::name_of(Riding riding) {
 std::string_view Autopilot::riding_names() {
   static const std::string names = [] {
     std::string all;
-    for (const auto& [riding, text] : kRidings) all += (all.empty() ? "" : ", ") + std::string(text);
+    for (const auto& [r, text] : kRidings) all += (all.empty() ? "" : ", ") + std::string(text);
     return all;
   }();
   return names;

@@ -14,6 +14,11 @@ void TextAnimator::on_enable() {
   if (started_) start_routine("LoadingText", LoadingText());
 }
 
+// clang reads the routine starting its successor as endless recursion; the call only makes the next one.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winfinite-recursion"
+#endif
 ks::Routine TextAnimator::LoadingText() {
   static constexpr std::array<const char*, 5> kSteps = {"Loading", "Loading.", "Loading..", "Loading...",
                                                         "Loading...."};
@@ -24,3 +29,6 @@ ks::Routine TextAnimator::LoadingText() {
   // A fresh cycle, as a new routine: this one ends here.
   start_routine("LoadingText", LoadingText());
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif

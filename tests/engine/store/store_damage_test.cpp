@@ -372,7 +372,8 @@ TEST_F(StoreTest, InterruptedMoveAsideIsFinishedAtTheNextOpen) {
     fs::create_directory(moving);
     const std::map<std::string, std::string> files = {
         {"save.db", "damaged main file"}, {"save.db-wal", "its newest commits"}, {"save.db-shm", "its index"}};
-    for (const auto& [name, bytes] : files) {
+    for (const auto& [file, bytes] : files) {
+      const std::string& name = file;  // clang 14 cannot capture a structured binding
       const bool inside = std::find_if(c.moved.begin(), c.moved.end(), [&](const char* m) { return name == m; }) !=
                           c.moved.end();
       write_bytes((inside ? moving : dir_) / name, bytes);
