@@ -307,7 +307,11 @@ std::shared_ptr<ks::Texture> icon(std::string_view name) {
 }
 
 void install_icons(ks::Renderer& renderer) {
-  for (const Entry& e : kIcons) renderer.add_sprite(e.name, icon(e.name));
+  // Drawn when first shown: painting them all held the first frame back by tens of milliseconds.
+  for (const Entry& e : kIcons) {
+    const std::string name = e.name;
+    renderer.add_sprite_maker(name, [name] { return icon(name); });
+  }
 }
 
 }  // namespace kit

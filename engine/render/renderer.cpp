@@ -171,6 +171,7 @@ Renderer::~Renderer() {
   detail::gpu_releases() = {};
   painter_.reset();
   sprites_.clear();
+  sprite_makers_.clear();
   font_.reset();
   device_.reset();
   window_input_.reset();
@@ -660,6 +661,7 @@ void Renderer::set_render_scale(float scale) {
 }
 
 void Renderer::add_sprite(std::string name, std::shared_ptr<Texture> texture) {
+  sprite_makers_.erase(name);
   if (!texture) {
     sprites_.erase(name);
     return;
@@ -667,10 +669,25 @@ void Renderer::add_sprite(std::string name, std::shared_ptr<Texture> texture) {
   sprites_.insert_or_assign(std::move(name), std::move(texture));
 }
 
+void Renderer::add_sprite_maker(std::string name, std::function<std::shared_ptr<Texture>()> make) {
+  sprites_.erase(name);
+  if (!make) {
+    sprite_makers_.erase(name);
+    return;
+  }
+  sprite_makers_.insert_or_assign(std::move(name), std::move(make));
+}
+
 Texture* Renderer::sprite(std::string_view name) {
   if (name.empty()) return nullptr;
   auto it = sprites_.find(name);
   if (it != sprites_.end()) return it->second.get();
+  if (auto m = sprite_makers_.find(name); m != sprite_makers_.end()) {
+    std::shared_ptr<Texture> made = m->second();
+    sprite_makers_.erase(m);
+    // A maker that made nothing leaves the name to the sprite folder.
+    if (made) return sprites_.emplace(std::string(name), std::move(made)).first->second.get();
+  }
   if (options_.sprite_dir.empty()) return nullptr;
   std::shared_ptr<Texture> found;
   std::error_code ec;

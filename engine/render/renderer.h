@@ -137,6 +137,9 @@ class Renderer final : public FrameStage {
   /// Makes `texture` the sprite called `name`, in place of any file of that name (art the game draws in
   /// code). A null texture forgets the name, so the sprite folder is asked again.
   void add_sprite(std::string name, std::shared_ptr<Texture> texture);
+  /// The same, made by `make` the first time the sprite is asked for (art that costs time to draw, so a
+  /// start does not wait for sprites its first screens never show).
+  void add_sprite_maker(std::string name, std::function<std::shared_ptr<Texture>()> make);
   /// The sprite texture called `name` (added, or loaded once from the sprite folder), or null.
   [[nodiscard]] Texture* sprite(std::string_view name);
 
@@ -177,6 +180,7 @@ class Renderer final : public FrameStage {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, std::shared_ptr<Texture>, NameHash, std::equal_to<>> sprites_;
+  std::unordered_map<std::string, std::function<std::shared_ptr<Texture>()>, NameHash, std::equal_to<>> sprite_makers_;
   RenderStats stats_;
   RenderStats building_;
   bool have_frame_ = false;

@@ -302,6 +302,30 @@ TEST_F(SpriteTest, AddedSpritesTakeThePlaceOfFilesUntilForgotten) {
   EXPECT_TRUE(colour_near(b.at(110, 45), {0, 0, 0}));
 }
 
+TEST_F(SpriteTest, ASpriteMakerRunsOnceWhenTheSpriteIsFirstAskedFor) {
+  int made = 0;
+  renderer().add_sprite_maker("coin", [&] {
+    ++made;
+    return std::make_shared<Texture>(Bitmap(1, 1, {0, 0, 255, 255}));
+  });
+  renderer().add_sprite_maker("blank", [&] { return std::shared_ptr<Texture>(); });
+  frame();
+  EXPECT_EQ(made, 0) << "nothing shows it yet";
+  SceneObject& ui = canvas();
+  widget(ui, "Coin", {20, 20}, {100, 50}).add_component<Image>().sprite = "coin";
+  Bitmap b = frame();
+  b = frame();
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(colour_near(b.at(30, 45), {0, 0, 1}));
+  // A maker that makes nothing leaves the name to the folder (which has no such file).
+  EXPECT_EQ(renderer().sprite("blank"), nullptr);
+  // A texture added later takes its place.
+  renderer().add_sprite_maker("coin", [&] { return std::shared_ptr<Texture>(); });
+  renderer().add_sprite("coin", std::make_shared<Texture>(Bitmap(1, 1, {0, 255, 0, 255})));
+  b = frame();
+  EXPECT_TRUE(colour_near(b.at(30, 45), {0, 1, 0}));
+}
+
 class MissingFontTest : public RenderTest {
  protected:
   void SetUp() override { install(false, "/nonexistent/font.ttf"); }
