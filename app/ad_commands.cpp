@@ -30,13 +30,14 @@ bool run_ad_command(Engine& engine, const Command& c, const WaitUntil& wait_unti
       if (!wait_until([&] { return sdk->screen().full_screen_ad || sdk->screen().form == "ad inspector"; },
                       c.number, "a full-screen ad", reason))
         return false;
-      if (sdk->screen().full_screen_ad &&
-          !wait_until([&] { return sdk->screen().close_in <= 0.0; }, c.number, "the ad's close control", reason))
+      if (sdk->screen().full_screen_ad && !wait_until([&] { return sdk->screen().close_in <= 0.0; }, c.number,
+                                                      "the ad's close control", reason))
         return false;
       return sdk->close_ad(&reason);
     }
     case CommandKind::AdWatch: {
-      if (!wait_until([&] { return sdk->screen().full_screen_ad.has_value(); }, c.number, "a rewarded ad", reason))
+      if (!wait_until([&] { return sdk->screen().full_screen_ad.has_value(); }, c.number, "a rewarded ad",
+                      reason))
         return false;
       const AdsScreen s = sdk->screen();
       if (!rewarded(s.format)) {
@@ -52,13 +53,17 @@ bool run_ad_command(Engine& engine, const Command& c, const WaitUntil& wait_unti
         reason = "the rewarded ad closed before its end";
         return false;
       }
-      if (!wait_until([&] { return sdk->screen().close_in <= 0.0; }, c.number, "the ad's close control", reason))
+      if (!wait_until([&] { return sdk->screen().close_in <= 0.0; }, c.number, "the ad's close control",
+                      reason))
         return false;
       return sdk->close_ad(&reason);
     }
     case CommandKind::Consent: {
-      if (!wait_until([&] { return sdk->screen().form == "consent form" || sdk->screen().form == "privacy options form"; },
-                      c.number, "the consent form", reason))
+      if (!wait_until(
+              [&] {
+                return sdk->screen().form == "consent form" || sdk->screen().form == "privacy options form";
+              },
+              c.number, "the consent form", reason))
         return false;
       return sdk->answer_consent(c.integer != 0, &reason);
     }
@@ -77,9 +82,12 @@ std::string ad_cover_reason(Engine& engine, const SceneObject& target, std::stri
   for (const SceneObject* o = &target; o; o = o->parent())
     if (!o->parent() && o->name() == "AdsSdk") return {};  // the SDK's own controls
   const AdsScreen s = sdk->screen();
-  if (s.full_screen_ad) return fmt::format("{} is covered by the {} (ad-close closes it)", path, *s.full_screen_ad);
-  if (s.form && *s.form == "ad inspector") return fmt::format("{} is covered by the ad inspector (ad-close closes it)", path);
-  return fmt::format("{} is covered by the {} (consent accept|decline answers it)", path, s.form.value_or("form"));
+  if (s.full_screen_ad)
+    return fmt::format("{} is covered by the {} (ad-close closes it)", path, *s.full_screen_ad);
+  if (s.form && *s.form == "ad inspector")
+    return fmt::format("{} is covered by the ad inspector (ad-close closes it)", path);
+  return fmt::format("{} is covered by the {} (consent accept|decline answers it)", path,
+                     s.form.value_or("form"));
 }
 
 }  // namespace ks

@@ -13,8 +13,8 @@ class SceneObject;
 struct Command;
 
 /// Runs frames until `done` holds (false with `reason` after `timeout` seconds or when the game quits).
-using WaitUntil =
-    std::function<bool(const std::function<bool()>& done, double timeout, const std::string& what, std::string& reason)>;
+using WaitUntil = std::function<bool(const std::function<bool()>& done, double timeout,
+                                     const std::string& what, std::string& reason)>;
 
 /// Carries out ad-close, ad-watch, consent and app-state (see automation.h). False with `reason` when it
 /// could not.

@@ -1,13 +1,13 @@
 #include "app/automation.h"
 
-#include <fmt/format.h>
-#include <fmt/ranges.h>
-
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <utility>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <nlohmann/json.hpp>
 
 #include "app/ad_commands.h"
 #include "app/dump.h"
@@ -668,9 +668,8 @@ bool ScriptRunner::execute(const Command& c, std::string& reason) {
     case CommandKind::AppState:
       return run_ad_command(
           e, c,
-          [this](const std::function<bool()>& done, double timeout, const std::string& what, std::string& why) {
-            return wait_until(done, timeout, what, why);
-          },
+          [this](const std::function<bool()>& done, double timeout, const std::string& what,
+                 std::string& why) { return wait_until(done, timeout, what, why); },
           reason);
 
     case CommandKind::Quit:

@@ -10,8 +10,8 @@
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/fule_dec.h"
 #include "src/gameplay/game_manager2.h"
-#include "src/gameplay/save_keys.h"
 #include "src/gameplay/level_catalogue.h"
+#include "src/gameplay/save_keys.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/bike_controller.h"
 
@@ -68,8 +68,8 @@ int run_autopilot(Engine& engine, const AutopilotRun& run, std::FILE* out) {
       if (now >= next_report && controller) {
         next_report += kReportEvery;
         const FuleDec* fuel = engine.find_any<FuleDec>();
-        say(out, fmt::format("level {}: {:5.1f} s  x {:6.1f} m  {:4.0f} km/h  fuel {:3.0f}%", level, now - started,
-                             bike->transform().position().x, controller->current_speed(),
+        say(out, fmt::format("level {}: {:5.1f} s  x {:6.1f} m  {:4.0f} km/h  fuel {:3.0f}%", level,
+                             now - started, bike->transform().position().x, controller->current_speed(),
                              fuel ? fuel->fill() * 100.0f : 0.0f));
       }
     }
@@ -83,13 +83,15 @@ int run_autopilot(Engine& engine, const AutopilotRun& run, std::FILE* out) {
                       bike ? bike->transform().position().x : 0.0f, fuel ? fuel->fill() * 100.0f : 0.0f));
       return kExitFailed;
     }
-    say(out, fmt::format("level {}: won in {:.1f} s, {} stars", level, took, get(store, keys::Perform(level))));
+    say(out,
+        fmt::format("level {}: won in {:.1f} s, {} stars", level, took, get(store, keys::Perform(level))));
     // Claim the reward once the panel lets a finger do it.
     for (int i = 0; i < 600 && !engine.finished(); ++i) {
       if (press(engine, "GameCanvas/CompletePanel/ClaimButton")) break;
       engine.frame();
     }
-    if (run.single || level >= levels::count() || engine.time().real_time() > deadline || engine.finished()) break;
+    if (run.single || level >= levels::count() || engine.time().real_time() > deadline || engine.finished())
+      break;
     ++level;
   }
   return kExitOk;

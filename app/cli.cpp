@@ -1,15 +1,15 @@
 #include "app/cli.h"
 
-#include <fmt/format.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <tuple>
 #include <utility>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "app/numbers.h"
 #include "engine/app/app.h"
@@ -35,14 +35,16 @@ constexpr const char* kFooter =
     "time_scale, open_url, share, http (url, status, bytes, ms, error), config (record, document, values;\n"
     "keys redacted), analytics (service, event, params), ad (network, format, what, code: every ad load,\n"
     "loaded, failed, show, display_failed, click, close, reward and revenue), consent, landing (x, y, air,\n"
-    "pitch, impact, thrown: each time the bike comes down from a flight), quality_pick (level, scale, holds,\n"
+    "pitch, impact, thrown: each time the bike comes down from a flight), quality_pick (level, scale, "
+    "holds,\n"
     "cut_short, budget_ms, tried: the first drawn start's choice of graphics quality), dump, expect_failed,\n"
     "quit.\n"
     "--autopilot --rider STYLE rides with less than the whole craft: throttle (the throttle alone),\n"
     "no-brakes, no-air-lean; tools/check_levels.py --ride uses them to check the levels' difficulty.\n"
     "Exit codes: 0 ok, 1 the game cannot start (saved game), 2 bad flags or script, 3 a failed expectation,\n"
     "a missing object, a timeout, or a trace or screenshot that could not be written.\n"
-    "Crash tests: KICKSTAND_CRASH_AT_COMMIT=N in the environment kills the game (SIGKILL) at the N-th commit\n"
+    "Crash tests: KICKSTAND_CRASH_AT_COMMIT=N in the environment kills the game (SIGKILL) at the N-th "
+    "commit\n"
     "point of the saved game (after each row of a multi-key change and after each commit).";
 
 std::string one_line(std::string text) {
@@ -127,20 +129,28 @@ CliResult parse_cli(int argc, const char* const* argv) {
                    "How the autopilot rides: " + std::string(Autopilot::riding_names()) +
                        " (default full; the others leave out a skill, to measure how hard a level is)")
         ->type_name("STYLE");
-    app.add_flag("--touch-controls", o.touch_controls, "Show the on-screen thumb pads (on by default on touch screens)");
-    level.option = app.add_option("--level", level.value, fmt::format("Start in this level (1..{})", levels::count()))->type_name("N");
+    app.add_flag("--touch-controls", o.touch_controls,
+                 "Show the on-screen thumb pads (on by default on touch screens)");
+    level.option =
+        app.add_option("--level", level.value, fmt::format("Start in this level (1..{})", levels::count()))
+            ->type_name("N");
     quality.option = app.add_option("--quality", quality.value,
                                     "Graphics quality to start on: " + quality_level_names() +
-                                        " for this run (default: the saved game's, else picked on the first drawn start by measuring frames)")
+                                        " for this run (default: the saved game's, else picked on the first "
+                                        "drawn start by measuring frames)")
                          ->type_name("NAME");
-    width.option = app.add_option("--width", width.value,
-                                  fmt::format("Width of the window, or of the off-screen picture, in pixels ({} to {}; "
-                                              "default 1280)", kMinScreenSide, kMaxScreenSide))
-                       ->type_name("W");
-    height.option = app.add_option("--height", height.value,
-                                   fmt::format("Height of the window, or of the off-screen picture, in pixels ({} to "
-                                               "{}; default 720)", kMinScreenSide, kMaxScreenSide))
-                        ->type_name("H");
+    width.option =
+        app.add_option("--width", width.value,
+                       fmt::format("Width of the window, or of the off-screen picture, in pixels ({} to {}; "
+                                   "default 1280)",
+                                   kMinScreenSide, kMaxScreenSide))
+            ->type_name("W");
+    height.option =
+        app.add_option("--height", height.value,
+                       fmt::format("Height of the window, or of the off-screen picture, in pixels ({} to "
+                                   "{}; default 720)",
+                                   kMinScreenSide, kMaxScreenSide))
+            ->type_name("H");
     app.add_flag("--version", version, "Print the version and exit");
 
     app.parse(argc, argv);
@@ -179,7 +189,8 @@ CliResult parse_cli(int argc, const char* const* argv) {
     if (level.given()) {
       const auto v = numbers::parse_int64(level.value);
       if (!v || *v < 1 || *v > levels::count())
-        return bad(fmt::format("--level: expected a level from 1 to {}, got '{}'", levels::count(), level.value));
+        return bad(
+            fmt::format("--level: expected a level from 1 to {}, got '{}'", levels::count(), level.value));
       o.level = static_cast<int>(*v);
     }
     if (app.count("--rider") > 0) {
@@ -190,31 +201,32 @@ CliResult parse_cli(int argc, const char* const* argv) {
     if (quality.given()) {
       const auto v = find_quality_level(quality.value);
       if (!v)
-        return bad(fmt::format("--quality: expected one of {}, got '{}'", quality_level_names(), quality.value));
+        return bad(
+            fmt::format("--quality: expected one of {}, got '{}'", quality_level_names(), quality.value));
       o.quality = *v;
     }
-    for (auto [flag, text, side] : {std::tuple{"--width", &width, &o.width}, std::tuple{"--height", &height, &o.height}}) {
+    for (auto [flag, text, side] :
+         {std::tuple{"--width", &width, &o.width}, std::tuple{"--height", &height, &o.height}}) {
       if (!text->given()) continue;
       const auto v = numbers::parse_int64(text->value);
       if (!v || *v < kMinScreenSide || *v > kMaxScreenSide)
-        return bad(fmt::format("{}: expected pixels from {} to {}, got '{}'", flag, kMinScreenSide, kMaxScreenSide,
-                               text->value));
+        return bad(fmt::format("{}: expected pixels from {} to {}, got '{}'", flag, kMinScreenSide,
+                               kMaxScreenSide, text->value));
       *side = static_cast<int>(*v);
     }
     // An empty value would silently mean "none" for these; say so instead.
-    const std::pair<const char*, const std::string*> paths[] = {{"--script", &o.script},
-                                                                {"--trace", &o.trace},
-                                                                {"--ads-profile", &o.ads_profile},
-                                                                {"--screenshot", &o.screenshot},
-                                                                {"--config-url", &o.config_url},
-                                                                {"--analytics-url", &o.analytics_url}};
+    const std::pair<const char*, const std::string*> paths[] = {
+        {"--script", &o.script},           {"--trace", &o.trace},
+        {"--ads-profile", &o.ads_profile}, {"--screenshot", &o.screenshot},
+        {"--config-url", &o.config_url},   {"--analytics-url", &o.analytics_url}};
     for (const auto& [flag, value] : paths)
       if (app.count(flag) > 0 && value->empty())
         return bad(fmt::format("{}: the value must not be empty", flag));
     for (const auto& [flag, value] :
          {std::pair{"--config-url", &o.config_url}, std::pair{"--analytics-url", &o.analytics_url}}) {
       std::string why;
-      if (!value->empty() && !url_allowed(*value, &why)) return bad(fmt::format("{}: refused: {}", flag, why));
+      if (!value->empty() && !url_allowed(*value, &why))
+        return bad(fmt::format("{}: refused: {}", flag, why));
     }
     return result;
   } catch (const CLI::CallForHelp&) {

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 
 namespace ks {
 

@@ -1,7 +1,8 @@
 #pragma once
 // Dumps of the object tree, for automation and for a headless run's look at the screen.
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 namespace ks {
 

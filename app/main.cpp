@@ -1,6 +1,4 @@
 // kickstand: plays the game, or runs it headless for automation and tests.
-#include <fmt/format.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "app/automation.h"
 #include "app/autopilot_run.h"
 #include "app/cli.h"
 #include "app/dump.h"
-#include "engine/runtime/runtime.h"
 #include "engine/input/touch_controls.h"
 #include "engine/render/renderer.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/canvas.h"
 #include "scenes/game.h"
 #include "scenes/gameplay_scene.h"
@@ -176,10 +176,10 @@ int main(int argc, char** argv) {
 
   ks::StoreError store_error{};
   auto engine = ks::create_engine(ks::EngineConfig{.data_dir = options.data_dir,
-                                                    .manual_clock = options.headless,
-                                                    .frame_dt = options.frame_dt,
-                                                    .seed = options.seed},
-                                   &store_error);
+                                                   .manual_clock = options.headless,
+                                                   .frame_dt = options.frame_dt,
+                                                   .seed = options.seed},
+                                  &store_error);
   if (!engine) {
     std::fprintf(stderr, "kickstand: %s\n", store_error.message.c_str());
     return ks::kExitCannotStart;
@@ -190,7 +190,8 @@ int main(int argc, char** argv) {
     errno = 0;
     const long point = std::strtol(at, &end, 10);
     if (errno != 0 || *end != '\0' || point < 1 || point > std::numeric_limits<int>::max()) {
-      std::fprintf(stderr, "kickstand: KICKSTAND_CRASH_AT_COMMIT must be a whole number from 1, not '%s'\n", at);
+      std::fprintf(stderr, "kickstand: KICKSTAND_CRASH_AT_COMMIT must be a whole number from 1, not '%s'\n",
+                   at);
       return ks::kExitBadInput;
     }
     engine->store().set_commit_hook([point](int p) {
@@ -236,7 +237,8 @@ int main(int argc, char** argv) {
     }
     return renderer->screenshot(file, error);
   };
-  const bool windowed = !options.headless && engine->service<ks::Renderer>()->backend() == ks::RenderBackend::Window;
+  const bool windowed =
+      !options.headless && engine->service<ks::Renderer>()->backend() == ks::RenderBackend::Window;
   if (!options.headless && !windowed)
     std::fprintf(stderr, "kickstand: no window could be opened; running without one\n");
   if (options.level && !options.autopilot) {
@@ -245,7 +247,8 @@ int main(int argc, char** argv) {
     engine->scenes().load_now(scenes::kGamePlay);
   } else {
     engine->scenes().load_now(scenes::kStart);
-    if (!options.headless && !options.quality && !stored_quality) quality::start_first_pick(*engine, scenes::kStart);
+    if (!options.headless && !options.quality && !stored_quality)
+      quality::start_first_pick(*engine, scenes::kStart);
   }
 
   if (windowed) {

@@ -2,11 +2,11 @@
 // request with its durable counter write, and headless frames with the ads layer warm, with the heap
 // allocations they make (goal: none from the ads layer): the menu with two banners up and an interstitial
 // on screen, and a level being ridden.
-#include <benchmark/benchmark.h>
-
 #include <array>
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/allocation_count.h"
 #include "bench/bench_support.h"
@@ -52,7 +52,8 @@ std::unique_ptr<ks::Engine> ads_up(const bench::BenchDir& dir) {
   d.PauseAdsOnOff = true;
   d.PauseAds = {AdsPriority::ApplovinMax, AdsPriority::Admob};
   PerformanceManager::Instance()->minimum_Memeory_Allowing_Ads = 1;
-  for (int i = 0; i < 600 && !(AdsStarter::Instance()->interstitialAd && d.SmallBannerLoaded2); ++i) engine->frame();
+  for (int i = 0; i < 600 && !(AdsStarter::Instance()->interstitialAd && d.SmallBannerLoaded2); ++i)
+    engine->frame();
   return engine;
 }
 

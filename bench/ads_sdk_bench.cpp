@@ -1,8 +1,6 @@
 // The ad SDKs' cost in a frame: the real menu drawn at 1280x720 with two banners up (one of each network)
 // and an interstitial on screen, against the same menu without ads and against the 16.7 ms of a 60 Hz
 // frame; and the SDK's own update with those ads up, with its heap allocations per frame (none once warm).
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -10,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "bench/allocation_count.h"
 #include "bench/bench_support.h"
-#include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/game.h"
 #include "sdk/ads_sdk.h"
 #include "sdk/first_network.h"
@@ -36,7 +36,8 @@ struct Menu {
     ks::StoreError err{};
     engine = ks::create_engine(ks::EngineConfig{.data_dir = dir.path, .log_to_stderr = false}, &err);
     if (!engine) return;
-    install_game(*engine, GameOptions{.headless = true, .offscreen = drawn, .width = kWidth, .height = kHeight});
+    install_game(*engine,
+                 GameOptions{.headless = true, .offscreen = drawn, .width = kWidth, .height = kHeight});
     renderer = engine->service<ks::Renderer>();
     ks::set(engine->store(), keys::Tutorial, 1);
     ks::set(engine->store(), keys::FirstReward, 1);
@@ -49,8 +50,8 @@ struct Menu {
   // Two banners and an interstitial that stays up (its close control is never pressed).
   bool put_ads_up() {
     ks::AdsSdk& sdk = *ks::AdsSdk::get(*engine);
-    banner = sdk.first().create_banner(std::string(ks::FirstNetwork::kTestBannerUnit), ks::BannerSize::standard(),
-                                       ks::BannerPosition::Bottom);
+    banner = sdk.first().create_banner(std::string(ks::FirstNetwork::kTestBannerUnit),
+                                       ks::BannerSize::standard(), ks::BannerPosition::Bottom);
     banner->load({});
     ks::MediationNetwork& max = sdk.second();
     max.set_sdk_key(std::string(ks::MediationNetwork::kTestSdkKey));
@@ -59,8 +60,9 @@ struct Menu {
     const std::string unit(ks::MediationNetwork::kTestBannerUnit);
     max.create_banner(unit, ks::BannerAnchor::TopCenter);
     max.set_banner_background_color(unit, ks::AdColor{0.1f, 0.1f, 0.1f, 1.0f});
-    sdk.first().load_interstitial(std::string(ks::FirstNetwork::kTestInterstitialUnit), {}, nullptr,
-                                  [this](std::shared_ptr<ks::FullScreenAd> ad, const ks::AdError*) { inter = ad; });
+    sdk.first().load_interstitial(
+        std::string(ks::FirstNetwork::kTestInterstitialUnit), {}, nullptr,
+        [this](std::shared_ptr<ks::FullScreenAd> ad, const ks::AdError*) { inter = ad; });
     frames(150);
     max.show_banner(unit);
     if (inter) inter->show();
@@ -105,7 +107,10 @@ BENCHMARK(menu_frames_plain)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRe
 void menu_frames_two_banners_and_interstitial(benchmark::State& state) {
   drawn_frames(state, true, "menu with ads");
 }
-BENCHMARK(menu_frames_two_banners_and_interstitial)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(menu_frames_two_banners_and_interstitial)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // The SDK's per-frame work alone (callbacks due, countdown, banner layout), with its allocations.
 void sdk_update_with_ads_up(benchmark::State& state) {
@@ -121,7 +126,8 @@ void sdk_update_with_ads_up(benchmark::State& state) {
     sdk.update();
     ++n;
   }
-  state.counters["allocs_per_update"] = static_cast<double>(bench::g_allocations.load() - before) / static_cast<double>(n);
+  state.counters["allocs_per_update"] =
+      static_cast<double>(bench::g_allocations.load() - before) / static_cast<double>(n);
 }
 BENCHMARK(sdk_update_with_ads_up)->Unit(benchmark::kMicrosecond);
 
@@ -148,8 +154,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const auto& p = p99s();
   if (p.contains("menu") && p.contains("menu with ads"))
-    std::printf("\nDrawn menu frame p99: %.2f ms plain, %.2f ms with two banners and an interstitial (%.2fx); "
-                "budget 16.7 ms\n",
-                p.at("menu"), p.at("menu with ads"), p.at("menu with ads") / p.at("menu"));
+    std::printf(
+        "\nDrawn menu frame p99: %.2f ms plain, %.2f ms with two banners and an interstitial (%.2fx); "
+        "budget 16.7 ms\n",
+        p.at("menu"), p.at("menu with ads"), p.at("menu with ads") / p.at("menu"));
   return 0;
 }

@@ -4,12 +4,12 @@
 //
 // To see where the allocations of the measured frames come from, run under a debugger with a breakpoint
 // on the marker: gdb -ex 'break ks_bench_frame_allocation' -ex run --args <bench> --benchmark_filter=...
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
+
+#include <benchmark/benchmark.h>
 
 #include "engine/runtime/runtime.h"
 

@@ -1,9 +1,6 @@
 #pragma once
 // What the benchmark programs share: a scratch directory for a saved game, and the one reporter that ends a
 // run with the program's summary (by default each benchmark's share of a 60 Hz frame).
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +10,9 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -63,9 +63,11 @@ class Reporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       // A coefficient of variation is a percentage, not a time.
       if (r.error_occurred || r.iterations == 0 || r.aggregate_unit != benchmark::kTime) continue;
-      Figure f{r.benchmark_name(), r.benchmark_name().substr(0, r.benchmark_name().find('/')),
+      Figure f{r.benchmark_name(),
+               r.benchmark_name().substr(0, r.benchmark_name().find('/')),
                r.run_type == Run::RT_Iteration,
-               r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations), {}};
+               r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations),
+               {}};
       for (const auto& [key, counter] : r.counters) f.counters[key] = counter.value;
       figures_.push_back(std::move(f));
     }

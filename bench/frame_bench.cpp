@@ -1,13 +1,13 @@
 // What the frame loop itself costs: resuming a crowd of routines in one frame, and a whole frame of the
 // menu scene with the heap allocations it makes (allocs_render: the renderer's share). Both are set
 // against the 16.7 ms a 60 Hz display gives a frame; the summary prints the ratios from this one run.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include "bench/allocation_count.h"
 #include "bench/bench_support.h"
@@ -16,7 +16,6 @@
 #include "src/gameplay/save_keys.h"
 
 namespace {
-
 
 std::unique_ptr<ks::Engine> make_engine(const bench::BenchDir& dir) {
   ks::StoreError err{};

@@ -5,14 +5,6 @@
 // start of a `kickstand`
 // process to its first drawn frame, against the same executable starting and stopping at once
 // (`--version`); and the peak memory of whole runs, with and without drawing.
-#include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,11 +15,19 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "bench/bench_support.h"
 #include "bench/rig_race.h"
-#include "engine/runtime/runtime.h"
 #include "engine/render/quality.h"
 #include "engine/render/renderer.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/game.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/game_manager2.h"
@@ -108,7 +108,9 @@ struct Game {
 double process_cpu_ms(int who = RUSAGE_SELF) {
   rusage u{};
   getrusage(who, &u);
-  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
   return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
@@ -132,8 +134,13 @@ void time_frames(benchmark::State& state, Game& game, const std::string& name) {
   const double n = static_cast<double>(std::max<std::size_t>(ms.size(), 1));
   const double cpu_ms = (process_cpu_ms() - cpu_start) / n;
   const double main_ms = (process_cpu_ms(RUSAGE_THREAD) - main_start) / n;
-  FrameFigures f{bench::percentile(ms, 0.5), bench::percentile(ms, 0.9), bench::percentile(ms, 0.99), cpu_ms,
-                 main_ms, draws, triangles};
+  FrameFigures f{bench::percentile(ms, 0.5),
+                 bench::percentile(ms, 0.9),
+                 bench::percentile(ms, 0.99),
+                 cpu_ms,
+                 main_ms,
+                 draws,
+                 triangles};
   state.counters["main_ms"] = main_ms;
   frame_figures()[name] = f;
   state.counters["cpu_ms"] = cpu_ms;
@@ -148,7 +155,9 @@ void time_frames(benchmark::State& state, Game& game, const std::string& name) {
 std::string with_quality(benchmark::State& state, Game& game, const std::string& name) {
   const int level = static_cast<int>(state.range(0));
   game.renderer->set_quality_level(level);
-  return level == ks::default_quality_level() ? name : name + " (" + std::string(game.renderer->quality().name) + ")";
+  return level == ks::default_quality_level()
+             ? name
+             : name + " (" + std::string(game.renderer->quality().name) + ")";
 }
 
 void menu_frames(benchmark::State& state) {
@@ -435,7 +444,8 @@ void headless_level_speed(benchmark::State& state) {
   double game = 0, wall = 0;
   for (auto _ : state) {
     const std::string data = (dir.path / std::to_string(speed.size())).string();
-    const ChildRun r = run_game({"--headless", "--data-dir", data, "--level", level, "--autopilot", "--no-ads"}, nullptr);
+    const ChildRun r =
+        run_game({"--headless", "--data-dir", data, "--level", level, "--autopilot", "--no-ads"}, nullptr);
     if (!r.ok || r.game_seconds <= 0) {
       state.SkipWithError("the autopilot did not win the level");
       return;
@@ -449,8 +459,8 @@ void headless_level_speed(benchmark::State& state) {
   state.counters["speedup"] = median;
   state.counters["game_seconds"] = game;
   char text[160];
-  std::snprintf(text, sizeof text, "%.0fx real time (median of %zu; the last: %.1f game s in %.0f ms)", median,
-                speed.size(), game, wall);
+  std::snprintf(text, sizeof text, "%.0fx real time (median of %zu; the last: %.1f game s in %.0f ms)",
+                median, speed.size(), game, wall);
   other_figures()["headless level " + level + " with the autopilot, whole process"] = text;
 }
 BENCHMARK(headless_level_speed)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
@@ -463,8 +473,8 @@ void print_summary(const bench::Reporter& /*reporter*/) {
               "fps", "cpu ms", "main ms", "draws", "triangles");
   for (const auto& [name, f] : frame_figures())
     std::printf("  %-18s %8.2f %8.2f %8.2f %9.3f %7.1f %8.2f %8.2f %8d %10ld\n", name.c_str(), f.p50, f.p90,
-                f.p99, f.p50 / kFrameBudgetMs, f.p50 > 0 ? 1000.0 / f.p50 : 0.0, f.cpu_ms, f.main_ms, f.draw_calls,
-                f.triangles);
+                f.p99, f.p50 / kFrameBudgetMs, f.p50 > 0 ? 1000.0 / f.p50 : 0.0, f.cpu_ms, f.main_ms,
+                f.draw_calls, f.triangles);
   // The cheapest quality against its goal (p99 within half a 60 Hz frame), and what it saves.
   const std::string low = " (" + std::string(ks::quality_levels()[0].name) + ")";
   for (const auto& [name, f] : frame_figures()) {

@@ -4,14 +4,14 @@
 // is the renderer's share of them). Ratios against the 60 Hz frame are printed; logic_us and
 // logic_pct_of_60hz are the frames' logic and physics alone (the goals: a level's under 1/150 of the frame,
 // 0.67 %; the race's under 1/50, 2 %).
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/allocation_count.h"
 #include "bench/bench_support.h"

@@ -3,11 +3,6 @@
 //   overwriting AdsDataManager (full doc)   <= 50 us  (beside: only building the value tree of the doc)
 //   one analytics event on the frame        <= 5 us   (the file write is once per frame, measured apart)
 //   the four documents from a loopback host, applied <= 100 ms after the start
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -15,12 +10,16 @@
 #include <sstream>
 #include <string>
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "bench/bench_support.h"
-#include "engine/runtime/runtime.h"
 #include "engine/net/http.h"
 #include "engine/net/json_record.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/game.h"
 #include "sdk/analytics_outbox.h"
 #include "sdk/analytics_services.h"
@@ -159,7 +158,8 @@ void documents_from_loopback(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     engine->scenes().load_now(0);
     auto next = start;
-    while (!RemoteSetup::isValuesFetched && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    while (!RemoteSetup::isValuesFetched &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
       engine->frame();
       ++frames;
       next += period;
@@ -168,7 +168,8 @@ void documents_from_loopback(benchmark::State& state) {
       else
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     worst = std::max(worst, ms);
     state.PauseTiming();
     engine.reset();
@@ -177,7 +178,8 @@ void documents_from_loopback(benchmark::State& state) {
   state.counters["worst_ms"] = worst;
   state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
   state.counters["served"] = static_cast<double>(served.load()) / static_cast<double>(state.iterations());
-  if (served.load() != 4 * static_cast<int>(state.iterations())) state.SkipWithError("not every document came from the host");
+  if (served.load() != 4 * static_cast<int>(state.iterations()))
+    state.SkipWithError("not every document came from the host");
   server.stop();
   thread.join();
 }

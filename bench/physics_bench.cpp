@@ -12,18 +12,18 @@
 #include <new>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
+#include <unistd.h>
 
 #include "bench/bench_support.h"
-#include "engine/runtime/runtime.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/fuel_collect.h"
 
 // Counts heap allocations while `g_counting` is set.

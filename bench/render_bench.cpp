@@ -5,9 +5,6 @@
 // budget of 0 (every light per vertex, the low-quality setting), with its one sun and with four lights,
 // to show what that saves. The summary sets the frame times against the 16.7 ms a 60 Hz display gives a
 // frame.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
 #include "bench/bench_support.h"
-#include "engine/runtime/runtime.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The race scene "scene2" as the benchmarks ride it: the player's bike crashed (its rider loose as a
 // ragdoll, falling and lying on the track) while the opponent rides on, the heaviest the scene gets.
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/game.h"
 #include "scenes/rig_scene.h"
 #include "src/gameplay/motorcycle_controller.h"

@@ -4,20 +4,20 @@
 // rollback journal, SQL re-parsed every time) and a JSON file rewritten whole and renamed into place.
 // The summary at the end gives the ratios from the one run. Files go to a temp dir under /tmp, or under
 // $KS_BENCH_DIR when set (to measure a particular disk).
-#include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <fmt/format.h>
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include "bench/bench_support.h"
 #include "engine/core/log.h"
@@ -80,7 +80,8 @@ void store_batch_write(benchmark::State& state) {
   std::int32_t i = 0;
   for (auto _ : state) {
     s.store->batch([&] {
-      for (std::size_t k = 0; k < 3; ++k) s.store->set_int(keys()[(static_cast<std::size_t>(i) * 3 + k) % kKeys], i);
+      for (std::size_t k = 0; k < 3; ++k)
+        s.store->set_int(keys()[(static_cast<std::size_t>(i) * 3 + k) % kKeys], i);
     });
     ++i;
   }

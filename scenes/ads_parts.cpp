@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/raw_image.h"
@@ -29,9 +29,9 @@
 #include "src/ads/rewarded_button.h"
 #include "src/ads/rewarded_video_manager.h"
 #include "src/ads/three_d_ads_offline.h"
+#include "src/gameplay/save_keys.h"
 #include "src/shared/currency_manager.h"
 #include "src/ui/ui_manager.h"
-#include "src/gameplay/save_keys.h"
 
 namespace ads_parts {
 
@@ -47,7 +47,8 @@ ks::Ref<ks::SceneObject> background(ks::SceneObject& canvas, const char* name, g
   bg.add_component<ks::Image>().color = kBannerBackground;
   bg.set_active(false);
   if (label) {
-    ks::Text& t = kit::text(bg, "Label", "Advertisement", {{0.5f, 1.0f}, {0.5f, 1.0f}, {0, 0}, {400, 36}}, 24);
+    ks::Text& t =
+        kit::text(bg, "Label", "Advertisement", {{0.5f, 1.0f}, {0.5f, 1.0f}, {0, 0}, {400, 36}}, 24);
     t.object().get_component<ks::UiRect>()->pivot = {0.5f, 1.0f};
     t.color = {0.8f, 0.82f, 0.9f, 1.0f};
   }
@@ -85,10 +86,9 @@ void build_ads_layer(ks::Scene& scene, ks::SceneObject& ads) {
   kit::text(popup, "Title", "Privacy settings unavailable", kit::centered({0, -180}, {1100, 100}), 64);
   ks::Text& message = kit::text(popup, "ErrorText", "", kit::centered({0, -40}, {1100, 160}), 40);
   ks::Button& ok = kit::button(popup, "OkButton", "OK", kit::centered({0, 200}, {380, 120}));
-  kit::on_click(ok, "ConsentErrorPopup.SetActive(false)",
-                [p = ks::Ref<ks::SceneObject>(popup)] {
-                  if (p) p->set_active(false);
-                });
+  kit::on_click(ok, "ConsentErrorPopup.SetActive(false)", [p = ks::Ref<ks::SceneObject>(popup)] {
+    if (p) p->set_active(false);
+  });
   consent._errorPopup = popup;
   consent._errorText = message;
 
@@ -129,7 +129,8 @@ void build_privacy_screen(ks::Scene& scene, ks::SceneObject& canvas, ks::SceneOb
   auto hide = [panel_ref] {
     if (panel_ref) panel_ref->set_active(false);
   };
-  kit::on_click(accept, "GDPRCompliance.ConsentGiven", kit::bind(gdpr, [](GDPRCompliance& g) { g.ConsentGiven(); }));
+  kit::on_click(accept, "GDPRCompliance.ConsentGiven",
+                kit::bind(gdpr, [](GDPRCompliance& g) { g.ConsentGiven(); }));
   kit::on_click(accept, "GDPRPanel.SetActive(false)", hide);
   kit::on_click(later, "GDPRCompliance.StartGame", kit::bind(gdpr, [](GDPRCompliance& g) { g.StartGame(); }));
   kit::on_click(later, "GDPRPanel.SetActive(false)", hide);
@@ -164,7 +165,8 @@ PanelAdsController& placement(ks::SceneObject& panel, PanelAdsController::PanelT
   return p;
 }
 
-BannerTransformer& banners(ks::SceneObject& screen, std::initializer_list<BannerTransformer::BannerData> layout) {
+BannerTransformer& banners(ks::SceneObject& screen,
+                           std::initializer_list<BannerTransformer::BannerData> layout) {
   auto& b = screen.add_component<BannerTransformer>();
   b.showStatus = BannerTransformer::kOnEnable;
   b.bannerData.assign(layout.begin(), layout.end());
@@ -176,8 +178,10 @@ RewardedButton& rewarded(ks::Button& button) {
   ks::ActionList kept;
   for (const auto& action : button.on_click.actions()) {
     // The press's own sound stays on the button; everything else is the reward.
-    if (action.label.starts_with("Game_AudioManager.")) kept.add(action.label, action.fn);
-    else r.reward_CallBack.add(action.label, action.fn);
+    if (action.label.starts_with("Game_AudioManager."))
+      kept.add(action.label, action.fn);
+    else
+      r.reward_CallBack.add(action.label, action.fn);
   }
   button.on_click = kept;
   return r;
@@ -201,7 +205,6 @@ ks::SceneObject& cross_promo_row(ks::SceneObject& parent, std::string name, Cros
   row.add_component<OfflineAdsManager>();
   return row;
 }
-
 
 // ------------------------------------------------------------------------------------------ the menu
 
@@ -249,7 +252,8 @@ void free_coins_panel(UIManager& ui, ks::SceneObject& canvas, ks::SceneObject& m
   kit::on_click(close, "UIManager.PanelAnimOut(FreeCoinsPanel)",
                 kit::bind(ui, [p = ks::Ref<ks::SceneObject>(panel)](UIManager& u) { u.PanelAnimOut(p); }));
 
-  ks::Button& open = kit::button(main, "FreeCoinsButton", "Free coins", kit::centered({-710, 410}, {250, 80}));
+  ks::Button& open =
+      kit::button(main, "FreeCoinsButton", "Free coins", kit::centered({-710, 410}, {250, 80}));
   kit::on_click(open, "UIManager.PanelAnimIn(FreeCoinsPanel)",
                 kit::bind(ui, [p = ks::Ref<ks::SceneObject>(panel)](UIManager& u) { u.PanelAnimIn(p); }));
 }
@@ -260,8 +264,8 @@ void billboard(ks::Scene& scene) {
   board.transform().local_position = {3.6f, 1.7f, 4.5f};
   board.transform().set_local_euler_angles({0.0f, 20.0f, 0.0f});
   auto poster = std::make_shared<ks::Material>("CrossPromoPoster", ks::ShaderKind::Unlit);
-  poster->main_texture =
-      ks::Texture::load(std::filesystem::path(KS_ASSET_DIR) / "crosspromo" / "dirtloop_wide.png", scene.engine().log());
+  poster->main_texture = ks::Texture::load(
+      std::filesystem::path(KS_ASSET_DIR) / "crosspromo" / "dirtloop_wide.png", scene.engine().log());
   const glm::vec3 size{2.4f, 1.2f, 0.08f};
   board.add_component<ks::MeshRenderer>(ks::Mesh::box(size), poster);
   auto& promo = board.add_component<Three_D_Ads_Offline>();
@@ -275,16 +279,20 @@ void add_menu_ads(ks::Scene& scene, UIManager& ui, ks::SceneObject& canvas) {
   using A = ks::BannerAnchor;
   using T = PanelAdsController::PanelType;
   if (ks::SceneObject* main = find(canvas, "MainPanel")) {
-    banners(*main, {Entry{Slot::smallBanner, false, {}, A::TopCenter}, Entry{Slot::smallBanner2, false, {}, A::BottomCenter}});
-    ks::Button& privacy = kit::button(*main, "PrivacyButton", "Privacy", kit::centered({-450, 410}, {230, 80}));
+    banners(*main, {Entry{Slot::smallBanner, false, {}, A::TopCenter},
+                    Entry{Slot::smallBanner2, false, {}, A::BottomCenter}});
+    ks::Button& privacy =
+        kit::button(*main, "PrivacyButton", "Privacy", kit::centered({-450, 410}, {230, 80}));
     privacy.object().get_component<ks::Image>()->color = {0.16f, 0.22f, 0.34f, 0.95f};
     ui.privacyButton = privacy;
     free_coins_panel(ui, canvas, *main);
     kit::text(*main, "MoreGamesTitle", "More games", kit::centered({700, 250}, {500, 50}), 36);
     cross_promo_row(*main, "MoreGames", Cross_Promo_Ad_Type::Icon, 3, {700, 360}, {140, 140});
   }
-  if (ks::SceneObject* levels = find(canvas, "LevelsPanel")) banners(*levels, {Entry{Slot::smallBanner, false, {}, A::TopCenter}});
-  if (ks::SceneObject* garage = find(canvas, "GaragePanel")) banners(*garage, {Entry{Slot::smallBanner, false, {}, A::BottomCenter}});
+  if (ks::SceneObject* levels = find(canvas, "LevelsPanel"))
+    banners(*levels, {Entry{Slot::smallBanner, false, {}, A::TopCenter}});
+  if (ks::SceneObject* garage = find(canvas, "GaragePanel"))
+    banners(*garage, {Entry{Slot::smallBanner, false, {}, A::BottomCenter}});
   if (ks::SceneObject* quit = find(canvas, "QuitPanel")) {
     placement(*quit, T::Exit);
     ks::SceneObject& card = quit->find_child("Card") ? *quit->find_child("Card") : *quit;
@@ -307,12 +315,15 @@ void add_menu_ads(ks::Scene& scene, UIManager& ui, ks::SceneObject& canvas) {
 void add_gameplay_ads(ks::SceneObject& canvas) {
   using A = ks::BannerAnchor;
   using T = PanelAdsController::PanelType;
-  const std::pair<const char*, T> placements[] = {
-      {"PausePanel", T::Pause}, {"FailPanel", T::Fail}, {"CompletePanel", T::Complete}, {"ExitPanel", T::Exit}};
+  const std::pair<const char*, T> placements[] = {{"PausePanel", T::Pause},
+                                                  {"FailPanel", T::Fail},
+                                                  {"CompletePanel", T::Complete},
+                                                  {"ExitPanel", T::Exit}};
   for (const auto& [name, type] : placements)
     if (ks::SceneObject* panel = find(canvas, name)) placement(*panel, type);
   for (const char* name : {"CompletePanel", "FailPanel"})
-    if (ks::SceneObject* panel = find(canvas, name)) banners(*panel, {Entry{Slot::smallBanner, false, {}, A::TopCenter}});
+    if (ks::SceneObject* panel = find(canvas, name))
+      banners(*panel, {Entry{Slot::smallBanner, false, {}, A::TopCenter}});
   // Nothing covers the ride.
   if (ks::SceneObject* play = find(canvas, "PlayPanel")) banners(*play, {});
   for (const char* path : {"CompletePanel/DoubleButton", "FailPanel/DoubleButton", "PausePanel/SkipButton",

@@ -39,7 +39,8 @@ void build_privacy_screen(ks::Scene& scene, ks::SceneObject& canvas, ks::SceneOb
 PanelAdsController& placement(ks::SceneObject& panel, PanelAdsController::PanelType type);
 
 /// A layout of banners applied each time `screen` opens (an empty one hides every banner).
-BannerTransformer& banners(ks::SceneObject& screen, std::initializer_list<BannerTransformer::BannerData> layout);
+BannerTransformer& banners(ks::SceneObject& screen,
+                           std::initializer_list<BannerTransformer::BannerData> layout);
 
 /// Makes `button` a rewarded button: the actions it has now become its reward, run only when a rewarded
 /// ad pays out; a click asks for the ad (and still plays the press's sound).

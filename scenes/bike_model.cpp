@@ -99,7 +99,6 @@ void build_wheel(Parts& p, const WheelStyle& s, const BikeMaterials& m) {
 
 // ------------------------------------------------------------------------------------------- frames
 
-
 struct BikeDesign {
   BikeModelInfo info;
   WheelStyle rear, front;

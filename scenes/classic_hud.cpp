@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "scenes/classic_kit.h"

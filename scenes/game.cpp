@@ -1,10 +1,10 @@
 #include "scenes/game.h"
 
 #include "engine/audio/audio_system.h"
-#include "engine/runtime/runtime.h"
 #include "engine/net/http.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/renderer.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/menu_scene.h"
 #include "scenes/older_scenes.h"

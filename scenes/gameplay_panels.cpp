@@ -83,8 +83,7 @@ CoinTargetHud coin_target_hud(ks::SceneObject& play) {
   coin_target.add_component<ks::Image>().color = kPlate;
   coin_target.set_active(false);
   kit::image(coin_target, "CoinIcon", kit::kCoinColour, centered({-130, 0}, {58, 58})).sprite = "Coin";
-  ks::Text& collected_text =
-      kit::text(coin_target, "CoinsCollected", "0", centered({-30, 0}, {110, 70}), 50);
+  ks::Text& collected_text = kit::text(coin_target, "CoinsCollected", "0", centered({-30, 0}, {110, 70}), 50);
   collected_text.alignment = ks::TextAlign::Right;
   kit::text(coin_target, "Slash", "/", centered({40, 0}, {30, 70}), 50);
   ks::Text& target_text = kit::text(coin_target, "TotalCoins", "0", centered({110, 0}, {110, 70}), 50);
@@ -174,7 +173,7 @@ RunDialogs run_dialogs(ks::SceneObject& canvas) {
   ks::Button& exit_yes = kit::button(exit_panel, "ExitButton", "Leave", centered({-250, 120}, {380, 120}));
   ks::Button& exit_no =
       kit::button(exit_panel, "CancelButton", "Keep riding", centered({250, 120}, {380, 120}));
-  return {help,  help_start, info,       objective, start,    pause,   resume,
+  return {help,          help_start, info,       objective,  start,    pause,  resume,
           pause_restart, pause_home, pause_skip, exit_panel, exit_yes, exit_no};
 }
 
@@ -189,8 +188,8 @@ FailPanel fail_panel(ks::SceneObject& canvas) {
   ks::Button& fail_restart = kit::button(fail, "RestartButton", "Retry", centered({-420, 270}, {300, 100}));
   ks::Button& fail_home = kit::button(fail, "HomeButton", "Home", centered({-100, 270}, {300, 100}));
   ks::Button& fail_skip = kit::button(fail, "SkipButton", "Skip level", centered({260, 270}, {380, 100}));
-  return {fail, fail_words, fail_collected, fail_total, fail_claim, fail_double, fail_restart, fail_home,
-          fail_skip};
+  return {fail,        fail_words,   fail_collected, fail_total, fail_claim,
+          fail_double, fail_restart, fail_home,      fail_skip};
 }
 
 CompletePanel complete_panel(ks::SceneObject& canvas) {
@@ -224,8 +223,8 @@ CompletePanel complete_panel(ks::SceneObject& canvas) {
   rating.star3 = star[2];
   rating.star4 = star[3];
   rating.star5 = star[4];
-  return {complete,   praise,  tried, done_coins, done_fuel,    done_timer, done_tries, done_total,
-          claim,      doubled, next,  done_restart, done_home, change_bike, rating};
+  return {complete, praise,  tried, done_coins,   done_fuel, done_timer,  done_tries, done_total,
+          claim,    doubled, next,  done_restart, done_home, change_bike, rating};
 }
 
 UpperBar upper_bar(ks::SceneObject& canvas) {

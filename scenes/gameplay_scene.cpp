@@ -54,14 +54,14 @@
 
 namespace {
 
-using kit::centered;
-using kit::top_left;
-using kit::top_right;
 using gameplay_panels::CompletePanel;
 using gameplay_panels::FailPanel;
 using gameplay_panels::Hud;
 using gameplay_panels::RunDialogs;
 using gameplay_panels::UpperBar;
+using kit::centered;
+using kit::top_left;
+using kit::top_right;
 
 constexpr int kBikeCount = 3;
 // The finish levels are laid out around one start point: the bike on the road at the origin. The bike
@@ -211,7 +211,8 @@ GameManager2& run_manager(ks::Scene& scene, const RunScreens& s) {
   animator.infoPanel = s.dialogs.info;
   animator.controlPanel = s.dialogs.help;
   auto& tutorial = s.dialogs.help.add_component<Tutorial>();
-  for (const char* item : {"Title", "Controls"}) tutorial.tutorialItems.emplace_back(s.dialogs.help.find_child(item));
+  for (const char* item : {"Title", "Controls"})
+    tutorial.tutorialItems.emplace_back(s.dialogs.help.find_child(item));
   run.infoPanel = s.dialogs.info;
   run.startPanel = s.dialogs.start;
   run.doubleButtonFail = s.fail.doubled.object();
@@ -273,7 +274,7 @@ RunSounds run_sounds(ks::Scene& scene, GameManager2& run, const RunScreens& scre
   effects.checkPointSound = sound(child(audio, "CheckPointSound"), engine, "checkpoint");
   effects.tireLandSound = sound(child(audio, "TireLandSound"), engine, "landing");
   screens.complete.rating.onStarFilled.add("SoundManger.StarSound",
-                                     kit::bind(effects, [](SoundManger& s) { s.StarSound(); }));
+                                           kit::bind(effects, [](SoundManger& s) { s.StarSound(); }));
   return {tunes, effects};
 }
 
@@ -286,7 +287,8 @@ void wire_payouts(GameManager2& run, CompletePerformer& performer, const RunScre
                     if (c) c->interactable = false;
                     if (d) d->interactable = false;
                     // Nor does a rewarded video that comes in later open the double again.
-                    if (auto* r = d ? d->object().get_component<RewardedButton>() : nullptr) r->allowed = false;
+                    if (auto* r = d ? d->object().get_component<RewardedButton>() : nullptr)
+                      r->allowed = false;
                   });
   };
   const CompletePanel& done = s.complete;
@@ -330,10 +332,10 @@ void wire_run_buttons(GameManager2& run, CompletePerformer& performer, Game_Audi
          [panel = ks::Ref<ks::SceneObject>(d.exit)](GameManager2& r) { r.PanelAnimOut(panel); });
   wire_payouts(run, performer, s);
 
-  for (ks::Button* b : {&s.hud.pause, &d.resume, &d.pause_restart, &d.pause_home, &d.pause_skip, &d.exit_yes,
-                        &d.exit_no, &d.help_start, &fail.claim, &fail.doubled, &fail.restart, &fail.home,
-                        &fail.skip, &done.claim, &done.doubled, &done.next, &done.restart, &done.home,
-                        &done.change_bike})
+  for (ks::Button* b :
+       {&s.hud.pause, &d.resume, &d.pause_restart, &d.pause_home, &d.pause_skip, &d.exit_yes, &d.exit_no,
+        &d.help_start, &fail.claim, &fail.doubled, &fail.restart, &fail.home, &fail.skip, &done.claim,
+        &done.doubled, &done.next, &done.restart, &done.home, &done.change_bike})
     kit::on_click(*b, "Game_AudioManager.ButtonPressSoundEffects",
                   kit::bind(tunes, [](Game_AudioManager& t) { t.ButtonPressSoundEffects(); }));
 }
@@ -392,9 +394,14 @@ std::array<PlayerController*, kBikeCount> bikes(ks::Scene& scene, GameManager2& 
 
 // The level roots, the coin levels' start points and targets, gathered one level at a time.
 struct LevelRoots {
-  LevelRoots(ks::Engine& e, ks::SceneObject& into, ks::SceneObject& starts, ks::SceneObject& bar, ks::Text& text,
-             int current)
-      : engine(e), parent(into), coin_starts(starts), parking_bar(bar), objective(text), current_level(current) {}
+  LevelRoots(ks::Engine& e, ks::SceneObject& into, ks::SceneObject& starts, ks::SceneObject& bar,
+             ks::Text& text, int current)
+      : engine(e),
+        parent(into),
+        coin_starts(starts),
+        parking_bar(bar),
+        objective(text),
+        current_level(current) {}
 
   ks::Engine& engine;
   ks::SceneObject& parent;
@@ -499,8 +506,9 @@ ks::SceneBuild build_gameplay_scene(ks::Scene& scene) {
   scene.create_object("Level_Analytics").add_component<Level_Analytics>();
 
   // --- the levels, one root at a time so a load reports real progress ---
-  LevelRoots level_roots{engine, scene.create_object("Levels"), coin_starts, play.parking_bar.object(),
-                         dialogs.objective, current_level};
+  LevelRoots level_roots{
+      engine,       scene.create_object("Levels"), coin_starts, play.parking_bar.object(), dialogs.objective,
+      current_level};
   for (int level = 1; level <= levels::count(); ++level) {
     level_roots.add(level);
     co_yield static_cast<float>(level) / static_cast<float>(levels::count());

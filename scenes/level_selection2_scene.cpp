@@ -1,16 +1,16 @@
 #include <string>
 
 #include "engine/audio/audio_source.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "scenes/bike_model.h"
-#include "scenes/rider_model.h"
 #include "scenes/classic_kit.h"
 #include "scenes/older_scenes.h"
+#include "scenes/rider_model.h"
 #include "src/gameplay/circle_rotator.h"
 #include "src/menus/level_selection_controller.h"
 
@@ -81,15 +81,16 @@ ks::SceneBuild build_level_selection2_scene(ks::Scene& scene) {
     buy.object().set_active(false);
     c.BuyBikeButton.emplace_back(&buy.object());
   }
-  c.SelectBike = &classic::shortcut(classic::button(bikes, "SelectBike", "Ride", centered({0, 380}, {440, 120}),
-                                                    c, "OnSelectBike", [](LSC& l) { l.OnSelectBike(); }),
-                                    ks::Key::Return)
-                      .object();
+  c.SelectBike =
+      &classic::shortcut(classic::button(bikes, "SelectBike", "Ride", centered({0, 380}, {440, 120}), c,
+                                         "OnSelectBike", [](LSC& l) { l.OnSelectBike(); }),
+                         ks::Key::Return)
+           .object();
   classic::shortcut(classic::button(bikes, "PreviousBikeButton", "<", centered({-600, 0}, {140, 140}), c,
                                     "PreviousBike", [](LSC& l) { l.PreviousBike(); }),
                     ks::Key::Left, ks::Key::A);
-  classic::shortcut(classic::button(bikes, "NextBikeButton", ">", centered({600, 0}, {140, 140}), c, "NextBike",
-                                    [](LSC& l) { l.NextBike(); }),
+  classic::shortcut(classic::button(bikes, "NextBikeButton", ">", centered({600, 0}, {140, 140}), c,
+                                    "NextBike", [](LSC& l) { l.NextBike(); }),
                     ks::Key::Right, ks::Key::D);
   classic::shortcut(classic::button(bikes, "BackButton", "Back", centered({-780, 420}, {300, 110}), c,
                                     "BacktoLevelSelection", [](LSC& l) { l.BacktoLevelSelection(); }),

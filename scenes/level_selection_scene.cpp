@@ -1,17 +1,17 @@
 #include <string>
 
 #include "engine/audio/audio_source.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
+#include "engine/store/store_key.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "scenes/bike_model.h"
-#include "scenes/rider_model.h"
 #include "scenes/classic_kit.h"
 #include "scenes/older_scenes.h"
-#include "engine/store/store_key.h"
+#include "scenes/rider_model.h"
 #include "src/gameplay/rotate.h"
 #include "src/gameplay/save_keys.h"
 #include "src/menus/level_selection.h"
@@ -112,17 +112,19 @@ ks::SceneBuild build_level_selection_scene(ks::Scene& scene) {
   classic::shortcut(classic::button(bikes, "NextBikeButton", ">", centered({700, 0}, {140, 140}), ls,
                                     "OnBusSelect", [](LS& l) { l.OnBusSelect(); }),
                     ks::Key::Right, ks::Key::D);
-  ls.NextButton = &classic::shortcut(classic::button(bikes, "NextButton", "Ride", centered({0, 380}, {420, 120}),
-                                                     ls, "OnClickBikeSelected",
-                                                     [](LS& l) { l.OnClickBikeSelected(); }),
-                                     ks::Key::Return)
-                       .object();
-  ks::Button& buy1 = classic::shortcut(classic::button(bikes, "Buy1", "Buy", centered({0, 380}, {420, 120}), ls,
-                                                       "OnBuyClickPaidOne", [](LS& l) { l.OnBuyClickPaidOne(); }),
-                                       ks::Key::Return);
-  ks::Button& buy2 = classic::shortcut(classic::button(bikes, "Buy2", "Buy", centered({0, 380}, {420, 120}), ls,
-                                                       "OnBuyClickPaidTwo", [](LS& l) { l.OnBuyClickPaidTwo(); }),
-                                       ks::Key::Return);
+  ls.NextButton =
+      &classic::shortcut(classic::button(bikes, "NextButton", "Ride", centered({0, 380}, {420, 120}), ls,
+                                         "OnClickBikeSelected", [](LS& l) { l.OnClickBikeSelected(); }),
+                         ks::Key::Return)
+           .object();
+  ks::Button& buy1 =
+      classic::shortcut(classic::button(bikes, "Buy1", "Buy", centered({0, 380}, {420, 120}), ls,
+                                        "OnBuyClickPaidOne", [](LS& l) { l.OnBuyClickPaidOne(); }),
+                        ks::Key::Return);
+  ks::Button& buy2 =
+      classic::shortcut(classic::button(bikes, "Buy2", "Buy", centered({0, 380}, {420, 120}), ls,
+                                        "OnBuyClickPaidTwo", [](LS& l) { l.OnBuyClickPaidTwo(); }),
+                        ks::Key::Return);
   ls.Buy1 = &buy1.object();
   ls.Buy2 = &buy2.object();
   ls.Lock1 = &kit::text(bikes, "Lock1", "LOCKED", centered({0, -250}, {600, 90}), 64).object();
@@ -143,15 +145,18 @@ ks::SceneBuild build_level_selection_scene(ks::Scene& scene) {
   classic::shortcut(classic::button(race, "NextBikeButton", ">", centered({700, 0}, {140, 140}), ls,
                                     "OnBikeSelect", [](LS& l) { l.OnBikeSelect(); }),
                     ks::Key::Right, ks::Key::D);
-  ls.RateUsImage = &kit::text(race, "RateUsImage", "Rate the game to ride this one",
-                              centered({0, -250}, {1100, 80}), 54).object();
-  ls.LikeUsImage = &kit::text(race, "LikeUsImage", "Like our page to ride this one",
-                              centered({0, -250}, {1100, 80}), 54).object();
+  ls.RateUsImage =
+      &kit::text(race, "RateUsImage", "Rate the game to ride this one", centered({0, -250}, {1100, 80}), 54)
+           .object();
+  ls.LikeUsImage =
+      &kit::text(race, "LikeUsImage", "Like our page to ride this one", centered({0, -250}, {1100, 80}), 54)
+           .object();
   ks::Button& rate = classic::button(race, "RateButton", "Rate us", centered({0, 380}, {420, 120}), ls,
                                      "OpenURL(store page)+BikeUnlocked", [](LS& l) {
                                        l.OpenURL(kAppPage);
                                        ks::set(l.engine().store(), keys::BikeUnlocked, 1);
-                                       for (auto* o : {&l.RateUsImage, &l.RateButton}) (*o)->set_active(false);
+                                       for (auto* o : {&l.RateUsImage, &l.RateButton})
+                                         (*o)->set_active(false);
                                        l.SelectButton->set_active(true);
                                      });
   ks::Button& like = classic::button(race, "FbButton", "Like us", centered({0, 380}, {420, 120}), ls,
@@ -163,20 +168,22 @@ ks::SceneBuild build_level_selection_scene(ks::Scene& scene) {
                                      });
   ls.RateButton = &rate.object();
   ls.FbButton = &like.object();
-  ls.SelectButton = &classic::shortcut(kit::button(race, "SelectButton", "Race", centered({0, 380}, {420, 120})),
-                                       ks::Key::Return)
-                         .object();
+  ls.SelectButton =
+      &classic::shortcut(kit::button(race, "SelectButton", "Race", centered({0, 380}, {420, 120})),
+                         ks::Key::Return)
+           .object();
   kit::on_click(*ls.SelectButton->get_component<ks::Button>(), "SceneManager.LoadScene(scene2)",
                 [&engine = scene.engine()] { engine.scenes().load("scene2"); });
-  for (ks::SceneObject* o : {ls.RateUsImage.get(), ls.LikeUsImage.get(), ls.RateButton.get(), ls.FbButton.get()})
+  for (ks::SceneObject* o :
+       {ls.RateUsImage.get(), ls.LikeUsImage.get(), ls.RateButton.get(), ls.FbButton.get()})
     o->set_active(false);
   const ks::Ref<ks::SceneObject> race_ref(&race);
-  classic::shortcut(classic::button(race, "BackButton", "Back", centered({-780, 420}, {300, 110}), ls,
-                                    "RaceBikePanel.Back",
-                                    [race_ref](LS& l) {
-                                      if (race_ref) close_race_panel(l, *race_ref);
-                                    }),
-                    ks::Key::Escape);
+  classic::shortcut(
+      classic::button(race, "BackButton", "Back", centered({-780, 420}, {300, 110}), ls, "RaceBikePanel.Back",
+                      [race_ref](LS& l) {
+                        if (race_ref) close_race_panel(l, *race_ref);
+                      }),
+      ks::Key::Escape);
   classic::button(main, "RaceButton", "Race", centered({280, 250}, {500, 130}), ls, "RaceBikePanel",
                   [race_ref](LS& l) {
                     if (race_ref) open_race_panel(l, *race_ref);

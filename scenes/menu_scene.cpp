@@ -85,8 +85,8 @@ void camera_move(ks::Button& button, AnimationController& camera, const char* la
 // ------------------------------------------------------------------------------------------ level grid
 
 // One level button: an opaque plate (so a greyed, see-through locked card never shows the 3D view),
-// background, decorations, caption, the level's number, a corner lock with its circle (where a locked card has no caption), star outlines and
-// stars.
+// background, decorations, caption, the level's number, a corner lock with its circle (where a locked card
+// has no caption), star outlines and stars.
 void level_button(ks::SceneObject& page, int level, glm::vec2 at) {
   constexpr glm::vec2 kCard{260, 250};
   kit::image(page, "Plate" + std::to_string(level), {0.07f, 0.08f, 0.11f, 1.0f}, centered(at, kCard))
@@ -191,16 +191,40 @@ std::vector<Theme> themes() {
   for (int level = 1; level <= ::levels::count(); ++level)
     if (::levels::is_coin_level(level)) coins.push_back(level);
   std::vector<Theme> list = {
-      {"SpeedLevelsPanel", "SpeedButton", "Speed", "Long, fast roads", {1, 4, 9, 18, 20, 21, 25, 28},
-       &UIAnimator::speedLevelPanel, &UIAnimator::SpeedLevelAnimator, "SpeedLevelAnimator"},
-      {"StuntLevelsPanel", "StuntButton", "Stunt", "Loops and big air", {2, 5, 16, 22, 26, 27, 31, 32},
-       &UIAnimator::stuntLevelPanel, &UIAnimator::StuntLevelAnimator, "StuntLevelAnimator"},
-      {"MachineLevelsPanel", "MachineButton", "Machines", "Harbour and factory", {10, 13, 19, 24, 29},
-       &UIAnimator::scificLevelPanel, &UIAnimator::ScificLevelAnimator, "ScificLevelAnimator"},
-      {"LavaLevelsPanel", "LavaButton", "Lava", "Fire below", {15, 23, 30}, &UIAnimator::LavaLevelPanel,
-       &UIAnimator::LavaLevelAnimator, "LavaLevelAnimator"},
-      {"BonusLevelsPanel", "BonusButton", "Coins", "Coin hunts", std::move(coins), &UIAnimator::BonusLevelPanel,
-       &UIAnimator::BonusAnimator, "BonusAnimator"},
+      {"SpeedLevelsPanel",
+       "SpeedButton",
+       "Speed",
+       "Long, fast roads",
+       {1, 4, 9, 18, 20, 21, 25, 28},
+       &UIAnimator::speedLevelPanel,
+       &UIAnimator::SpeedLevelAnimator,
+       "SpeedLevelAnimator"},
+      {"StuntLevelsPanel",
+       "StuntButton",
+       "Stunt",
+       "Loops and big air",
+       {2, 5, 16, 22, 26, 27, 31, 32},
+       &UIAnimator::stuntLevelPanel,
+       &UIAnimator::StuntLevelAnimator,
+       "StuntLevelAnimator"},
+      {"MachineLevelsPanel",
+       "MachineButton",
+       "Machines",
+       "Harbour and factory",
+       {10, 13, 19, 24, 29},
+       &UIAnimator::scificLevelPanel,
+       &UIAnimator::ScificLevelAnimator,
+       "ScificLevelAnimator"},
+      {"LavaLevelsPanel",
+       "LavaButton",
+       "Lava",
+       "Fire below",
+       {15, 23, 30},
+       &UIAnimator::LavaLevelPanel,
+       &UIAnimator::LavaLevelAnimator,
+       "LavaLevelAnimator"},
+      {"BonusLevelsPanel", "BonusButton", "Coins", "Coin hunts", std::move(coins),
+       &UIAnimator::BonusLevelPanel, &UIAnimator::BonusAnimator, "BonusAnimator"},
   };
   // A level the files do not have (a shorter build) is left out.
   for (Theme& t : list) std::erase_if(t.levels, [](int level) { return level > ::levels::count(); });
@@ -215,7 +239,8 @@ void animator_click(ks::Button& button, UIAnimator& animator, const char* handle
 
 // The theme chooser, opened from the level grid, and one panel of level cards for each theme; the panel
 // animator moves them (its game-time waits: a second before a panel slides in, two before one goes off).
-void build_level_themes(UIManager& ui, UIAnimator& animator, ks::SceneObject& canvas, ks::SceneObject& levels) {
+void build_level_themes(UIManager& ui, UIAnimator& animator, ks::SceneObject& canvas,
+                        ks::SceneObject& levels) {
   ks::SceneObject& modes = kit::panel(canvas, "ModePanel", kit::kDialog);
   kit::text(modes, "Title", "Ride by theme", centered({0, -270}, {1100, 110}), 72);
   animator.modePanel = modes;
@@ -238,7 +263,8 @@ void build_level_themes(UIManager& ui, UIAnimator& animator, ks::SceneObject& ca
     ks::SceneObject& label = *choose.object().find_child("Label");
     label.get_component<ks::UiRect>()->set({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -22}, {0, -44});
     label.get_component<ks::Text>()->font_size = 58;
-    kit::text(choose.object(), "Line", theme.line, centered({0, 42}, {380, 50}), 34).color = {1.0f, 0.78f, 0.5f, 1.0f};
+    kit::text(choose.object(), "Line", theme.line, centered({0, 42}, {380, 50}), 34).color = {1.0f, 0.78f,
+                                                                                              0.5f, 1.0f};
 
     ks::SceneObject& panel = kit::panel(canvas, theme.panel, kit::kVeil);
     kit::image(panel, "Shade", {0.02f, 0.03f, 0.07f, 0.55f}, kit::stretch()).raycast_target = false;
@@ -518,7 +544,6 @@ ks::SceneObject& loading_cover(ks::SceneObject& canvas) {
   return cover;
 }
 
-
 // ------------------------------------------------------------------------------------------- screens
 
 struct RewardPanel {
@@ -650,7 +675,8 @@ QuitAndCoins quit_and_coins_panels(UIManager& ui, ks::SceneObject& canvas) {
   ks::SceneObject& out_of_coins = kit::panel(canvas, "OutOfCoinsPanel", kit::kDialog);
   kit::text(out_of_coins, "Message", "Not enough coins", centered({0, -80}, {1000, 120}), 80);
   ks::Button& ok = kit::button(out_of_coins, "OkButton", "OK", centered({-250, 140}, {380, 120}));
-  ks::Button& earn = kit::button(out_of_coins, "FreeCoinsButton", "Free coins", centered({250, 140}, {380, 120}));
+  ks::Button& earn =
+      kit::button(out_of_coins, "FreeCoinsButton", "Free coins", centered({250, 140}, {380, 120}));
   earn.object().get_component<ks::Image>()->color = {0.16f, 0.22f, 0.34f, 0.95f};
   ui.outOfCurrency = out_of_coins;
   return {quit_panel, yes, no, out_of_coins, ok, earn};
@@ -669,7 +695,8 @@ struct MenuScreens {
 // The moves between the screens: each button hides one panel, shows the next, turns the turntable on or
 // off and moves the camera.
 void wire_screen_moves(UIManager& ui, AnimationController& camera_moves, const MenuScreens& s) {
-  kit::on_click(s.reward.claim, "UIManager.ClaimReward", kit::bind(ui, [](UIManager& u) { u.ClaimReward(); }));
+  kit::on_click(s.reward.claim, "UIManager.ClaimReward",
+                kit::bind(ui, [](UIManager& u) { u.ClaimReward(); }));
   switch_panels(ui, s.reward.claim, s.reward.panel, s.main.panel);
 
   switch_panels(ui, s.main.play, s.main.panel, s.levels.panel);
@@ -718,7 +745,8 @@ void hand_panels_to_animator(UIAnimator& animator, const UIManager& ui, ks::Scen
   animator.garagePanel = s.garage.panel;
   animator.levelPanel = s.levels.panel;
   animator.currencyPurchasePanel = Obj(canvas.find_child("FreeCoinsPanel"));
-  for (const char* overlay : {"LevelLoadingPanel", "GameLoadingPanel", "QuitPanel", "OutOfCoinsPanel", "LoadingCover"})
+  for (const char* overlay :
+       {"LevelLoadingPanel", "GameLoadingPanel", "QuitPanel", "OutOfCoinsPanel", "LoadingCover"})
     if (ks::SceneObject* o = canvas.find_child(overlay)) o->set_as_last_sibling();
 }
 

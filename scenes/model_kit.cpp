@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <string>
 
 #include "engine/core/scene_object.h"
 #include "engine/render/material.h"
@@ -143,8 +144,8 @@ void lens(Geometry& g, vec3 c, float r, float thick, float tilt) {
 
 // A ring round the Z axis: `major` from the axis to the middle of its section, an elliptic section
 // `radial` by `axial` (half sizes), from angle a0 to a1 (degrees from +X toward +Y). Tyres, rims, fenders.
-std::shared_ptr<ks::Mesh> ring(float major, float radial, float axial, float a0, float a1,
-                               int segments, int sides) {
+std::shared_ptr<ks::Mesh> ring(float major, float radial, float axial, float a0, float a1, int segments,
+                               int sides) {
   segments = cut(segments, 6);
   sides = cut(sides, 4);
   auto m = std::make_shared<ks::Mesh>();

@@ -4,14 +4,15 @@
 // scenes/rider_model.cpp only.
 #include <cstdint>
 #include <functional>
-#include <glm/mat4x4.hpp>
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
 #include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 namespace ks {
 class Material;

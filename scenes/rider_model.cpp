@@ -128,12 +128,10 @@ Pose build_suit(Parts& p, const Seat& s, const std::shared_ptr<ks::Material>& su
   p.use(suit);
   // Torso: hips, a belly and a broad chest, each turned along the spine.
   const glm::mat4 along = y_onto(spine);
-  p().add(*sphere(0.5f, 24, 16),
-          translate(hips + spine * 0.04f) * along * scale({0.26f, 0.2f, 0.32f}));
+  p().add(*sphere(0.5f, 24, 16), translate(hips + spine * 0.04f) * along * scale({0.26f, 0.2f, 0.32f}));
   p().add(*capsule(0.5f, 1.0f, 24),
           translate(hips + spine * (kSpine * 0.45f)) * along * scale({0.26f, kSpine * 0.75f, 0.34f}));
-  p().add(*sphere(0.5f, 24, 16),
-          translate(chest - spine * 0.06f) * along * scale({0.28f, 0.22f, 0.42f}));
+  p().add(*sphere(0.5f, 24, 16), translate(chest - spine * 0.06f) * along * scale({0.28f, 0.22f, 0.42f}));
   rod(p(), chest, neck, 0.05f);
 
   for (float side : {-1.0f, 1.0f}) {
@@ -208,7 +206,8 @@ void pose_rider(ks::SceneObject& rider, int bike_index) {
   if (!renderer || !helmet || renderer->shared_materials().size() < 2) return;
   const auto materials = renderer->shared_materials();
   Pose pose{};
-  build_parts(*suit, [&](Parts& p) { pose = build_suit(p, bike_seat(bike_index), materials[0], materials[1]); });
+  build_parts(*suit,
+              [&](Parts& p) { pose = build_suit(p, bike_seat(bike_index), materials[0], materials[1]); });
   helmet->transform().local_position = pose.head;
   // The head stays near level whatever the torso does: riders look where they are going.
   const float tilt = -0.35f * glm::degrees(std::atan2(pose.spine.x, pose.spine.y));

@@ -2,8 +2,9 @@
 // The rider of the game's bikes, built from primitives: sits on any bike of scenes/bike_model.h with hands
 // on the bars and feet on the pegs, in one of six outfits. Renderers only, in the bike model's frame; its
 // materials are named as that header says ("DriverBody (Instance)", "Helmet (Instance)", "Gear", "Visor").
-#include <glm/vec4.hpp>
 #include <string>
+
+#include <glm/vec4.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"

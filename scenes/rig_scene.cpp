@@ -11,7 +11,6 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/sound_bank.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/input/touch_controls.h"
 #include "engine/physics/box_collider.h"
@@ -27,6 +26,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/runtime/runtime.h"
 #include "engine/store/store_key.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"

@@ -6,9 +6,9 @@
 #include "engine/app/app.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/sound_bank.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/ui_rect.h"
@@ -96,8 +96,8 @@ ks::SceneObject& build_rate_panel(UIManager& ui, ks::SceneObject& canvas, ks::Sc
   const std::array<const char*, 5> labels{"OnClickOne", "OnClickTwo", "OnClickThree", "OnClickFour",
                                           "OnClickFive"};
   for (std::size_t k = 0; k < names.size(); ++k) {
-    ks::Button& star =
-        kit::button(panel, names[k], "", centered({-300.0f + 150.0f * static_cast<float>(k), -20.0f}, {130, 130}));
+    ks::Button& star = kit::button(panel, names[k], "",
+                                   centered({-300.0f + 150.0f * static_cast<float>(k), -20.0f}, {130, 130}));
     auto* image = star.object().get_component<ks::Image>();
     image->color = kStarGold;
     image->sprite = rate.NormalSprite;
@@ -114,7 +114,8 @@ ks::SceneObject& build_rate_panel(UIManager& ui, ks::SceneObject& canvas, ks::Sc
   rate.Rate = store;
   rate.Feedback = mail;
   kit::on_click(store, "RatePanel.onClickRate", kit::bind(rate, [](RatePanel& r) { r.onClickRate(); }));
-  kit::on_click(mail, "RatePanel.onClickFeedback", kit::bind(rate, [](RatePanel& r) { r.onClickFeedback(); }));
+  kit::on_click(mail, "RatePanel.onClickFeedback",
+                kit::bind(rate, [](RatePanel& r) { r.onClickFeedback(); }));
   kit::on_click(later, "RatePanel.onClickLater", kit::bind(rate, [](RatePanel& r) { r.onClickLater(); }));
   for (ks::Button* b : {&store, &mail, &later}) panel_in(ui, *b, settings);
   return panel;
@@ -123,7 +124,8 @@ ks::SceneObject& build_rate_panel(UIManager& ui, ks::SceneObject& canvas, ks::Sc
 ks::SceneObject& build_credits_panel(ks::SceneObject& canvas) {
   ks::SceneObject& panel = kit::panel(canvas, "CreditsPanel", kit::kDialog);
   kit::text(panel, "Title", "About Kickstand", centered({0, -250}, {1100, 110}), 72);
-  kit::text(panel, "Version", "Version " + std::string(ks::App::version()), centered({0, -150}, {1100, 60}), 40)
+  kit::text(panel, "Version", "Version " + std::string(ks::App::version()), centered({0, -150}, {1100, 60}),
+            40)
       .color = {1.0f, 0.78f, 0.5f, 1.0f};
   kit::text(panel, "Credits",
             "Physics by Bullet, the saved game in SQLite, window and input through SDL2, sound through "
@@ -151,7 +153,8 @@ void build_privacy_panels(ks::Engine& engine, UIManager& ui, UIAnimator& animato
   ks::Button& policy = secondary(privacy, "PolicyButton", "Privacy policy", centered({-260, 60}, {460, 100}));
   kit::on_click(policy, std::string("UIManager.OpenURL(") + links::kPrivacyPolicy + ")",
                 kit::bind(ui, [](UIManager& u) { u.OpenURL(links::kPrivacyPolicy); }));
-  ks::Button& withdraw = secondary(privacy, "WithdrawButton", "Withdraw consent", centered({260, 60}, {460, 100}));
+  ks::Button& withdraw =
+      secondary(privacy, "WithdrawButton", "Withdraw consent", centered({260, 60}, {460, 100}));
   // Only an acceptance can be taken back.
   withdraw.interactable = ks::get(engine.store(), keys::Privacy) == 1;
   ks::Button& back = kit::button(privacy, "BackButton", "Back", centered({0, 240}, {340, 100}));
@@ -183,7 +186,8 @@ void build_energy_row(ks::SceneObject& upper_bar) {
   auto& energy = row.add_component<EconomySystem>();
   for (int i = 0; i < EconomySystem::kIcons; ++i) {
     const glm::vec2 at{-275.0f + 50.0f * static_cast<float>(i), 0.0f};
-    kit::image(row, "EnergySlot" + std::to_string(i + 1), kEnergyDim, centered(at, {44, 52})).sprite = "Energy";
+    kit::image(row, "EnergySlot" + std::to_string(i + 1), kEnergyDim, centered(at, {44, 52})).sprite =
+        "Energy";
     ks::Image& lit = kit::image(row, "Energy" + std::to_string(i + 1), kEnergyLit, centered(at, {44, 52}));
     lit.sprite = "Energy";
     lit.object().set_active(false);  // lit by the energy check
@@ -193,8 +197,8 @@ void build_energy_row(ks::SceneObject& upper_bar) {
 
 }  // namespace
 
-void build(ks::Scene& scene, UIManager& ui, UIAnimator& animator, ks::SceneObject& canvas, ks::SceneObject& main,
-           ks::SceneObject& upper_bar, ks::Button& open_button) {
+void build(ks::Scene& scene, UIManager& ui, UIAnimator& animator, ks::SceneObject& canvas,
+           ks::SceneObject& main, ks::SceneObject& upper_bar, ks::Button& open_button) {
   ks::Engine& engine = scene.engine();
 
   // --- the settings panel ---
@@ -214,7 +218,8 @@ void build(ks::Scene& scene, UIManager& ui, UIAnimator& animator, ks::SceneObjec
   ks::Button& rate_button = kit::button(settings, "RateButton", "Rate us", centered({-490, 240}, kRowButton));
   rate_button.object().add_component<Rate>();
   ks::Button& share_button = secondary(settings, "ShareButton", "Share", centered({-245, 240}, kRowButton));
-  ks::Button& privacy_button = secondary(settings, "PrivacyButton", "Privacy", centered({0, 240}, kRowButton));
+  ks::Button& privacy_button =
+      secondary(settings, "PrivacyButton", "Privacy", centered({0, 240}, kRowButton));
   ks::Button& about = secondary(settings, "AboutButton", "About", centered({245, 240}, kRowButton));
   ks::Button& back = kit::button(settings, "BackButton", "Back", centered({490, 240}, kRowButton));
   ks::Text& shared = kit::text(settings, "ShareMessage", "", centered({0, 322}, {1100, 60}), 42);
@@ -235,11 +240,13 @@ void build(ks::Scene& scene, UIManager& ui, UIAnimator& animator, ks::SceneObjec
   share.shareMessage = shared;
   share.messageFader = fader;
   share.messageGroup = shared_group;
-  kit::on_click(share_button, "ShareScript.shareText", kit::bind(share, [](ShareScript& s) { s.shareText(); }));
+  kit::on_click(share_button, "ShareScript.shareText",
+                kit::bind(share, [](ShareScript& s) { s.shareText(); }));
 
   auto& sound = sound_button.object().add_component<Sound>();
   sound.soundButton = sound_button;
-  kit::on_click(sound_button, "Sound.SoundOnOffSprite", kit::bind(sound, [](Sound& s) { s.SoundOnOffSprite(); }));
+  kit::on_click(sound_button, "Sound.SoundOnOffSprite",
+                kit::bind(sound, [](Sound& s) { s.SoundOnOffSprite(); }));
 
   auto& quality_settings = scene.create_object("Settings").add_component<Settings>();
   quality_settings.qualitydropDown = quality;

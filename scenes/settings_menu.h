@@ -17,7 +17,7 @@ namespace menu_settings {
 /// `main`), the Sound, Settings and SoundManager components, and the energy row on `upper_bar`; sets the
 /// panels of `animator` it builds and moves them with it. Call it after every other menu panel exists:
 /// the click sound goes on every button under the canvas.
-void build(ks::Scene& scene, UIManager& ui, UIAnimator& animator, ks::SceneObject& canvas, ks::SceneObject& main,
-           ks::SceneObject& upper_bar, ks::Button& open_button);
+void build(ks::Scene& scene, UIManager& ui, UIAnimator& animator, ks::SceneObject& canvas,
+           ks::SceneObject& main, ks::SceneObject& upper_bar, ks::Button& open_button);
 
 }  // namespace menu_settings

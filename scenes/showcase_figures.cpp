@@ -2,11 +2,11 @@
 
 #include <array>
 #include <cmath>
-
-#include <glm/gtc/constants.hpp>
 #include <memory>
 #include <string>
 #include <utility>
+
+#include <glm/gtc/constants.hpp>
 
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"

@@ -1,16 +1,16 @@
 #include <string>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/path_animator.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/text.h"
 #include "scenes/bike_model.h"
-#include "scenes/rider_model.h"
 #include "scenes/classic_kit.h"
 #include "scenes/older_scenes.h"
+#include "scenes/rider_model.h"
 #include "scenes/showcase_figures.h"
 #include "src/gameplay/camera_rotate.h"
 #include "src/gameplay/look_camera.h"

@@ -1,8 +1,8 @@
 #include "scenes/sound_events.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/game_manager2.h"
 #include "vehicle/bike_controller.h"
 

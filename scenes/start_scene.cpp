@@ -4,13 +4,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/net/json_record.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/panel_tween.h"
 #include "scenes/ads_parts.h"
 #include "scenes/bike_model.h"
@@ -24,9 +24,9 @@
 #include "src/ads/performance_manager.h"
 #include "src/analytics/firebase_analytics_starter.h"
 #include "src/analytics/game_analytics_starter.h"
-#include "src/remote/remote_setup.h"
-#include "src/remote/remote_settings.h"
 #include "src/menus/donot_destroy.h"
+#include "src/remote/remote_settings.h"
+#include "src/remote/remote_setup.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ void build_remote_setup(RemoteSetup& remote, bool stored_texts) {
 }
 
 ks::SceneBuild build_start_scene(ks::Scene& scene) {
-  const RemoteSettings* remote = ks::Engine::current() ? ks::Engine::current()->service<RemoteSettings>() : nullptr;
+  const RemoteSettings* remote =
+      ks::Engine::current() ? ks::Engine::current()->service<RemoteSettings>() : nullptr;
   RemoteSetup& loader = scene.create_object("RemoteSetup").add_component<RemoteSetup>();
   build_remote_setup(loader, !remote || remote->stored_texts);
 
@@ -115,12 +116,18 @@ ks::SceneBuild build_start_scene(ks::Scene& scene) {
   // overwrite them later.
   for (const StringsRetirvialData& entry : loader.stringsRetirvialData) {
     switch (entry.remoteData) {
-      case RemoteData::AdsDataManager: (void)ks::json::overwrite(*ads.get_component<AdsDataManager>(), entry.data); break;
-      case RemoteData::GameTunner: (void)ks::json::overwrite(*ads.get_component<GameTunner>(), entry.data); break;
+      case RemoteData::AdsDataManager:
+        (void)ks::json::overwrite(*ads.get_component<AdsDataManager>(), entry.data);
+        break;
+      case RemoteData::GameTunner:
+        (void)ks::json::overwrite(*ads.get_component<GameTunner>(), entry.data);
+        break;
       case RemoteData::Max_Ads_Controller:
         (void)ks::json::overwrite(*ads.get_component<Max_Ads_Controller>(), entry.data);
         break;
-      case RemoteData::OfflineAdsData: (void)ks::json::overwrite(dealer, entry.data); break;
+      case RemoteData::OfflineAdsData:
+        (void)ks::json::overwrite(dealer, entry.data);
+        break;
     }
   }
   scene.create_object("FirebaseAnalytics").add_component<Firebase_AnalyticsStarter>();

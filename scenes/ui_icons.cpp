@@ -4,13 +4,14 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
-#include <map>
-#include <string>
-#include <vector>
 
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
@@ -238,8 +239,8 @@ void stopwatch(Canvas& c) {
 
 // A lightning bolt (energy), white so the image's colour paints it.
 void energy_bolt(Canvas& c) {
-  const std::vector<vec2> bolt{{0.22f, 0.98f}, {-0.55f, -0.08f}, {-0.05f, -0.08f},
-                               {-0.28f, -0.98f}, {0.58f, 0.14f}, {0.06f, 0.14f}};
+  const std::vector<vec2> bolt{{0.22f, 0.98f},   {-0.55f, -0.08f}, {-0.05f, -0.08f},
+                               {-0.28f, -0.98f}, {0.58f, 0.14f},   {0.06f, 0.14f}};
   c.paint([bolt](vec2 p) { return polygon(p, bolt); }, grey(0.78f));
   c.paint([bolt](vec2 p) { return polygon(p, bolt) + 0.07f; }, grey(1.0f));
 }
@@ -267,7 +268,8 @@ void sound_off(Canvas& c) {
   c.paint(speaker, grey(1.0f));
   c.paint(
       [](vec2 p) {
-        return std::min(segment(p, {0.3f, 0.3f}, {0.9f, -0.3f}, 0.08f), segment(p, {0.3f, -0.3f}, {0.9f, 0.3f}, 0.08f));
+        return std::min(segment(p, {0.3f, 0.3f}, {0.9f, -0.3f}, 0.08f),
+                        segment(p, {0.3f, -0.3f}, {0.9f, 0.3f}, 0.08f));
       },
       {1.0f, 0.35f, 0.3f, 1.0f});
 }

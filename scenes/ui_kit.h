@@ -2,13 +2,14 @@
 // The building blocks scene builders lay their screens out with: a canvas, panels with their tween
 // animator, texts, images and buttons, placed in canvas units of a 1920x1080 screen (y runs down).
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <glm/gtc/type_precision.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "engine/core/handle.h"
 #include "engine/ui/button.h"

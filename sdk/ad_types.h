@@ -28,14 +28,29 @@ enum class AppState : std::uint8_t { Background = 0, Foreground = 1 };
 enum class ScreenOrientation : std::uint8_t { Landscape, Portrait };
 
 /// The first network's banner positions (the ad's edge sits on the screen's edge, centred across).
-enum class BannerPosition : std::uint8_t { Top = 0, Bottom = 1, TopLeft = 2, TopRight = 3, BottomLeft = 4,
-                                           BottomRight = 5, Center = 6 };
+enum class BannerPosition : std::uint8_t {
+  Top = 0,
+  Bottom = 1,
+  TopLeft = 2,
+  TopRight = 3,
+  BottomLeft = 4,
+  BottomRight = 5,
+  Center = 6
+};
 [[nodiscard]] std::string_view to_string(BannerPosition position);
 
 /// The second network's nine screen anchors, for its banners and its medium rectangle.
-enum class BannerAnchor : std::uint8_t { TopLeft = 0, TopCenter = 1, TopRight = 2, Centered = 3,
-                                         CenterLeft = 4, CenterRight = 5, BottomLeft = 6, BottomCenter = 7,
-                                         BottomRight = 8 };
+enum class BannerAnchor : std::uint8_t {
+  TopLeft = 0,
+  TopCenter = 1,
+  TopRight = 2,
+  Centered = 3,
+  CenterLeft = 4,
+  CenterRight = 5,
+  BottomLeft = 6,
+  BottomCenter = 7,
+  BottomRight = 8
+};
 [[nodiscard]] std::string_view to_string(BannerAnchor anchor);
 
 /// A banner size in density-independent units (dp: 1 dp is one pixel at 160 dpi; pixels = dp * dpi / 160).
@@ -100,9 +115,9 @@ struct RequestConfiguration {
 
 /// Who served a loaded ad, for the game's "loaded with response" log lines. Never holds a unit identifier.
 struct ResponseInfo {
-  std::string response_id{};     // unique per served ad: "kerb-resp-000017"
-  std::string adapter{};         // the adapter that served it: "KerbsideTestAdapter"
-  double latency_ms = 0.0;     // how long the load took
+  std::string response_id{};  // unique per served ad: "kerb-resp-000017"
+  std::string adapter{};      // the adapter that served it: "KerbsideTestAdapter"
+  double latency_ms = 0.0;    // how long the load took
   bool test_ad = true;
   /// { ResponseId: kerb-resp-000017, Adapter: KerbsideTestAdapter, Latency: 640 ms, TestAd: true }
   [[nodiscard]] std::string to_string() const;

@@ -21,7 +21,7 @@ namespace ks {
 class Engine;
 class SceneObject;
 class Texture;
-}
+}  // namespace ks
 
 namespace ks::detail {
 
@@ -92,9 +92,9 @@ struct MedBanner {
 /// A banner of either network as drawn this frame.
 struct DrawnBanner {
   AdNetworkId network = AdNetworkId::Kerbside;
-  const void* who = nullptr;  // identity, so labels are rebuilt only when the banner in a slot changes
+  const void* who = nullptr;         // identity, so labels are rebuilt only when the banner in a slot changes
   float x = 0, y = 0, w = 0, h = 0;  // the ad, in pixels
-  float bx = 0, bw = 0;               // its background strip (the second network's colour), in pixels
+  float bx = 0, bw = 0;              // its background strip (the second network's colour), in pixels
   AdColor background;
   BannerSize size;
   bool mrec = false;
@@ -150,7 +150,8 @@ struct AdsCore {
   AppState app_state = AppState::Foreground;
   std::vector<std::weak_ptr<BannerView>> first_banners;
   std::vector<std::weak_ptr<FullScreenAd>> first_ads;
-  void show_first(const std::shared_ptr<FullScreenAd>& ad, Owner owner, std::function<void(const AdReward&)> cb);
+  void show_first(const std::shared_ptr<FullScreenAd>& ad, Owner owner,
+                  std::function<void(const AdReward&)> cb);
 
   // --- second network ---
   std::string sdk_key;
@@ -235,7 +236,7 @@ class AdsOverlay {
   Ref<SceneObject> banners_;
   std::vector<Slot> slots_;
   std::shared_ptr<Texture> creative_;
-  int shown_close_ = -2;   // the last whole seconds written into the countdown texts
+  int shown_close_ = -2;  // the last whole seconds written into the countdown texts
   int shown_reward_ = -2;
 };
 

@@ -1,12 +1,12 @@
 // What a player sees of the ad SDKs: full-screen ads, banners and the consent, privacy-options and
 // inspector forms, drawn as UI on the SDK's own scene object above every canvas of the game.
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
 
-#include "engine/runtime/runtime.h"
+#include <fmt/format.h>
+
 #include "engine/render/texture.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -64,12 +64,9 @@ Button& button(SceneObject& parent, std::string name, std::string caption, glm::
 
 // Made-up advertisers of the test creatives, picked by the ad's serial number.
 constexpr std::string_view kAdvertisers[][2] = {
-    {"Torque Tyres", "Grip that holds on every ramp"},
-    {"Chainline Lube", "A quieter chain in one spray"},
-    {"Visor Vault", "Helmets for every head"},
-    {"Sprocket Racing", "The league for weekend riders"},
-    {"Apex Energy", "Fuel for the long climb"},
-    {"Kick Mart", "Spares delivered by tomorrow"},
+    {"Torque Tyres", "Grip that holds on every ramp"}, {"Chainline Lube", "A quieter chain in one spray"},
+    {"Visor Vault", "Helmets for every head"},         {"Sprocket Racing", "The league for weekend riders"},
+    {"Apex Energy", "Fuel for the long climb"},        {"Kick Mart", "Spares delivered by tomorrow"},
 };
 
 glm::u8vec4 hsv(float h, float s, float v) {
@@ -77,12 +74,18 @@ glm::u8vec4 hsv(float h, float s, float v) {
   const float hp = std::fmod(h, 1.0f) * 6.0f;
   const float x = c * (1.0f - std::fabs(std::fmod(hp, 2.0f) - 1.0f));
   float r = 0, g = 0, b = 0;
-  if (hp < 1) r = c, g = x;
-  else if (hp < 2) r = x, g = c;
-  else if (hp < 3) g = c, b = x;
-  else if (hp < 4) g = x, b = c;
-  else if (hp < 5) r = x, b = c;
-  else r = c, b = x;
+  if (hp < 1)
+    r = c, g = x;
+  else if (hp < 2)
+    r = x, g = c;
+  else if (hp < 3)
+    g = c, b = x;
+  else if (hp < 4)
+    g = x, b = c;
+  else if (hp < 5)
+    r = x, b = c;
+  else
+    r = c, b = x;
   const float m = v - c;
   return {static_cast<std::uint8_t>((r + m) * 255.0f), static_cast<std::uint8_t>((g + m) * 255.0f),
           static_cast<std::uint8_t>((b + m) * 255.0f), 255};
@@ -120,7 +123,8 @@ void paint_creative(Bitmap& px, std::uint64_t serial) {
 }
 
 glm::vec4 ad_colour(AdNetworkId network) {
-  return network == AdNetworkId::Kerbside ? glm::vec4(0.16f, 0.42f, 0.85f, 1.0f) : glm::vec4(0.55f, 0.2f, 0.72f, 1.0f);
+  return network == AdNetworkId::Kerbside ? glm::vec4(0.16f, 0.42f, 0.85f, 1.0f)
+                                          : glm::vec4(0.55f, 0.2f, 0.72f, 1.0f);
 }
 
 std::string_view network_name(AdNetworkId network) {
@@ -129,12 +133,18 @@ std::string_view network_name(AdNetworkId network) {
 
 std::string_view format_name(AdFormat format) {
   switch (format) {
-    case AdFormat::Banner: return "Banner";
-    case AdFormat::Interstitial: return "Interstitial";
-    case AdFormat::Rewarded: return "Rewarded";
-    case AdFormat::RewardedInterstitial: return "Rewarded interstitial";
-    case AdFormat::AppOpen: return "App open";
-    case AdFormat::MRec: return "Medium rectangle";
+    case AdFormat::Banner:
+      return "Banner";
+    case AdFormat::Interstitial:
+      return "Interstitial";
+    case AdFormat::Rewarded:
+      return "Rewarded";
+    case AdFormat::RewardedInterstitial:
+      return "Rewarded interstitial";
+    case AdFormat::AppOpen:
+      return "App open";
+    case AdFormat::MRec:
+      return "Medium rectangle";
   }
   return "Ad";
 }
@@ -272,13 +282,17 @@ void AdsOverlay::update_full_screen(const Showing& s) {
   if (SceneObject* c = close_.get(); c && c->active_self() != can_close) c->set_active(can_close);
   // Texts change once a second at most; short texts fit the string's own buffer (no allocation).
   const int close_s = can_close ? -1 : static_cast<int>(std::ceil(s.close_after - s.watched));
-  const int reward_s = !s.rewarded ? -3 : s.reward_paid ? -1 : static_cast<int>(std::ceil(s.duration - s.watched));
+  const int reward_s = !s.rewarded     ? -3
+                       : s.reward_paid ? -1
+                                       : static_cast<int>(std::ceil(s.duration - s.watched));
   if (close_s != shown_close_ || reward_s != shown_reward_) {
     shown_close_ = close_s;
     shown_reward_ = reward_s;
     if (Text* t = text_at(*fs, "Countdown")) {
-      if (s.rewarded) t->set_text(s.reward_paid ? "Reward earned" : fmt::format("Reward in {} s", reward_s));
-      else t->set_text(can_close ? "" : fmt::format("Close in {}", close_s));
+      if (s.rewarded)
+        t->set_text(s.reward_paid ? "Reward earned" : fmt::format("Reward in {} s", reward_s));
+      else
+        t->set_text(can_close ? "" : fmt::format("Close in {}", close_s));
     }
   }
   if (s.rewarded)
@@ -310,11 +324,14 @@ void AdsOverlay::show_form(FormKind kind) {
       body = fmt::format(
           "Your current choice: {}.\n\nConsent allows personalised ads; Do not consent keeps to "
           "non-personalised ads. Your choice is kept on this device.\n\n(Kerbside Consent, test mode)",
-          core_.stored_answer() == 1 ? "Consent" : core_.stored_answer() == 2 ? "Do not consent" : "none yet");
+          core_.stored_answer() == 1   ? "Consent"
+          : core_.stored_answer() == 2 ? "Do not consent"
+                                       : "none yet");
       break;
     case FormKind::Inspector: {
       title = "Ad inspector";
-      body = fmt::format("Kerbside Ads: {}\n", core_.first_init == AdsCore::InitState::Done ? "started" : "not started");
+      body = fmt::format("Kerbside Ads: {}\n",
+                         core_.first_init == AdsCore::InitState::Done ? "started" : "not started");
       for (const auto& [name, st] : core_.first_status.adapters)
         body += fmt::format("    {}: {}\n", name, to_string(st.state));
       body += fmt::format("Paddock: {}\n", core_.second_ready ? "started" : "not started");
@@ -324,7 +341,8 @@ void AdsOverlay::show_form(FormKind kind) {
       body += fmt::format("Consent: {}\nProfile: {}", to_string(core_.consent_status), core_.profile.name);
       break;
     }
-    case FormKind::None: return;
+    case FormKind::None:
+      return;
   }
   if (Text* t = text_at(*card, "Title")) {
     t->set_text(std::move(title));
@@ -415,7 +433,8 @@ void AdsOverlay::draw_banners(const std::vector<DrawnBanner>& banners) {
       if (Text* t = text_at(*ad, "Label")) {
         const BannerSize z = d.size;
         t->set_text(z.adaptive ? fmt::format("Test Ad | {} | adaptive", network_name(d.network))
-                               : fmt::format("Test Ad | {} | {}x{}", network_name(d.network), z.width_dp, z.height_dp));
+                               : fmt::format("Test Ad | {} | {}x{}", network_name(d.network), z.width_dp,
+                                             z.height_dp));
         t->font_size = std::max(10.0f, std::min(d.h * 0.36f, d.w * 0.055f));
       }
     }

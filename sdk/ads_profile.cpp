@@ -1,12 +1,11 @@
 #include "sdk/ads_profile.h"
 
-#include <fmt/format.h>
-
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "sdk/first_network.h"
@@ -17,8 +16,9 @@ namespace {
 
 using nlohmann::json;
 
-constexpr AdFormat kFormats[] = {AdFormat::Banner,       AdFormat::Interstitial, AdFormat::Rewarded,
-                                 AdFormat::RewardedInterstitial, AdFormat::AppOpen, AdFormat::MRec};
+constexpr AdFormat kFormats[] = {AdFormat::Banner,   AdFormat::Interstitial,
+                                 AdFormat::Rewarded, AdFormat::RewardedInterstitial,
+                                 AdFormat::AppOpen,  AdFormat::MRec};
 
 AdNetworkBehaviour network_defaults(bool first) {
   AdNetworkBehaviour n;
@@ -43,7 +43,8 @@ AdNetworkBehaviour network_defaults(bool first) {
 // Reads members of one object, refusing those it does not know, so a misspelt member is reported.
 class Reader {
  public:
-  Reader(const json& j, std::string where, std::string* error) : j_(j), where_(std::move(where)), error_(error) {}
+  Reader(const json& j, std::string where, std::string* error)
+      : j_(j), where_(std::move(where)), error_(error) {}
 
   bool object(std::initializer_list<std::string_view> known) {
     if (!j_.is_object()) return fail(fmt::format("{} must be an object", where_));
@@ -57,7 +58,8 @@ class Reader {
   bool number(const char* key, double& out, double lo, double hi) {
     auto it = j_.find(key);
     if (it == j_.end()) return true;
-    if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < lo || it->get<double>() > hi)
+    if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < lo ||
+        it->get<double>() > hi)
       return fail(fmt::format("{}.{} must be a number from {} to {}", where_, key, lo, hi));
     out = it->get<double>();
     return true;
@@ -109,14 +111,15 @@ bool read_codes(Reader& r, const json* list, bool first, const char* key, std::v
   out.clear();
   for (const json& item : *list) {
     if (!item.is_string() || !valid_code(first, item.get<std::string>()))
-      return r.fail(fmt::format("{}.{}: {} is not \"ok\", \"null\" or an error name of this network", r.where(), key,
-                                item.dump()));
+      return r.fail(fmt::format("{}.{}: {} is not \"ok\", \"null\" or an error name of this network",
+                                r.where(), key, item.dump()));
     out.push_back(item.get<std::string>());
   }
   return true;
 }
 
-bool read_format(const json& j, const std::string& where, bool first, AdFormatBehaviour& b, std::string* error) {
+bool read_format(const json& j, const std::string& where, bool first, AdFormatBehaviour& b,
+                 std::string* error) {
   Reader r(j, where, error);
   if (!r.object({"fill", "latency", "failures", "display_failures", "expiry", "close_after", "duration",
                  "revenue_micros"}))
@@ -136,14 +139,16 @@ bool read_format(const json& j, const std::string& where, bool first, AdFormatBe
       return r.fail(where + ".latency must be 0 to 600 seconds, min before max");
   }
   if (!read_codes(r, r.child("failures"), first, "failures", b.failures)) return false;
-  if (!read_codes(r, r.child("display_failures"), first, "display_failures", b.display_failures)) return false;
+  if (!read_codes(r, r.child("display_failures"), first, "display_failures", b.display_failures))
+    return false;
   if (!r.number("expiry", b.expiry, 1.0, 1e9)) return false;
   if (!r.number("close_after", b.close_after, 0.0, 600.0)) return false;
   if (!r.number("duration", b.duration, 0.0, 600.0)) return false;
   return r.integer("revenue_micros", b.revenue_micros, 0, 1'000'000'000);
 }
 
-bool read_network(const json& j, const std::string& where, bool first, AdNetworkBehaviour& n, std::string* error) {
+bool read_network(const json& j, const std::string& where, bool first, AdNetworkBehaviour& n,
+                  std::string* error) {
   Reader r(j, where, error);
   if (!r.object({"init_latency", "init_failures", "adapters", "formats"})) return false;
   if (!r.number("init_latency", n.init_latency, 0.0, 600.0)) return false;
@@ -161,7 +166,8 @@ bool read_network(const json& j, const std::string& where, bool first, AdNetwork
       if (!a.text("name", ab.name) || !a.text("state", state) || !a.number("latency", ab.latency, 0.0, 600.0))
         return false;
       if (ab.name.empty()) return a.fail(a.where() + ".name must not be empty");
-      if (state != "Ready" && state != "NotReady") return a.fail(a.where() + ".state must be \"Ready\" or \"NotReady\"");
+      if (state != "Ready" && state != "NotReady")
+        return a.fail(a.where() + ".state must be \"Ready\" or \"NotReady\"");
       ab.ready = state == "Ready";
       n.adapters.push_back(std::move(ab));
     }
@@ -173,7 +179,8 @@ bool read_network(const json& j, const std::string& where, bool first, AdNetwork
       for (AdFormat f : kFormats) {
         if (to_string(f) != key) continue;
         found = true;
-        if (!read_format(value, fmt::format("{}.formats.{}", where, key), first, n.format(f), error)) return false;
+        if (!read_format(value, fmt::format("{}.formats.{}", where, key), first, n.format(f), error))
+          return false;
       }
       if (!found) return r.fail(fmt::format("{}.formats: unknown format \"{}\"", where, key));
     }
@@ -216,7 +223,8 @@ std::optional<AdsProfile> AdsProfile::parse(std::string_view json_text, std::str
     }
     p.consent.consent_region = region == "eea";
   }
-  if (const json* k = r.child("kerbside"); k && !read_network(*k, "profile.kerbside", true, p.kerbside, error))
+  if (const json* k = r.child("kerbside");
+      k && !read_network(*k, "profile.kerbside", true, p.kerbside, error))
     return std::nullopt;
   if (const json* d = r.child("paddock"); d && !read_network(*d, "profile.paddock", false, p.paddock, error))
     return std::nullopt;

@@ -1,11 +1,10 @@
 #include "sdk/ads_sdk.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/assert.h"
@@ -46,7 +45,8 @@ AdsCore::~AdsCore() {
 double AdsCore::now() const { return engine.time().real_time() + skipped; }
 
 void AdsCore::after(double delay, Owner owner, std::function<void()> fn) {
-  tasks.push_back(Task{now() + std::max(0.0, delay), next_seq++, engine.time().frame_count(), owner, std::move(fn)});
+  tasks.push_back(
+      Task{now() + std::max(0.0, delay), next_seq++, engine.time().frame_count(), owner, std::move(fn)});
   touch();
 }
 
@@ -57,8 +57,9 @@ Outcome AdsCore::draw_load(AdNetworkId network, AdFormat format) {
   Random& r = rng[n][f];
   Outcome o;
   // Both draws every time, so a scripted outcome never shifts the ones after it.
-  o.latency = b.latency_max > b.latency_min ? r.range(static_cast<float>(b.latency_min), static_cast<float>(b.latency_max))
-                                            : b.latency_min;
+  o.latency = b.latency_max > b.latency_min
+                  ? r.range(static_cast<float>(b.latency_min), static_cast<float>(b.latency_max))
+                  : b.latency_min;
   const bool fills = r.value() < b.fill;
   const std::size_t i = loads[n][f]++;
   if (i < b.failures.size()) {
@@ -213,7 +214,8 @@ void AdsCore::collect_banners(std::vector<DrawnBanner>& out) {
     d.network = AdNetworkId::Paddock;
     d.who = &unit;
     d.mrec = mrec;
-    d.size = mrec ? BannerSize::medium_rectangle() : (m.adaptive ? BannerSize::anchored_adaptive() : BannerSize::standard());
+    d.size = mrec ? BannerSize::medium_rectangle()
+                  : (m.adaptive ? BannerSize::anchored_adaptive() : BannerSize::standard());
     d.w = m.adaptive && !mrec ? sw : static_cast<float>(d.size.width_dp) * k;
     d.h = static_cast<float>(d.size.height_dp) * k;
     const int a = static_cast<int>(m.anchor);
@@ -239,9 +241,8 @@ void AdsCore::update() {
   // Due callbacks, in the order they fell due; ones added meanwhile wait for the next frame.
   const double t = now();
   const std::uint64_t frame = engine.time().frame_count();
-  const auto now_due = std::stable_partition(tasks.begin(), tasks.end(), [&](const Task& task) {
-    return !(task.due <= t && task.frame < frame);
-  });
+  const auto now_due = std::stable_partition(
+      tasks.begin(), tasks.end(), [&](const Task& task) { return !(task.due <= t && task.frame < frame); });
   std::move(now_due, tasks.end(), std::back_inserter(due));
   tasks.erase(now_due, tasks.end());
   if (!due.empty()) {
@@ -263,8 +264,10 @@ void AdsCore::update() {
     if (input.overlay_key_down(Key::Escape)) {
       // Back closes a full-screen ad once its close control is up, and the inspector; a consent form must
       // be answered.
-      if (showing.active && showing.watched >= showing.close_after) end_show();
-      else if (form == FormKind::Inspector) close_form(nullptr);
+      if (showing.active && showing.watched >= showing.close_after)
+        end_show();
+      else if (form == FormKind::Inspector)
+        close_form(nullptr);
     }
   } else if (keys_held) {
     if (keys_release_pending) {
@@ -304,7 +307,9 @@ void AdsCore::update() {
         MedBanner* mb = med_banner(mrec, unit);
         if (!mb) return;
         MediationAdInfo info = mb->info;
-        info.revenue = static_cast<double>(profile.paddock.format(mrec ? AdFormat::MRec : AdFormat::Banner).revenue_micros) / 1e6;
+        info.revenue = static_cast<double>(
+                           profile.paddock.format(mrec ? AdFormat::MRec : AdFormat::Banner).revenue_micros) /
+                       1e6;
         trace_ad(AdNetworkId::Paddock, mrec ? AdFormat::MRec : AdFormat::Banner, "revenue");
         (mrec ? med_mrec_events : med_banner_events).revenue_paid(unit, info);
       });
@@ -368,10 +373,17 @@ AdsScreen AdsSdk::screen() const {
     s.reward_earned = sh.reward_paid;
   }
   switch (core_->form) {
-    case detail::FormKind::Consent: s.form = "consent form"; break;
-    case detail::FormKind::PrivacyOptions: s.form = "privacy options form"; break;
-    case detail::FormKind::Inspector: s.form = "ad inspector"; break;
-    case detail::FormKind::None: break;
+    case detail::FormKind::Consent:
+      s.form = "consent form";
+      break;
+    case detail::FormKind::PrivacyOptions:
+      s.form = "privacy options form";
+      break;
+    case detail::FormKind::Inspector:
+      s.form = "ad inspector";
+      break;
+    case detail::FormKind::None:
+      break;
   }
   s.banners_visible = static_cast<int>(core_->drawn.size());
   return s;
@@ -392,8 +404,9 @@ bool AdsSdk::close_ad(std::string* why) {
     c.close_form(nullptr);
     return true;
   }
-  if (why) *why = c.form != detail::FormKind::None ? "a consent form is up, not an ad (use consent accept|decline)"
-                                                   : "no full-screen ad is showing";
+  if (why)
+    *why = c.form != detail::FormKind::None ? "a consent form is up, not an ad (use consent accept|decline)"
+                                            : "no full-screen ad is showing";
   return false;
 }
 

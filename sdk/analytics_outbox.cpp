@@ -1,15 +1,14 @@
 #include "sdk/analytics_outbox.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "engine/net/http.h"
 
@@ -29,7 +28,8 @@ std::uint64_t seq_of(const std::filesystem::path& p) {
 }
 }  // namespace
 
-AnalyticsOutbox::AnalyticsOutbox(Engine& engine) : engine_(engine), dir_(engine.config().data_dir / "analytics") {
+AnalyticsOutbox::AnalyticsOutbox(Engine& engine)
+    : engine_(engine), dir_(engine.config().data_dir / "analytics") {
   std::error_code ec;
   std::filesystem::create_directories(dir_, ec);
   for (const auto& p : segments()) seq_ = std::max(seq_, seq_of(p));
@@ -78,7 +78,9 @@ void AnalyticsOutbox::open_segment() {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   segment_size_ = 0;
   if (fd_ < 0) {
-    if (!broken_) engine_.log().error(fmt::format("Analytics: cannot write {}; events are kept in memory", path.string()));
+    if (!broken_)
+      engine_.log().error(
+          fmt::format("Analytics: cannot write {}; events are kept in memory", path.string()));
     broken_ = true;
     return;
   }
@@ -149,8 +151,9 @@ void AnalyticsOutbox::upload() {
       ++failures_;
       const double wait = std::min(kMaxBackoff, kFirstBackoff * std::pow(2.0, failures_ - 1));
       next_attempt_ = now + wait;
-      engine_.log().error(fmt::format("Analytics: upload failed ({}); trying again in {} s",
-                                      done->error.empty() ? fmt::format("HTTP {}", done->status) : done->error, wait));
+      engine_.log().error(
+          fmt::format("Analytics: upload failed ({}); trying again in {} s",
+                      done->error.empty() ? fmt::format("HTTP {}", done->status) : done->error, wait));
     }
     in_flight_file_.clear();
   }

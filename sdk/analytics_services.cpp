@@ -12,24 +12,36 @@ namespace ks::sdk {
 
 std::string_view to_string(DependencyStatus status) {
   switch (status) {
-    case DependencyStatus::Available: return "Available";
-    case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
-    case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
-    case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
-    case DependencyStatus::UnavailablePermission: return "UnavailablePermission";
-    case DependencyStatus::UnavailableUpdateRequired: return "UnavailableUpdateRequired";
-    case DependencyStatus::UnavailableUpdating: return "UnavailableUpdating";
-    case DependencyStatus::UnavailableOther: return "UnavailableOther";
+    case DependencyStatus::Available:
+      return "Available";
+    case DependencyStatus::UnavailableDisabled:
+      return "UnavailableDisabled";
+    case DependencyStatus::UnavailableInvalid:
+      return "UnavailableInvalid";
+    case DependencyStatus::UnavailableMissing:
+      return "UnavailableMissing";
+    case DependencyStatus::UnavailablePermission:
+      return "UnavailablePermission";
+    case DependencyStatus::UnavailableUpdateRequired:
+      return "UnavailableUpdateRequired";
+    case DependencyStatus::UnavailableUpdating:
+      return "UnavailableUpdating";
+    case DependencyStatus::UnavailableOther:
+      return "UnavailableOther";
   }
   return "UnavailableOther";
 }
 
 std::string_view to_string(ProgressionStatus status) {
   switch (status) {
-    case ProgressionStatus::Undefined: return "Undefined";
-    case ProgressionStatus::Start: return "Start";
-    case ProgressionStatus::Complete: return "Complete";
-    case ProgressionStatus::Fail: return "Fail";
+    case ProgressionStatus::Undefined:
+      return "Undefined";
+    case ProgressionStatus::Start:
+      return "Start";
+    case ProgressionStatus::Complete:
+      return "Complete";
+    case ProgressionStatus::Fail:
+      return "Fail";
   }
   return "Undefined";
 }
@@ -58,7 +70,8 @@ void FirstAnalytics::log_event(std::string_view name, const Parameters& params) 
   last_event_ = now;
   nlohmann::json p = nlohmann::json::object();
   // Not a structured binding: clang 14 cannot capture one (the fuzz build).
-  for (const auto& param : params) std::visit([&p, &param](const auto& v) { p[param.first] = v; }, param.second);
+  for (const auto& param : params)
+    std::visit([&p, &param](const auto& v) { p[param.first] = v; }, param.second);
   nlohmann::json extra{{"session", session_}};
   if (!user_id_.empty()) extra["user"] = user_id_;
   AnalyticsOutbox::of(engine_).add("first", name, p, extra);

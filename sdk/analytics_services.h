@@ -67,8 +67,10 @@ struct Pending {
   std::vector<std::function<void(const Pending&)>> continuations;
   /// Runs `fn` once the result is there (at once if it already is).
   void then(std::function<void(const Pending&)> fn) {
-    if (done) fn(*this);
-    else continuations.push_back(std::move(fn));
+    if (done)
+      fn(*this);
+    else
+      continuations.push_back(std::move(fn));
   }
 };
 

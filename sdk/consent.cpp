@@ -17,31 +17,44 @@ AdError consent_error(ConsentError code, std::string message) {
 
 std::string_view to_string(ConsentStatus status) {
   switch (status) {
-    case ConsentStatus::Unknown: return "Unknown";
-    case ConsentStatus::NotRequired: return "NotRequired";
-    case ConsentStatus::Required: return "Required";
-    case ConsentStatus::Obtained: return "Obtained";
+    case ConsentStatus::Unknown:
+      return "Unknown";
+    case ConsentStatus::NotRequired:
+      return "NotRequired";
+    case ConsentStatus::Required:
+      return "Required";
+    case ConsentStatus::Obtained:
+      return "Obtained";
   }
   return "Unknown";
 }
 
 std::string_view to_string(PrivacyOptionsRequirement requirement) {
   switch (requirement) {
-    case PrivacyOptionsRequirement::Unknown: return "Unknown";
-    case PrivacyOptionsRequirement::NotRequired: return "NotRequired";
-    case PrivacyOptionsRequirement::Required: return "Required";
+    case PrivacyOptionsRequirement::Unknown:
+      return "Unknown";
+    case PrivacyOptionsRequirement::NotRequired:
+      return "NotRequired";
+    case PrivacyOptionsRequirement::Required:
+      return "Required";
   }
   return "Unknown";
 }
 
 std::string_view to_string(ConsentError code) {
   switch (code) {
-    case ConsentError::InternalError: return "InternalError";
-    case ConsentError::NetworkError: return "NetworkError";
-    case ConsentError::FormUnavailable: return "FormUnavailable";
-    case ConsentError::FormNotRequired: return "FormNotRequired";
-    case ConsentError::FormAlreadyShowing: return "FormAlreadyShowing";
-    case ConsentError::NotUpdated: return "NotUpdated";
+    case ConsentError::InternalError:
+      return "InternalError";
+    case ConsentError::NetworkError:
+      return "NetworkError";
+    case ConsentError::FormUnavailable:
+      return "FormUnavailable";
+    case ConsentError::FormNotRequired:
+      return "FormNotRequired";
+    case ConsentError::FormAlreadyShowing:
+      return "FormAlreadyShowing";
+    case ConsentError::NotUpdated:
+      return "NotUpdated";
   }
   return "InternalError";
 }
@@ -63,8 +76,10 @@ void ConsentModule::update(const ConsentRequestParameters& parameters, const Obj
     c.consent_updated = true;
     c.consent_in_region = region;
     c.privacy = region ? PrivacyOptionsRequirement::Required : PrivacyOptionsRequirement::NotRequired;
-    if (!region) c.consent_status = ConsentStatus::NotRequired;
-    else c.consent_status = c.stored_answer() != 0 ? ConsentStatus::Obtained : ConsentStatus::Required;
+    if (!region)
+      c.consent_status = ConsentStatus::NotRequired;
+    else
+      c.consent_status = c.stored_answer() != 0 ? ConsentStatus::Obtained : ConsentStatus::Required;
     c.trace_consent("updated", "status", to_string(c.consent_status));
     if (done) done(nullptr);
   });
@@ -75,7 +90,8 @@ void ConsentModule::load_and_show_consent_form_if_required(const Object* owner,
   detail::AdsCore& c = core_;
   const detail::Owner who = detail::Owner::of(owner);
   std::optional<AdError> fail;
-  if (!c.consent_updated) fail = consent_error(ConsentError::NotUpdated, "Consent information has not been updated.");
+  if (!c.consent_updated)
+    fail = consent_error(ConsentError::NotUpdated, "Consent information has not been updated.");
   else if (c.form != detail::FormKind::None || c.showing.active)
     fail = consent_error(ConsentError::FormAlreadyShowing, "A form is already showing.");
   if (fail) {
@@ -127,7 +143,8 @@ void ConsentModule::show_privacy_options_form(const Object* owner, std::function
 }
 
 bool ConsentModule::can_request_ads() const {
-  return core_.consent_status == ConsentStatus::NotRequired || core_.consent_status == ConsentStatus::Obtained;
+  return core_.consent_status == ConsentStatus::NotRequired ||
+         core_.consent_status == ConsentStatus::Obtained;
 }
 ConsentStatus ConsentModule::status() const { return core_.consent_status; }
 PrivacyOptionsRequirement ConsentModule::privacy_options_requirement() const { return core_.privacy; }

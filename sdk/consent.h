@@ -52,11 +52,11 @@ struct ConsentRequestParameters {
 /// The consent module's error codes (AdError::code / name).
 enum class ConsentError : int {
   InternalError = 1,
-  NetworkError = 2,      // the update could not reach the consent service (profile: update_error)
-  FormUnavailable = 3,   // the form could not be loaded (profile: form_error)
-  FormNotRequired = 4,   // privacy options asked for where none are required
+  NetworkError = 2,     // the update could not reach the consent service (profile: update_error)
+  FormUnavailable = 3,  // the form could not be loaded (profile: form_error)
+  FormNotRequired = 4,  // privacy options asked for where none are required
   FormAlreadyShowing = 5,
-  NotUpdated = 6,        // a form asked for before any update answered
+  NotUpdated = 6,  // a form asked for before any update answered
 };
 [[nodiscard]] std::string_view to_string(ConsentError code);
 

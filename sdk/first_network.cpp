@@ -1,10 +1,10 @@
 #include "sdk/first_network.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+
+#include <fmt/format.h>
 
 #include "engine/runtime/runtime.h"
 #include "sdk/ads_core.h"
@@ -19,7 +19,8 @@ struct NamedError {
 };
 constexpr NamedError kErrors[] = {
     {FirstNetworkError::InternalError, "InternalError", "Something went wrong inside the network."},
-    {FirstNetworkError::InvalidRequest, "InvalidRequest", "The ad request was not valid (check the unit identifier)."},
+    {FirstNetworkError::InvalidRequest, "InvalidRequest",
+     "The ad request was not valid (check the unit identifier)."},
     {FirstNetworkError::NetworkError, "NetworkError", "The ad request failed on the network."},
     {FirstNetworkError::NoFill, "NoFill", "No ad to show."},
     {FirstNetworkError::Timeout, "Timeout", "The ad request timed out."},
@@ -27,7 +28,8 @@ constexpr NamedError kErrors[] = {
     {FirstNetworkError::AdNotReady, "AdNotReady", "The ad is not ready (it was destroyed)."},
     {FirstNetworkError::AdExpired, "AdExpired", "The ad has expired."},
     {FirstNetworkError::AppNotForeground, "AppNotForeground", "The application is not in the foreground."},
-    {FirstNetworkError::FullScreenAlreadyShowing, "FullScreenAlreadyShowing", "Another full-screen ad is showing."},
+    {FirstNetworkError::FullScreenAlreadyShowing, "FullScreenAlreadyShowing",
+     "Another full-screen ad is showing."},
     {FirstNetworkError::InspectorAlreadyOpen, "InspectorAlreadyOpen", "The ad inspector cannot open now."},
 };
 
@@ -65,9 +67,7 @@ std::string_view to_string(AdapterState state) { return state == AdapterState::R
 FullScreenAd::FullScreenAd(detail::AdsCore& core, AdFormat format) : core_(&core), format_(format) {}
 FullScreenAd::~FullScreenAd() = default;
 
-bool FullScreenAd::can_show() const {
-  return core_ && !shown_ && !destroyed_ && core_->now() < expires_at_;
-}
+bool FullScreenAd::can_show() const { return core_ && !shown_ && !destroyed_ && core_->now() < expires_at_; }
 
 void FullScreenAd::show() { show(nullptr, nullptr); }
 
@@ -89,8 +89,9 @@ void BannerView::load(const AdRequest& /*request*/) {
   detail::AdsCore& c = *core_;
   c.trace_ad(AdNetworkId::Kerbside, AdFormat::Banner, "load");
   // A malformed unit is refused before it reaches an ad server: no scripted outcome is used up.
-  const detail::Outcome o = FirstNetwork::well_formed_unit(unit_) ? c.draw_load(AdNetworkId::Kerbside, AdFormat::Banner)
-                                                                  : detail::Outcome{0.1, "InvalidRequest"};
+  const detail::Outcome o = FirstNetwork::well_formed_unit(unit_)
+                                ? c.draw_load(AdNetworkId::Kerbside, AdFormat::Banner)
+                                : detail::Outcome{0.1, "InvalidRequest"};
   const std::uint64_t serial = ++load_serial_;
   std::weak_ptr<BannerView> weak = weak_from_this();
   c.after(o.latency, {}, [&c, weak, serial, o] {
@@ -150,13 +151,34 @@ BannerView::PixelRect BannerView::screen_rect() const {
   }
   const float cx = std::floor((sw - r.w) * 0.5f);
   switch (position_) {
-    case BannerPosition::Top: r.x = cx; r.y = 0; break;
-    case BannerPosition::Bottom: r.x = cx; r.y = sh - r.h; break;
-    case BannerPosition::TopLeft: r.x = 0; r.y = 0; break;
-    case BannerPosition::TopRight: r.x = sw - r.w; r.y = 0; break;
-    case BannerPosition::BottomLeft: r.x = 0; r.y = sh - r.h; break;
-    case BannerPosition::BottomRight: r.x = sw - r.w; r.y = sh - r.h; break;
-    case BannerPosition::Center: r.x = cx; r.y = std::floor((sh - r.h) * 0.5f); break;
+    case BannerPosition::Top:
+      r.x = cx;
+      r.y = 0;
+      break;
+    case BannerPosition::Bottom:
+      r.x = cx;
+      r.y = sh - r.h;
+      break;
+    case BannerPosition::TopLeft:
+      r.x = 0;
+      r.y = 0;
+      break;
+    case BannerPosition::TopRight:
+      r.x = sw - r.w;
+      r.y = 0;
+      break;
+    case BannerPosition::BottomLeft:
+      r.x = 0;
+      r.y = sh - r.h;
+      break;
+    case BannerPosition::BottomRight:
+      r.x = sw - r.w;
+      r.y = sh - r.h;
+      break;
+    case BannerPosition::Center:
+      r.x = cx;
+      r.y = std::floor((sh - r.h) * 0.5f);
+      break;
   }
   return r;
 }
@@ -209,9 +231,9 @@ void FirstNetwork::initialize(const Object* owner, std::function<void(const Init
       c.first_init = detail::AdsCore::InitState::Done;
       c.first_status.adapters.clear();
       for (const auto& a : c.profile.kerbside.adapters)
-        c.first_status.adapters[a.name] =
-            AdapterStatus{a.ready ? AdapterState::Ready : AdapterState::NotReady,
-                          a.ready ? "Ready (test mode)" : "Adapter not present in this build", a.latency * 1000.0};
+        c.first_status.adapters[a.name] = AdapterStatus{
+            a.ready ? AdapterState::Ready : AdapterState::NotReady,
+            a.ready ? "Ready (test mode)" : "Adapter not present in this build", a.latency * 1000.0};
     }
     auto waiters = std::move(c.init_waiters);
     c.init_waiters.clear();
@@ -226,8 +248,8 @@ void FirstNetwork::load(AdFormat format, std::string unit, const Object* owner, 
   detail::AdsCore& c = core_;
   c.redact(unit);
   c.trace_ad(AdNetworkId::Kerbside, format, "load");
-  const detail::Outcome o =
-      well_formed_unit(unit) ? c.draw_load(AdNetworkId::Kerbside, format) : detail::Outcome{0.1, "InvalidRequest"};
+  const detail::Outcome o = well_formed_unit(unit) ? c.draw_load(AdNetworkId::Kerbside, format)
+                                                   : detail::Outcome{0.1, "InvalidRequest"};
   c.after(o.latency, detail::Owner::of(owner), [&c, format, o, done = std::move(done)] {
     if (o.code == "null") {
       c.trace_ad(AdNetworkId::Kerbside, format, "failed", "null");
@@ -244,7 +266,8 @@ void FirstNetwork::load(AdFormat format, std::string unit, const Object* owner, 
     }
     std::shared_ptr<FullScreenAd> ad(new FullScreenAd(c, format));
     ad->serial_ = ++c.serial;
-    ad->response_ = ResponseInfo{fmt::format("kerb-resp-{:06}", ad->serial_), "KerbsideTestAdapter", o.latency * 1000.0, true};
+    ad->response_ = ResponseInfo{fmt::format("kerb-resp-{:06}", ad->serial_), "KerbsideTestAdapter",
+                                 o.latency * 1000.0, true};
     ad->loaded_at_ = c.now();
     ad->expires_at_ = ad->loaded_at_ + c.profile.kerbside.format(format).expiry;
     std::erase_if(c.first_ads, [](const std::weak_ptr<FullScreenAd>& w) { return w.expired(); });
@@ -254,7 +277,8 @@ void FirstNetwork::load(AdFormat format, std::string unit, const Object* owner, 
   });
 }
 
-void FirstNetwork::load_interstitial(std::string unit, const AdRequest&, const Object* owner, LoadCallback done) {
+void FirstNetwork::load_interstitial(std::string unit, const AdRequest&, const Object* owner,
+                                     LoadCallback done) {
   load(AdFormat::Interstitial, std::move(unit), owner, std::move(done));
 }
 void FirstNetwork::load_rewarded(std::string unit, const AdRequest&, const Object* owner, LoadCallback done) {
@@ -269,7 +293,8 @@ void FirstNetwork::load_app_open(std::string unit, ScreenOrientation, const AdRe
   load(AdFormat::AppOpen, std::move(unit), owner, std::move(done));
 }
 
-std::shared_ptr<BannerView> FirstNetwork::create_banner(std::string unit, BannerSize size, BannerPosition position) {
+std::shared_ptr<BannerView> FirstNetwork::create_banner(std::string unit, BannerSize size,
+                                                        BannerPosition position) {
   core_.redact(unit);
   std::shared_ptr<BannerView> b(new BannerView(core_, std::move(unit), size, position));
   core_.first_banners.push_back(b);
@@ -304,11 +329,16 @@ void AdsCore::show_first(const std::shared_ptr<FullScreenAd>& ad, Owner owner,
   const AdFormat format = ad->format_;
   trace_ad(AdNetworkId::Kerbside, format, "show");
   std::optional<FirstNetworkError> fail;
-  if (ad->destroyed_) fail = FirstNetworkError::AdNotReady;
-  else if (ad->shown_) fail = FirstNetworkError::AdAlreadyUsed;
-  else if (now() >= ad->expires_at_) fail = FirstNetworkError::AdExpired;
-  else if (app_state == AppState::Background) fail = FirstNetworkError::AppNotForeground;
-  else if (showing.active || form != FormKind::None) fail = FirstNetworkError::FullScreenAlreadyShowing;
+  if (ad->destroyed_)
+    fail = FirstNetworkError::AdNotReady;
+  else if (ad->shown_)
+    fail = FirstNetworkError::AdAlreadyUsed;
+  else if (now() >= ad->expires_at_)
+    fail = FirstNetworkError::AdExpired;
+  else if (app_state == AppState::Background)
+    fail = FirstNetworkError::AppNotForeground;
+  else if (showing.active || form != FormKind::None)
+    fail = FirstNetworkError::FullScreenAlreadyShowing;
   else if (std::string scripted = draw_show(AdNetworkId::Kerbside, format); !scripted.empty()) {
     FirstNetworkError code = FirstNetworkError::InternalError;
     first_network_error_from_name(scripted, &code);

@@ -8,7 +8,8 @@
 //   ks::FirstNetwork* net = ks::AdsSdk::first_network(engine());   // null when no SDK is installed
 //   net->set_request_configuration({.test_device_ids = {"SIMULATOR", id}});
 //   net->initialize(this, [this](const ks::InitializationStatus* status) { ... });
-//   net->load_interstitial(unit, {}, this, [this](std::shared_ptr<ks::FullScreenAd> ad, const ks::AdError* e) {
+//   net->load_interstitial(unit, {}, this, [this](std::shared_ptr<ks::FullScreenAd> ad, const ks::AdError* e)
+//   {
 //     if (e) { /* log e->text() */ return; }
 //     interstitialAd = ad;
 //     ad->on_closed.subscribe(this, [this] { RequestAndLoadInterstitialAd(); });

@@ -1,9 +1,9 @@
 #include "sdk/mediation_network.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cctype>
+
+#include <fmt/format.h>
 
 #include "engine/runtime/runtime.h"
 #include "sdk/ads_core.h"
@@ -26,13 +26,15 @@ constexpr NamedCode kCodes[] = {
     {MediationErrorCode::NotInitialized, "NotInitialized", "The network has not finished starting."},
     {MediationErrorCode::InvalidSdkKey, "InvalidSdkKey", "The SDK key is not valid."},
     {MediationErrorCode::InvalidAdUnit, "InvalidAdUnit", "The ad unit identifier is not valid."},
-    {MediationErrorCode::FullscreenAdAlreadyShowing, "FullscreenAdAlreadyShowing", "Another full-screen ad is showing."},
+    {MediationErrorCode::FullscreenAdAlreadyShowing, "FullscreenAdAlreadyShowing",
+     "Another full-screen ad is showing."},
     {MediationErrorCode::FullscreenAdNotReady, "FullscreenAdNotReady", "The unit has no ad ready."},
     {MediationErrorCode::DisplayFailed, "DisplayFailed", "The ad could not be displayed."},
 };
 
 bool lower_hex(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) || (c >= 'a' && c <= 'f'); });
+  return std::all_of(s.begin(), s.end(),
+                     [](unsigned char c) { return std::isdigit(c) || (c >= 'a' && c <= 'f'); });
 }
 
 MediationError error_of(MediationErrorCode code) {
@@ -67,7 +69,9 @@ bool mediation_error_from_name(std::string_view name, MediationErrorCode* out) {
   return false;
 }
 
-bool MediationNetwork::well_formed_unit(std::string_view unit) { return unit.size() == 16 && lower_hex(unit); }
+bool MediationNetwork::well_formed_unit(std::string_view unit) {
+  return unit.size() == 16 && lower_hex(unit);
+}
 bool MediationNetwork::well_formed_key(std::string_view key) {
   return key.size() == 44 && key.starts_with("pdk-") && lower_hex(key.substr(4));
 }
@@ -95,7 +99,9 @@ void MediationNetwork::initialize() {
 
 bool MediationNetwork::is_initialized() const { return core_.second_ready; }
 
-void MediationNetwork::load_interstitial(const std::string& unit) { core_.load_unit(AdFormat::Interstitial, unit); }
+void MediationNetwork::load_interstitial(const std::string& unit) {
+  core_.load_unit(AdFormat::Interstitial, unit);
+}
 void MediationNetwork::load_rewarded(const std::string& unit) { core_.load_unit(AdFormat::Rewarded, unit); }
 void MediationNetwork::load_rewarded_interstitial(const std::string& unit) {
   core_.load_unit(AdFormat::RewardedInterstitial, unit);
@@ -115,22 +121,29 @@ bool MediationNetwork::is_app_open_ready(const std::string& unit) const {
   return core_.unit_ready(AdFormat::AppOpen, unit);
 }
 
-void MediationNetwork::show_interstitial(const std::string& unit, const std::string& placement, const std::string&) {
+void MediationNetwork::show_interstitial(const std::string& unit, const std::string& placement,
+                                         const std::string&) {
   core_.show_unit(AdFormat::Interstitial, unit, placement);
 }
-void MediationNetwork::show_rewarded(const std::string& unit, const std::string& placement, const std::string&) {
+void MediationNetwork::show_rewarded(const std::string& unit, const std::string& placement,
+                                     const std::string&) {
   core_.show_unit(AdFormat::Rewarded, unit, placement);
 }
 void MediationNetwork::show_rewarded_interstitial(const std::string& unit, const std::string& placement,
                                                   const std::string&) {
   core_.show_unit(AdFormat::RewardedInterstitial, unit, placement);
 }
-void MediationNetwork::show_app_open(const std::string& unit, const std::string& placement, const std::string&) {
+void MediationNetwork::show_app_open(const std::string& unit, const std::string& placement,
+                                     const std::string&) {
   core_.show_unit(AdFormat::AppOpen, unit, placement);
 }
 
-MediationFullScreenEvents& MediationNetwork::interstitial_events() { return core_.events_for(AdFormat::Interstitial); }
-MediationFullScreenEvents& MediationNetwork::rewarded_events() { return core_.events_for(AdFormat::Rewarded); }
+MediationFullScreenEvents& MediationNetwork::interstitial_events() {
+  return core_.events_for(AdFormat::Interstitial);
+}
+MediationFullScreenEvents& MediationNetwork::rewarded_events() {
+  return core_.events_for(AdFormat::Rewarded);
+}
 MediationFullScreenEvents& MediationNetwork::rewarded_interstitial_events() {
   return core_.events_for(AdFormat::RewardedInterstitial);
 }
@@ -141,7 +154,8 @@ void MediationNetwork::create_banner(const std::string& unit, BannerAnchor ancho
 }
 void MediationNetwork::set_banner_extra_parameter(const std::string& unit, const std::string& key,
                                                   const std::string& value) {
-  if (detail::MedBanner* b = core_.med_banner(false, unit); b && key == "adaptive_banner") b->adaptive = value == "true";
+  if (detail::MedBanner* b = core_.med_banner(false, unit); b && key == "adaptive_banner")
+    b->adaptive = value == "true";
 }
 void MediationNetwork::set_banner_background_color(const std::string& unit, AdColor color) {
   if (detail::MedBanner* b = core_.med_banner(false, unit)) b->background = color;
@@ -195,10 +209,14 @@ namespace detail {
 
 MediationFullScreenEvents& AdsCore::events_for(AdFormat format) {
   switch (format) {
-    case AdFormat::Rewarded: return med_events[1];
-    case AdFormat::RewardedInterstitial: return med_events[2];
-    case AdFormat::AppOpen: return med_events[3];
-    default: return med_events[0];
+    case AdFormat::Rewarded:
+      return med_events[1];
+    case AdFormat::RewardedInterstitial:
+      return med_events[2];
+    case AdFormat::AppOpen:
+      return med_events[3];
+    default:
+      return med_events[0];
   }
 }
 
@@ -212,10 +230,14 @@ void AdsCore::load_unit(AdFormat format, const std::string& unit) {
   trace_ad(AdNetworkId::Paddock, format, "load");
   // Refused before it reaches an ad server: no scripted outcome is used up.
   Outcome o{0.0, {}};
-  if (!second_ready) o.code = "NotInitialized";
-  else if (!MediationNetwork::well_formed_key(sdk_key)) o.code = "InvalidSdkKey";
-  else if (!MediationNetwork::well_formed_unit(unit)) o.code = "InvalidAdUnit";
-  else o = draw_load(AdNetworkId::Paddock, format);
+  if (!second_ready)
+    o.code = "NotInitialized";
+  else if (!MediationNetwork::well_formed_key(sdk_key))
+    o.code = "InvalidSdkKey";
+  else if (!MediationNetwork::well_formed_unit(unit))
+    o.code = "InvalidAdUnit";
+  else
+    o = draw_load(AdNetworkId::Paddock, format);
   if (o.code == "null") o.code = "Unspecified";
   after(o.latency, {}, [this, format, unit, o] {
     auto it = units.find(unit);
@@ -223,8 +245,8 @@ void AdsCore::load_unit(AdFormat format, const std::string& unit) {
     MedUnit& mu = it->second;
     if (o.code.empty()) {
       mu.state = MedUnit::State::Ready;
-      mu.info = MediationAdInfo{format, "PaddockTestNetwork", fmt::format("pdk-creative-{:06}", ++serial), {}, 0.0,
-                                o.latency * 1000.0};
+      mu.info = MediationAdInfo{format, "PaddockTestNetwork", fmt::format("pdk-creative-{:06}", ++serial), {},
+                                0.0,    o.latency * 1000.0};
       mu.expires = now() + profile.paddock.format(format).expiry;
       trace_ad(AdNetworkId::Paddock, format, "loaded");
       events_for(format).loaded(unit, mu.info);
@@ -314,10 +336,14 @@ void AdsCore::load_med_banner(bool mrec, const std::string& unit) {
   trace_ad(AdNetworkId::Paddock, format, "load");
   // Refused before it reaches an ad server: no scripted outcome is used up.
   Outcome o{0.0, {}};
-  if (!second_ready) o.code = "NotInitialized";
-  else if (!MediationNetwork::well_formed_key(sdk_key)) o.code = "InvalidSdkKey";
-  else if (!MediationNetwork::well_formed_unit(unit)) o.code = "InvalidAdUnit";
-  else o = draw_load(AdNetworkId::Paddock, format);
+  if (!second_ready)
+    o.code = "NotInitialized";
+  else if (!MediationNetwork::well_formed_key(sdk_key))
+    o.code = "InvalidSdkKey";
+  else if (!MediationNetwork::well_formed_unit(unit))
+    o.code = "InvalidAdUnit";
+  else
+    o = draw_load(AdNetworkId::Paddock, format);
   if (o.code == "null") o.code = "Unspecified";
   const std::uint64_t generation = b->generation;
   after(o.latency, {}, [this, mrec, unit, o, format, generation] {
@@ -327,8 +353,9 @@ void AdsCore::load_med_banner(bool mrec, const std::string& unit) {
     MediationBannerEvents& events = mrec ? med_mrec_events : med_banner_events;
     if (o.code.empty()) {
       mb->loaded = true;
-      mb->info = MediationAdInfo{format, "PaddockTestNetwork", fmt::format("pdk-creative-{:06}", ++serial), {}, 0.0,
-                                 o.latency * 1000.0};
+      mb->info =
+          MediationAdInfo{format, "PaddockTestNetwork", fmt::format("pdk-creative-{:06}", ++serial), {},
+                          0.0,    o.latency * 1000.0};
       trace_ad(AdNetworkId::Paddock, format, "loaded");
       events.loaded(unit, mb->info);
     } else {

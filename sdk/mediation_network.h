@@ -7,8 +7,8 @@
 //
 //   ks::MediationNetwork* max = ks::AdsSdk::second_network(engine());   // null when no SDK is installed
 //   max->on_initialized.subscribe(this, [this](const ks::MediationSdkConfiguration&) { ... });
-//   max->interstitial_events().loaded.subscribe(this, [this](const std::string& unit, const ks::MediationAdInfo&) {...});
-//   max->set_sdk_key(MaxSdkKey);
+//   max->interstitial_events().loaded.subscribe(this, [this](const std::string& unit, const
+//   ks::MediationAdInfo&) {...}); max->set_sdk_key(MaxSdkKey);
 //   max->set_has_user_consent(consent->consented());
 //   max->initialize();
 //   max->load_interstitial(InterstitialAdUnitId);

@@ -8,9 +8,9 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/runtime/runtime.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/runtime/runtime.h"
 #include "vehicle/bike_controller.h"
 
 namespace ks {

@@ -18,25 +18,25 @@
 namespace ks {
 
 namespace {
-constexpr float kKmh = 3.6f;             // m/s to the speed's units
-constexpr float kBaseAccel = 5.0f;       // m/s^2 of pull at drive power 1
-constexpr float kBrakeDecel = 7.0f;      // m/s^2 at brake power 0, rising with it
-constexpr float kReverseSpeed = 2.0f;    // m/s backwards on a held brake at a standstill
-constexpr float kProbeReach = 0.25f;     // how far below a wheel still counts as touching
-constexpr float kStick = 4.0f;           // m/s^2 pressing the bike onto the ground (keeps it in loops)
-constexpr float kGroundLean = 9.0f;      // rad/s^2 per unit of lean on the ground, at wheelie limit 30
-constexpr float kAirTurn = 0.45f;        // rad/s^2 per point of brake power, in the air
-constexpr float kMaxSpin = 6.5f;         // rad/s the bike may turn at most
-constexpr float kSpinDamping = 3.0f;     // 1/s: how fast an unsteered turn dies down on the ground
-constexpr float kAirDamping = 3.0f;      // the same in the air: unsteered, the bike soon holds its angle
-constexpr float kNoseDown = 20.0f;       // degrees below the ground line a full forward lean holds
-constexpr float kPitchGain = 4.0f;       // 1/s: how briskly the held pitch is reached
-constexpr float kRolling = 0.4f;         // m/s^2 a coasting bike loses
-constexpr float kRunaway = 1.5f;         // times the top speed at which the engine starts to hold back
-constexpr float kHoldSpeed = 1.5f;       // m/s below which a bike without throttle holds its place
-constexpr float kSettle = 1.0f;          // m/s into the ground below which a touch is no landing
-constexpr float kWheelGrip = 1.0f;       // 1/s: how fast the ground brings a spinning rear wheel to its speed
-constexpr float kWheelDrag = 0.5f;       // 1/s: how fast a wheel spinning free in the air slows down
+constexpr float kKmh = 3.6f;           // m/s to the speed's units
+constexpr float kBaseAccel = 5.0f;     // m/s^2 of pull at drive power 1
+constexpr float kBrakeDecel = 7.0f;    // m/s^2 at brake power 0, rising with it
+constexpr float kReverseSpeed = 2.0f;  // m/s backwards on a held brake at a standstill
+constexpr float kProbeReach = 0.25f;   // how far below a wheel still counts as touching
+constexpr float kStick = 4.0f;         // m/s^2 pressing the bike onto the ground (keeps it in loops)
+constexpr float kGroundLean = 9.0f;    // rad/s^2 per unit of lean on the ground, at wheelie limit 30
+constexpr float kAirTurn = 0.45f;      // rad/s^2 per point of brake power, in the air
+constexpr float kMaxSpin = 6.5f;       // rad/s the bike may turn at most
+constexpr float kSpinDamping = 3.0f;   // 1/s: how fast an unsteered turn dies down on the ground
+constexpr float kAirDamping = 3.0f;    // the same in the air: unsteered, the bike soon holds its angle
+constexpr float kNoseDown = 20.0f;     // degrees below the ground line a full forward lean holds
+constexpr float kPitchGain = 4.0f;     // 1/s: how briskly the held pitch is reached
+constexpr float kRolling = 0.4f;       // m/s^2 a coasting bike loses
+constexpr float kRunaway = 1.5f;       // times the top speed at which the engine starts to hold back
+constexpr float kHoldSpeed = 1.5f;     // m/s below which a bike without throttle holds its place
+constexpr float kSettle = 1.0f;        // m/s into the ground below which a touch is no landing
+constexpr float kWheelGrip = 1.0f;     // 1/s: how fast the ground brings a spinning rear wheel to its speed
+constexpr float kWheelDrag = 0.5f;     // 1/s: how fast a wheel spinning free in the air slows down
 
 float signed_angle_z(const glm::vec3& from, const glm::vec3& to) {
   return std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
@@ -65,8 +65,12 @@ void BikeController::land(const glm::vec3& normal, float impact) {
   air_time_ = 0.0f;
   if (engine().trace().enabled()) {
     const glm::vec3 at = t.position();
-    engine().trace().emit("landing", {{"x", at.x}, {"y", at.y}, {"air", l.air_time}, {"pitch", l.pitch},
-                                      {"impact", l.impact}, {"thrown", l.thrown}});
+    engine().trace().emit("landing", {{"x", at.x},
+                                      {"y", at.y},
+                                      {"air", l.air_time},
+                                      {"pitch", l.pitch},
+                                      {"impact", l.impact},
+                                      {"thrown", l.thrown}});
   }
 }
 
@@ -160,15 +164,20 @@ void BikeController::on_fixed_update() {
     const float v = glm::dot(velocity, along);
     float accel = 0.0f;
     if (throttle_ > 0.0f) {
-      if (v < top) accel = kBaseAccel * std::max(settings.drive_power, 0.0f) * throttle_ * std::sqrt(1.0f - std::max(v, 0.0f) / top);
+      if (v < top)
+        accel = kBaseAccel * std::max(settings.drive_power, 0.0f) * throttle_ *
+                std::sqrt(1.0f - std::max(v, 0.0f) / top);
     } else if (throttle_ < 0.0f) {
       const float brake = kBrakeDecel + 0.2f * std::max(settings.brake_power, 0.0f);
-      if (v > 0.3f) accel = -std::min(brake * -throttle_, v / dt);
-      else if (v > -kReverseSpeed) accel = 2.0f * throttle_;
+      if (v > 0.3f)
+        accel = -std::min(brake * -throttle_, v / dt);
+      else if (v > -kReverseSpeed)
+        accel = 2.0f * throttle_;
     }
     if (accel != 0.0f) body->add_force(along * (accel * mass), ForceMode::Force);
     // Rolling: a coasting bike slows gently.
-    if (throttle_ == 0.0f && std::abs(v) > 0.05f) body->add_force(-along * (std::copysign(kRolling, v) * mass), ForceMode::Force);
+    if (throttle_ == 0.0f && std::abs(v) > 0.05f)
+      body->add_force(-along * (std::copysign(kRolling, v) * mass), ForceMode::Force);
     // A bike left standing on a slope stays put, as if its brake were on.
     if (throttle_ == 0.0f && std::abs(v) < kHoldSpeed) {
       if (auto* world = engine().service<PhysicsWorld>())
@@ -229,7 +238,8 @@ void BikeController::on_update() {
   wheel_spin_ -= glm::degrees(forward_speed_ / wheel_radius) * engine().time().delta_time();
   wheel_spin_ = std::fmod(wheel_spin_, 360.0f);
   for (const Ref<SceneObject>& w : {rear_wheel, front_wheel, rear_wheel_model, front_wheel_model})
-    if (SceneObject* wheel = w.get()) wheel->transform().local_rotation = Transform::euler_to_quat({0.0f, 0.0f, wheel_spin_});
+    if (SceneObject* wheel = w.get())
+      wheel->transform().local_rotation = Transform::euler_to_quat({0.0f, 0.0f, wheel_spin_});
 }
 
 }  // namespace ks

@@ -28,7 +28,8 @@ BikeRig build_bike_rig(SceneObject& root, const BikeRigOptions& o) {
   frame_box.set_friction(0.4f);
 
   // Wheels slide on the ground on their own: the controller supplies the grip, so coasting stays free.
-  for (auto [name, x] : {std::pair{"RearWheel", -o.wheelbase * 0.5f}, std::pair{"FrontWheel", o.wheelbase * 0.5f}}) {
+  for (auto [name, x] :
+       {std::pair{"RearWheel", -o.wheelbase * 0.5f}, std::pair{"FrontWheel", o.wheelbase * 0.5f}}) {
     SceneObject& w = make_child(name, {x, o.wheel_radius, 0.0f});
     auto& s = w.add_component<SphereCollider>();
     s.set_radius(o.wheel_radius);

@@ -10,10 +10,10 @@ class Rigidbody;
 class SceneObject;
 
 struct BikeRigOptions {
-  float wheelbase = 1.45f;     // metres between the axles
+  float wheelbase = 1.45f;  // metres between the axles
   float wheel_radius = 0.36f;
-  float mass = 180.0f;         // bike and rider, kg
-  int layer = 8;               // the player's layer: the wheels' rays never see it
+  float mass = 180.0f;  // bike and rider, kg
+  int layer = 8;        // the player's layer: the wheels' rays never see it
 };
 
 struct BikeRig {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/runtime/runtime.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/runtime/runtime.h"
 
 namespace ks {
 

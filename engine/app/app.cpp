@@ -1,10 +1,5 @@
 #include "engine/app/app.h"
 
-#include <spawn.h>
-#include <sys/sysinfo.h>
-#include <sys/wait.h>
-#include <time.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -12,6 +7,10 @@
 
 #include <SDL.h>
 #include <fmt/format.h>
+#include <spawn.h>
+#include <sys/sysinfo.h>
+#include <sys/wait.h>
+#include <time.h>
 
 #include "engine/core/log.h"
 
@@ -105,7 +104,8 @@ std::string App::device_unique_identifier() {
     return h;
   };
   const std::string keyed = std::string(identifier()) + ":" + id;
-  return fmt::format("{:016x}{:016x}", fnv(keyed, 14695981039346656037ull), fnv(keyed, 1469598103934665603ull));
+  return fmt::format("{:016x}{:016x}", fnv(keyed, 14695981039346656037ull),
+                     fnv(keyed, 1469598103934665603ull));
 }
 
 int App::add_low_memory_listener(std::function<void()> listener) {
@@ -141,8 +141,10 @@ void App::release_unused_assets() {
 std::string App::url_encode(std::string_view value) {
   std::string out;
   for (unsigned char c : value) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
-    else out += fmt::format("%{:02X}", c);
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
+      out += static_cast<char>(c);
+    else
+      out += fmt::format("%{:02X}", c);
   }
   return out;
 }

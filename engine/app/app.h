@@ -75,7 +75,8 @@ class App {
   /// Releases every loaded asset that nothing references any longer.
   void release_unused_assets();
 
-  /// The drawable size in pixels (the window's, or the off-screen target's). 1280x720 until a back-end sets it.
+  /// The drawable size in pixels (the window's, or the off-screen target's). 1280x720 until a back-end sets
+  /// it.
   [[nodiscard]] int screen_width() const { return screen_w_; }
   [[nodiscard]] int screen_height() const { return screen_h_; }
   void set_screen_size(int w, int h) {

@@ -1,9 +1,9 @@
 #include "engine/audio/audio_clip.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include <fmt/format.h>
 
 namespace ks {
 
@@ -53,8 +53,9 @@ AudioClipPtr AudioClip::create(std::string name, int channels, int sample_rate,
 AudioClipPtr AudioClip::deferred(std::string name, int channels, int sample_rate, std::size_t frames,
                                  AudioClipPtr (*make)(), std::string* error) {
   if (!check_layout(name, channels, sample_rate, 0, error)) return nullptr;
-  auto clip = std::make_shared<AudioClip>(Private{}, std::move(name), channels, sample_rate, std::vector<float>{},
-                                          std::vector<std::int16_t>{}, SampleFormat::Float32);
+  auto clip =
+      std::make_shared<AudioClip>(Private{}, std::move(name), channels, sample_rate, std::vector<float>{},
+                                  std::vector<std::int16_t>{}, SampleFormat::Float32);
   clip->frames_ = frames;
   clip->make_ = make;
   return clip;
@@ -63,8 +64,8 @@ AudioClipPtr AudioClip::deferred(std::string name, int channels, int sample_rate
 void AudioClip::make_samples() const {
   const AudioClipPtr made = make_ ? make_() : nullptr;
   const std::size_t count = frames_ * static_cast<std::size_t>(channels_);
-  if (made && made->channels_ == channels_ && made->sample_rate_ == sample_rate_ && made->frames_ == frames_ &&
-      made->format_ == SampleFormat::Float32 && made->floats_.size() == count)
+  if (made && made->channels_ == channels_ && made->sample_rate_ == sample_rate_ &&
+      made->frames_ == frames_ && made->format_ == SampleFormat::Float32 && made->floats_.size() == count)
     floats_ = made->floats_;
   else
     floats_.assign(count, 0.0f);

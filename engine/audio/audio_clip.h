@@ -31,9 +31,10 @@ class AudioClip {
                              std::string* error = nullptr);
   static AudioClipPtr create(std::string name, int channels, int sample_rate,
                              std::vector<std::int16_t> samples, std::string* error = nullptr);
-  /// A clip of `frames` float frames of `channels` at `sample_rate` whose samples `make` builds the first time
-  /// anything reads them (from any thread, once). `make` must give a clip of that layout and length; if it
-  /// gives none, or another, the clip reads as silence of its length. Null, with `error`, for a wrong layout.
+  /// A clip of `frames` float frames of `channels` at `sample_rate` whose samples `make` builds the first
+  /// time anything reads them (from any thread, once). `make` must give a clip of that layout and length; if
+  /// it gives none, or another, the clip reads as silence of its length. Null, with `error`, for a wrong
+  /// layout.
   static AudioClipPtr deferred(std::string name, int channels, int sample_rate, std::size_t frames,
                                AudioClipPtr (*make)(), std::string* error = nullptr);
 

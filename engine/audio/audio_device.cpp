@@ -1,8 +1,8 @@
 #include "engine/audio/audio_device.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+
+#include <fmt/format.h>
 
 #include "engine/audio/listener.h"
 #include "engine/core/log.h"

@@ -1,14 +1,14 @@
 #include "engine/audio/audio_source.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/engine.h"
 #include "engine/audio/listener.h"
+#include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 
 namespace ks {

@@ -1,8 +1,8 @@
 #include "engine/audio/audio_system.h"
 
-#include <fmt/format.h>
-
 #include <memory>
+
+#include <fmt/format.h>
 
 #include "engine/audio/null_device.h"
 #include "engine/audio/openal_device.h"

@@ -3,6 +3,7 @@
 // place sounds are heard from. Audio back-ends read it each frame.
 #include <algorithm>
 #include <functional>
+
 #include <glm/vec3.hpp>
 
 namespace ks {

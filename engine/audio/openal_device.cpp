@@ -1,13 +1,13 @@
 #include "engine/audio/openal_device.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <fmt/format.h>
-
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <fmt/format.h>
 
 #include "engine/core/log.h"
 

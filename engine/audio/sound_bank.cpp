@@ -1,9 +1,9 @@
 #include "engine/audio/sound_bank.h"
 
-#include <fmt/format.h>
-
 #include <unordered_map>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "engine/audio/sound_synth.h"
 #include "engine/core/log.h"
@@ -20,7 +20,8 @@ AudioClipPtr SoundBank::get(std::string_view name) {
     static std::unordered_map<std::string, AudioClipPtr> made;
     AudioClipPtr& clip = made[key];
     // Its samples are made only when something plays it through a sound device.
-    if (!clip) clip = AudioClip::deferred(std::string(s.name), 1, synth::kSampleRate, synth::frames(s), s.make);
+    if (!clip)
+      clip = AudioClip::deferred(std::string(s.name), 1, synth::kSampleRate, synth::frames(s), s.make);
     built_.emplace(key, clip);
     return clip;
   }

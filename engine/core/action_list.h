@@ -15,7 +15,9 @@ class ActionList {
     std::function<void()> fn;
   };
 
-  void add(std::string label, std::function<void()> fn) { own().push_back({std::move(label), std::move(fn)}); }
+  void add(std::string label, std::function<void()> fn) {
+    own().push_back({std::move(label), std::move(fn)});
+  }
   void clear() { actions_.reset(); }
   [[nodiscard]] bool empty() const { return !actions_ || actions_->empty(); }
   [[nodiscard]] const std::vector<Action>& actions() const {
@@ -35,8 +37,10 @@ class ActionList {
  private:
   // The list to change, copied first when a run (or a copy of this list) shares it.
   std::vector<Action>& own() {
-    if (!actions_) actions_ = std::make_shared<std::vector<Action>>();
-    else if (actions_.use_count() > 1) actions_ = std::make_shared<std::vector<Action>>(*actions_);
+    if (!actions_)
+      actions_ = std::make_shared<std::vector<Action>>();
+    else if (actions_.use_count() > 1)
+      actions_ = std::make_shared<std::vector<Action>>(*actions_);
     return *actions_;
   }
 

@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #if KS_ASSERTIONS
-#define KS_ASSERT(cond, msg)                                                                   \
-  do {                                                                                         \
-    if (!(cond)) {                                                                             \
+#define KS_ASSERT(cond, msg)                                                                      \
+  do {                                                                                            \
+    if (!(cond)) {                                                                                \
       std::fprintf(stderr, "%s:%d: assertion failed: %s (%s)\n", __FILE__, __LINE__, #cond, msg); \
-      std::abort();                                                                            \
-    }                                                                                          \
+      std::abort();                                                                               \
+    }                                                                                             \
   } while (false)
 #else
 #define KS_ASSERT(cond, msg) ((void)0)

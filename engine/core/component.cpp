@@ -35,7 +35,9 @@ void Component::invoke(std::string name, float delay, std::function<void()> fn) 
   engine().routines().invoke(*this, std::move(name), delay, std::move(fn));
 }
 void Component::cancel_invoke(std::string_view name) { engine().routines().stop(*this, name); }
-bool Component::is_invoking(std::string_view name) const { return engine().routines().is_running(*this, name); }
+bool Component::is_invoking(std::string_view name) const {
+  return engine().routines().is_running(*this, name);
+}
 
 void Component::describe(nlohmann::json& /*out*/) const {}
 

@@ -32,8 +32,8 @@ struct Collision;
 class Camera;
 
 /// Declares the type name a component reports in dumps and finds. Put it in the public section.
-#define KS_COMPONENT(Type)                                            \
-  static constexpr std::string_view kTypeName = #Type;                \
+#define KS_COMPONENT(Type)                             \
+  static constexpr std::string_view kTypeName = #Type; \
   std::string_view type_name() const override { return kTypeName; }
 
 class Component : public Object {

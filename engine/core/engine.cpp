@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/stack_top.h"
@@ -36,8 +37,8 @@ void open_log_file(Log& log, const std::filesystem::path& dir) {
   std::fflush(f);
   std::shared_ptr<std::FILE> shared(f, &std::fclose);
   log.add_sink([shared](LogLevel level, std::string_view text) {
-    std::fprintf(shared.get(), "[%s] %.*s\n", std::string(to_string(level)).c_str(), static_cast<int>(text.size()),
-                 text.data());
+    std::fprintf(shared.get(), "[%s] %.*s\n", std::string(to_string(level)).c_str(),
+                 static_cast<int>(text.size()), text.data());
     std::fflush(shared.get());
   });
 }
@@ -67,11 +68,7 @@ void Engine::attach_platform(const Platform& platform) {
 }
 
 Engine::Engine(const EngineConfig& config, std::unique_ptr<Log> log)
-    : config_(config),
-      log_(std::move(log)),
-      random_(config.seed),
-      routines_(time_, *log_),
-      scenes_(*this) {
+    : config_(config), log_(std::move(log)), random_(config.seed), routines_(time_, *log_), scenes_(*this) {
   if (config_.manual_clock) {
     auto manual = std::make_unique<ManualClock>();
     manual_ = manual.get();
@@ -212,8 +209,10 @@ void Engine::on_component_attached(Component& component) {
 
 void Engine::on_enabled_changed(Component& c) {
   if (!c.object_->active_in_hierarchy_ || c.destroyed_) return;
-  if (c.enabled_) go_live(c);
-  else go_dormant(c, false);
+  if (c.enabled_)
+    go_live(c);
+  else
+    go_dormant(c, false);
 }
 
 void Engine::refresh_activation(SceneObject& o) {

@@ -51,8 +51,11 @@ class FrameStage {
 
 /// Time spent in each stage of the last frame, in microseconds.
 struct FrameTimings {
-  double input = 0, poll = 0, fixed = 0, update = 0, routines = 0, late = 0, render = 0, end_of_frame = 0, cleanup = 0;
-  [[nodiscard]] double total() const { return input + poll + fixed + update + routines + late + render + end_of_frame + cleanup; }
+  double input = 0, poll = 0, fixed = 0, update = 0, routines = 0, late = 0, render = 0, end_of_frame = 0,
+         cleanup = 0;
+  [[nodiscard]] double total() const {
+    return input + poll + fixed + update + routines + late + render + end_of_frame + cleanup;
+  }
 };
 
 class Engine {
@@ -137,7 +140,8 @@ class Engine {
   /// Creates an object in the active scene (or in the scene being built during a build).
   SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
   /// Builds objects with `build`, then activates them together, as a scene build would.
-  SceneObject& instantiate(std::string name, SceneObject* parent, const std::function<void(SceneObject&)>& build);
+  SceneObject& instantiate(std::string name, SceneObject* parent,
+                           const std::function<void(SceneObject&)>& build);
   /// Destroys the object (and its subtree) or component at the end of the frame.
   void destroy(SceneObject& object);
   void destroy(Component& component);

@@ -150,12 +150,18 @@ bool RoutineScheduler::ready(const Entry& e) const {
   const Wait& w = e.handle.promise().wait;
   switch (w.kind) {
     case WaitKind::None:
-    case WaitKind::NextFrame: return frame > w.frame;
-    case WaitKind::GameSeconds: return frame > w.frame && time_.game_time() >= w.until;
-    case WaitKind::RealSeconds: return frame > w.frame && time_.real_time() >= w.until;
-    case WaitKind::EndOfFrame: return false;
-    case WaitKind::Until: return frame > w.frame && (!w.condition || w.condition());
-    case WaitKind::Routine: return status(RoutineHandle(w.routine)) != RoutineStatus::Running;
+    case WaitKind::NextFrame:
+      return frame > w.frame;
+    case WaitKind::GameSeconds:
+      return frame > w.frame && time_.game_time() >= w.until;
+    case WaitKind::RealSeconds:
+      return frame > w.frame && time_.real_time() >= w.until;
+    case WaitKind::EndOfFrame:
+      return false;
+    case WaitKind::Until:
+      return frame > w.frame && (!w.condition || w.condition());
+    case WaitKind::Routine:
+      return status(RoutineHandle(w.routine)) != RoutineStatus::Running;
   }
   return false;
 }
@@ -213,7 +219,8 @@ const RoutineScheduler::Entry* RoutineScheduler::find(std::uint64_t id) const {
 }
 
 void RoutineScheduler::stop(RoutineHandle handle) {
-  if (Entry* e = find(handle.id()); e && e->status == RoutineStatus::Running) finish(*e, RoutineStatus::Stopped);
+  if (Entry* e = find(handle.id()); e && e->status == RoutineStatus::Running)
+    finish(*e, RoutineStatus::Stopped);
 }
 
 void RoutineScheduler::stop(const Component& host, std::string_view name) {
@@ -232,7 +239,8 @@ void RoutineScheduler::stop_all(const Component& host) {
 void RoutineScheduler::stop_for_deactivation(const Component& host) {
   if (host.routine_count_ == 0) return;
   for (auto& e : entries_)
-    if (e.status == RoutineStatus::Running && e.handle && e.host.get() == &host) finish(e, RoutineStatus::Stopped);
+    if (e.status == RoutineStatus::Running && e.handle && e.host.get() == &host)
+      finish(e, RoutineStatus::Stopped);
 }
 
 RoutineStatus RoutineScheduler::status(RoutineHandle handle) const {

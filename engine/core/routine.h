@@ -35,11 +35,11 @@ enum class WaitKind : std::uint8_t { None, NextFrame, GameSeconds, RealSeconds, 
 
 struct Wait {
   WaitKind kind = WaitKind::None;
-  double until = 0.0;              // clock reading at which a timed wait ends
-  std::uint64_t frame = 0;         // frame in which the wait began
-  std::function<bool()> condition; // for Until
-  std::uint64_t routine = 0;       // for Routine: the id of the awaited routine
-  std::uint64_t stage = 0;         // scheduler pass during which the wait began
+  double until = 0.0;               // clock reading at which a timed wait ends
+  std::uint64_t frame = 0;          // frame in which the wait began
+  std::function<bool()> condition;  // for Until
+  std::uint64_t routine = 0;        // for Routine: the id of the awaited routine
+  std::uint64_t stage = 0;          // scheduler pass during which the wait began
 };
 
 enum class RoutineStatus : std::uint8_t { Running, Finished, Stopped };

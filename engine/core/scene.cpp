@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
@@ -52,7 +53,8 @@ SceneManager::~SceneManager() = default;
 void SceneManager::register_scene(int build_index, std::string name, SceneBuilder builder) {
   KS_ASSERT(!find(build_index), "build index registered twice");
   registry_.push_back({build_index, std::move(name), std::move(builder)});
-  std::sort(registry_.begin(), registry_.end(), [](const Entry& a, const Entry& b) { return a.build_index < b.build_index; });
+  std::sort(registry_.begin(), registry_.end(),
+            [](const Entry& a, const Entry& b) { return a.build_index < b.build_index; });
 }
 
 const SceneManager::Entry* SceneManager::find(int build_index) const {
@@ -76,12 +78,16 @@ std::shared_ptr<AsyncLoad> SceneManager::queue(const Entry* entry, bool async) {
 }
 
 void SceneManager::load(int build_index) {
-  if (const Entry* e = find(build_index)) queue(e, false);
-  else engine_.log().error("Scene with build index " + std::to_string(build_index) + " is not in the build");
+  if (const Entry* e = find(build_index))
+    queue(e, false);
+  else
+    engine_.log().error("Scene with build index " + std::to_string(build_index) + " is not in the build");
 }
 void SceneManager::load(std::string_view name) {
-  if (const Entry* e = find(name)) queue(e, false);
-  else engine_.log().error("Scene '" + std::string(name) + "' is not in the build");
+  if (const Entry* e = find(name))
+    queue(e, false);
+  else
+    engine_.log().error("Scene '" + std::string(name) + "' is not in the build");
 }
 std::shared_ptr<AsyncLoad> SceneManager::load_async(int build_index) {
   if (const Entry* e = find(build_index)) return queue(e, true);

@@ -58,7 +58,9 @@ class [[nodiscard]] SceneBuild {
  public:
   struct promise_type {
     float progress = 0.0f;
-    SceneBuild get_return_object() { return SceneBuild(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    SceneBuild get_return_object() {
+      return SceneBuild(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     std::suspend_always yield_value(float p) noexcept {

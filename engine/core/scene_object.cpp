@@ -24,8 +24,7 @@ void SceneObject::set_active(bool active) {
 
 void SceneObject::set_parent(SceneObject* parent) {
   if (parent == parent_ || parent == this) return;
-  for (SceneObject* p = parent; p; p = p->parent_)
-    KS_ASSERT(p != this, "set_parent would make a cycle");
+  for (SceneObject* p = parent; p; p = p->parent_) KS_ASSERT(p != this, "set_parent would make a cycle");
   std::unique_ptr<SceneObject> self;
   if (parent_) {
     self = parent_->detach_child(*this);
@@ -54,7 +53,8 @@ void SceneObject::set_parent(SceneObject* parent) {
 }
 
 std::unique_ptr<SceneObject> SceneObject::detach_child(SceneObject& child) {
-  auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
+  auto it =
+      std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
   KS_ASSERT(it != children_.end(), "not a child of this object");
   auto owned = std::move(*it);
   children_.erase(it);

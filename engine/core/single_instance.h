@@ -26,7 +26,9 @@ class SingleInstance {
   static bool claim(T& self, InstancePolicy policy) {
     touch();
     switch (policy) {
-      case InstancePolicy::ReplaceWithNew: instance_ = Ref<T>(&self); return true;
+      case InstancePolicy::ReplaceWithNew:
+        instance_ = Ref<T>(&self);
+        return true;
       case InstancePolicy::KeepFirstLeaveLater:
         if (!instance_) instance_ = Ref<T>(&self);
         return instance_.get() == &self;

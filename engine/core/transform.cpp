@@ -46,7 +46,8 @@ void Transform::refresh() const {
   if (parent) parent->refresh();
   const std::uint64_t parent_stamp = parent ? parent->stamp_ : 0;
   if (stamp_ != 0 && made_parent_ == parent && made_parent_stamp_ == parent_stamp &&
-      same(made_position_, local_position) && same(made_rotation_, local_rotation) && same(made_scale_, local_scale))
+      same(made_position_, local_position) && same(made_rotation_, local_rotation) &&
+      same(made_scale_, local_scale))
     return;
   world_ = parent ? parent->world_ * local_matrix() : local_matrix();
   world_rotation_ = parent ? parent->world_rotation_ * local_rotation : local_rotation;
@@ -81,7 +82,8 @@ glm::vec3 Transform::position() const {
 void Transform::set_position(const glm::vec3& world) {
   moved();
   const SceneObject* p = owner_.parent();
-  local_position = p ? glm::vec3(glm::inverse(p->transform().world_matrix()) * glm::vec4(world, 1.0f)) : world;
+  local_position =
+      p ? glm::vec3(glm::inverse(p->transform().world_matrix()) * glm::vec4(world, 1.0f)) : world;
 }
 
 glm::quat Transform::rotation() const {

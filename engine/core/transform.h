@@ -4,6 +4,7 @@
 // value of this transform or of one above it changes (the local values stay plain fields: a change is
 // seen by comparing them with the ones the kept world values were made from).
 #include <cstdint>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -79,7 +80,7 @@ class Transform {
   mutable glm::vec3 made_scale_{1.0f};
   mutable const Transform* made_parent_ = nullptr;
   mutable std::uint64_t made_parent_stamp_ = 0;
-  mutable std::uint64_t stamp_ = 0;  // 0: nothing kept yet
+  mutable std::uint64_t stamp_ = 0;       // 0: nothing kept yet
   mutable std::uint64_t checked_in_ = 0;  // the ReadScope it was last checked in
 };
 

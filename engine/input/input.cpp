@@ -12,23 +12,74 @@ struct KeyName {
   std::string_view name;
 };
 constexpr KeyName kNames[] = {
-    {Key::Escape, "escape"}, {Key::Space, "space"}, {Key::Return, "return"}, {Key::Backspace, "backspace"},
-    {Key::Tab, "tab"}, {Key::Left, "left"}, {Key::Right, "right"}, {Key::Up, "up"}, {Key::Down, "down"},
-    {Key::LeftShift, "lshift"}, {Key::RightShift, "rshift"}, {Key::LeftCtrl, "lctrl"}, {Key::RightCtrl, "rctrl"},
-    {Key::A, "a"}, {Key::B, "b"}, {Key::C, "c"}, {Key::D, "d"}, {Key::E, "e"}, {Key::F, "f"}, {Key::G, "g"},
-    {Key::H, "h"}, {Key::I, "i"}, {Key::J, "j"}, {Key::K, "k"}, {Key::L, "l"}, {Key::M, "m"}, {Key::N, "n"},
-    {Key::O, "o"}, {Key::P, "p"}, {Key::Q, "q"}, {Key::R, "r"}, {Key::S, "s"}, {Key::T, "t"}, {Key::U, "u"},
-    {Key::V, "v"}, {Key::W, "w"}, {Key::X, "x"}, {Key::Y, "y"}, {Key::Z, "z"},
-    {Key::Num0, "0"}, {Key::Num1, "1"}, {Key::Num2, "2"}, {Key::Num3, "3"}, {Key::Num4, "4"},
-    {Key::Num5, "5"}, {Key::Num6, "6"}, {Key::Num7, "7"}, {Key::Num8, "8"}, {Key::Num9, "9"},
-    {Key::F1, "f1"}, {Key::F2, "f2"}, {Key::F3, "f3"}, {Key::F4, "f4"}, {Key::F5, "f5"}, {Key::F6, "f6"},
-    {Key::F7, "f7"}, {Key::F8, "f8"}, {Key::F9, "f9"}, {Key::F10, "f10"}, {Key::F11, "f11"}, {Key::F12, "f12"},
+    {Key::Escape, "escape"},
+    {Key::Space, "space"},
+    {Key::Return, "return"},
+    {Key::Backspace, "backspace"},
+    {Key::Tab, "tab"},
+    {Key::Left, "left"},
+    {Key::Right, "right"},
+    {Key::Up, "up"},
+    {Key::Down, "down"},
+    {Key::LeftShift, "lshift"},
+    {Key::RightShift, "rshift"},
+    {Key::LeftCtrl, "lctrl"},
+    {Key::RightCtrl, "rctrl"},
+    {Key::A, "a"},
+    {Key::B, "b"},
+    {Key::C, "c"},
+    {Key::D, "d"},
+    {Key::E, "e"},
+    {Key::F, "f"},
+    {Key::G, "g"},
+    {Key::H, "h"},
+    {Key::I, "i"},
+    {Key::J, "j"},
+    {Key::K, "k"},
+    {Key::L, "l"},
+    {Key::M, "m"},
+    {Key::N, "n"},
+    {Key::O, "o"},
+    {Key::P, "p"},
+    {Key::Q, "q"},
+    {Key::R, "r"},
+    {Key::S, "s"},
+    {Key::T, "t"},
+    {Key::U, "u"},
+    {Key::V, "v"},
+    {Key::W, "w"},
+    {Key::X, "x"},
+    {Key::Y, "y"},
+    {Key::Z, "z"},
+    {Key::Num0, "0"},
+    {Key::Num1, "1"},
+    {Key::Num2, "2"},
+    {Key::Num3, "3"},
+    {Key::Num4, "4"},
+    {Key::Num5, "5"},
+    {Key::Num6, "6"},
+    {Key::Num7, "7"},
+    {Key::Num8, "8"},
+    {Key::Num9, "9"},
+    {Key::F1, "f1"},
+    {Key::F2, "f2"},
+    {Key::F3, "f3"},
+    {Key::F4, "f4"},
+    {Key::F5, "f5"},
+    {Key::F6, "f6"},
+    {Key::F7, "f7"},
+    {Key::F8, "f8"},
+    {Key::F9, "f9"},
+    {Key::F10, "f10"},
+    {Key::F11, "f11"},
+    {Key::F12, "f12"},
 };
 }  // namespace
 
 std::optional<Key> key_from_name(std::string_view name) {
   std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (lower == "back" || lower == "esc") lower = "escape";
   if (lower == "enter") lower = "return";
   for (const auto& k : kNames)
@@ -169,7 +220,8 @@ void Input::begin_frame(float dt) {
   // Touches: a finger keeps its id while it is down; phases age from Began to Stationary.
   std::vector<Touch> next;
   for (const Touch& t : touches_)
-    if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) next.push_back({t.finger_id, t.position, {0, 0}, TouchPhase::Stationary});
+    if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled)
+      next.push_back({t.finger_id, t.position, {0, 0}, TouchPhase::Stationary});
   // A finger that went down since the last frame shows Began for one whole frame: what it did after that
   // (a quick tap's Ended) waits for the next frame, so no reader misses the press.
   std::vector<Touch> later;
@@ -180,7 +232,8 @@ void Input::begin_frame(float dt) {
       continue;
     }
     if (fed.phase == TouchPhase::Ended || fed.phase == TouchPhase::Canceled) began.push_back(fed.finger_id);
-    auto it = std::find_if(next.begin(), next.end(), [&](const Touch& t) { return t.finger_id == fed.finger_id; });
+    auto it =
+        std::find_if(next.begin(), next.end(), [&](const Touch& t) { return t.finger_id == fed.finger_id; });
     if (it == next.end()) {
       next.push_back(fed);
       if (fed.phase == TouchPhase::Began) began.push_back(fed.finger_id);

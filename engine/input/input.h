@@ -16,10 +16,67 @@ namespace ks {
 
 enum class Key : std::uint16_t {
   Unknown = 0,
-  Escape, Space, Return, Backspace, Tab, Left, Right, Up, Down, LeftShift, RightShift, LeftCtrl, RightCtrl,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Escape,
+  Space,
+  Return,
+  Backspace,
+  Tab,
+  Left,
+  Right,
+  Up,
+  Down,
+  LeftShift,
+  RightShift,
+  LeftCtrl,
+  RightCtrl,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Num0,
+  Num1,
+  Num2,
+  Num3,
+  Num4,
+  Num5,
+  Num6,
+  Num7,
+  Num8,
+  Num9,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
   Count
 };
 
@@ -64,7 +121,9 @@ class Input {
   [[nodiscard]] bool overlay_key_down(Key k) const { return down_[idx(k)]; }
 
   [[nodiscard]] glm::vec2 mouse_position() const { return mouse_; }
-  [[nodiscard]] bool mouse_button(int b) const { return valid_button(b) && (mouse_held_[b] || mouse_down_[b]); }
+  [[nodiscard]] bool mouse_button(int b) const {
+    return valid_button(b) && (mouse_held_[b] || mouse_down_[b]);
+  }
   [[nodiscard]] bool mouse_button_down(int b) const { return valid_button(b) && mouse_down_[b]; }
   [[nodiscard]] bool mouse_button_up(int b) const { return valid_button(b) && mouse_up_[b]; }
 
@@ -87,7 +146,8 @@ class Input {
 
   // --- set-up ---
   struct AxisKeys {
-    Key negative = Key::Unknown, positive = Key::Unknown, alt_negative = Key::Unknown, alt_positive = Key::Unknown;
+    Key negative = Key::Unknown, positive = Key::Unknown, alt_negative = Key::Unknown,
+        alt_positive = Key::Unknown;
   };
   /// Defines (or redefines) a virtual axis. `sensitivity` is how fast it moves toward a pressed key's value,
   /// `gravity` how fast it falls back to 0, both in units per second.
@@ -117,7 +177,9 @@ class Input {
   bool overlay_keys_ = false;
   static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
   static constexpr int kButtons = 3;
-  static std::size_t idx(Key k) { return static_cast<std::size_t>(k) < kKeys ? static_cast<std::size_t>(k) : 0; }
+  static std::size_t idx(Key k) {
+    return static_cast<std::size_t>(k) < kKeys ? static_cast<std::size_t>(k) : 0;
+  }
   static bool valid_button(int b) { return b >= 0 && b < kButtons; }
   static constexpr int kPadButtons = 16;
   static bool valid_pad_button(int b) { return b >= 0 && b < kPadButtons; }
@@ -137,7 +199,8 @@ class Input {
   float key_value(const Axis& a) const;
 
   std::array<bool, kKeys> state_{}, held_{}, down_{}, up_{}, pending_down_{}, pending_up_{};
-  std::array<bool, kButtons> mouse_state_{}, mouse_held_{}, mouse_down_{}, mouse_up_{}, mouse_pdown_{}, mouse_pup_{};
+  std::array<bool, kButtons> mouse_state_{}, mouse_held_{}, mouse_down_{}, mouse_up_{}, mouse_pdown_{},
+      mouse_pup_{};
   std::array<bool, kPadButtons> pad_buttons_{};
   glm::vec2 mouse_{0.0f};
   glm::vec3 acceleration_{0.0f};

@@ -1,13 +1,13 @@
 #include "engine/input/sdl_input.h"
 
-#include <SDL.h>
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/engine.h"
+#include <SDL.h>
+#include <fmt/format.h>
+
 #include "engine/app/app.h"
+#include "engine/core/engine.h"
 #include "engine/input/touch_controls.h"
 
 namespace ks {
@@ -180,7 +180,8 @@ void SdlInput::refresh_screen_size() {
   // The density of the display the window is on, for sizes given in density-independent units.
   float hdpi = 0.0f, vdpi = 0.0f;
   const int display = SDL_GetWindowDisplayIndex(window_);
-  if (display >= 0 && SDL_GetDisplayDPI(display, nullptr, &hdpi, &vdpi) == 0) engine_.app().set_display_dpi(hdpi, vdpi);
+  if (display >= 0 && SDL_GetDisplayDPI(display, nullptr, &hdpi, &vdpi) == 0)
+    engine_.app().set_display_dpi(hdpi, vdpi);
 }
 
 void SdlInput::handle(const SDL_Event& e) {
@@ -335,9 +336,9 @@ void SdlInput::feed_pads() {
   Input& in = engine_.input();
   // The first pad's face and shoulder buttons, for controls that read buttons by number.
   for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX && b < 16; ++b)
-    in.feed_gamepad_button(
-        b, !pads_.empty() && held(static_cast<SDL_GameController*>(pads_.front().controller),
-                                  static_cast<SDL_GameControllerButton>(b)));
+    in.feed_gamepad_button(b,
+                           !pads_.empty() && held(static_cast<SDL_GameController*>(pads_.front().controller),
+                                                  static_cast<SDL_GameControllerButton>(b)));
   in.feed_axis("Horizontal", kPadSource, h);
   in.feed_axis("Vertical", kPadSource, v);
   in.feed_axis("Fire1", kPadSource, fire ? 1.0f : 0.0f);

@@ -1,8 +1,8 @@
 #include "engine/input/touch_controls.h"
 
 #include "engine/core/engine.h"
-#include "engine/input/input.h"
 #include "engine/core/statics.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui_layout.h"
 
 KS_STATIC_RESET({ ks::TouchControls::wanted = false; });

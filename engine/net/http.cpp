@@ -1,15 +1,14 @@
 #include "engine/net/http.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-
 #include <algorithm>
 #include <cctype>
 #include <mutex>
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/app/app.h"
@@ -35,7 +34,8 @@ bool any_interface_up() {
   if (getifaddrs(&list) != 0) return false;
   bool up = false;
   for (ifaddrs* i = list; i && !up; i = i->ifa_next) {
-    if (!i->ifa_addr || (i->ifa_flags & IFF_LOOPBACK) || !(i->ifa_flags & IFF_UP) || !(i->ifa_flags & IFF_RUNNING))
+    if (!i->ifa_addr || (i->ifa_flags & IFF_LOOPBACK) || !(i->ifa_flags & IFF_UP) ||
+        !(i->ifa_flags & IFF_RUNNING))
       continue;
     const int family = i->ifa_addr->sa_family;
     up = family == AF_INET || family == AF_INET6;
@@ -78,7 +78,8 @@ bool url_allowed(std::string_view url, std::string* why) {
   }
   if (scheme == "http" && !is_loopback_host(host)) {
     if (why)
-      *why = fmt::format("'{}' is plain http to another machine; only https is used outside this machine", url);
+      *why =
+          fmt::format("'{}' is plain http to another machine; only https is used outside this machine", url);
     return false;
   }
   return true;
@@ -186,7 +187,8 @@ std::shared_ptr<HttpTransfer> Http::start(std::shared_ptr<HttpTransfer> t, std::
     curl_easy_setopt(e, CURLOPT_POST, 1L);
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, a->request_body.data());
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(a->request_body.size()));
-    if (!content_type.empty()) a->headers = curl_slist_append(a->headers, ("Content-Type: " + content_type).c_str());
+    if (!content_type.empty())
+      a->headers = curl_slist_append(a->headers, ("Content-Type: " + content_type).c_str());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, a->headers);
   }
   curl_multi_add_handle(static_cast<CURLM*>(multi_), e);
@@ -206,7 +208,8 @@ void Http::run(float /*dt*/) {
     refused_.clear();
     for (auto& t : refused) {
       t->done = true;
-      engine_.trace().emit("http", {{"url", t->url}, {"status", 0}, {"bytes", 0}, {"ms", 0.0}, {"error", t->error}});
+      engine_.trace().emit("http",
+                           {{"url", t->url}, {"status", 0}, {"bytes", 0}, {"ms", 0.0}, {"error", t->error}});
     }
   }
   if (active_.empty()) return;

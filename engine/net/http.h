@@ -91,7 +91,8 @@ class Http final : public FrameStage {
 
  private:
   struct Active;
-  std::shared_ptr<HttpTransfer> start(std::shared_ptr<HttpTransfer> t, std::string body, std::string content_type);
+  std::shared_ptr<HttpTransfer> start(std::shared_ptr<HttpTransfer> t, std::string body,
+                                      std::string content_type);
   void finish(Active& a, int curl_code);
 
   Engine& engine_;

@@ -142,7 +142,8 @@ struct TapeBuilder {
   bool end_object() { return finish(); }
   bool start_array(std::size_t /*elements*/) { return start(Token::Kind::Array); }
   bool end_array() { return finish(); }
-  bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/, const json::exception& /*ex*/) {
+  bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                   const json::exception& /*ex*/) {
     return false;
   }
 };
@@ -184,15 +185,22 @@ Tape& Tape::scratch() {
 
 const char* type_name_of(Value v) {
   switch (v.kind()) {
-    case Token::Kind::Null: return "null";
-    case Token::Kind::Object: return "an object";
-    case Token::Kind::Array: return "an array";
+    case Token::Kind::Null:
+      return "null";
+    case Token::Kind::Object:
+      return "an object";
+    case Token::Kind::Array:
+      return "an array";
     case Token::Kind::String:
-    case Token::Kind::Key: return "a string";
-    case Token::Kind::Boolean: return "a boolean";
+    case Token::Kind::Key:
+      return "a string";
+    case Token::Kind::Boolean:
+      return "a boolean";
     case Token::Kind::Integer:
-    case Token::Kind::Unsigned: return "a whole number";
-    case Token::Kind::Float: return "a number with a fraction";
+    case Token::Kind::Unsigned:
+      return "a whole number";
+    case Token::Kind::Float:
+      return "a number with a fraction";
   }
   return "something else";
 }
@@ -213,14 +221,19 @@ bool depth_within(std::string_view text, int max_depth) {
       continue;
     }
     switch (c) {
-      case '"': in_string = true; break;
+      case '"':
+        in_string = true;
+        break;
       case '[':
       case '{':
         if (++depth > max_depth) return false;
         break;
       case ']':
-      case '}': --depth; break;
-      default: break;
+      case '}':
+        --depth;
+        break;
+      default:
+        break;
     }
   }
   return true;
@@ -254,16 +267,25 @@ bool parse_object(std::string_view text, nlohmann::json& out, std::string& error
 
 const char* type_name_of(const nlohmann::json& v) {
   switch (v.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::object: return "an object";
-    case nlohmann::json::value_t::array: return "an array";
-    case nlohmann::json::value_t::string: return "a string";
-    case nlohmann::json::value_t::boolean: return "a boolean";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::object:
+      return "an object";
+    case nlohmann::json::value_t::array:
+      return "an array";
+    case nlohmann::json::value_t::string:
+      return "a string";
+    case nlohmann::json::value_t::boolean:
+      return "a boolean";
     case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: return "a whole number";
-    case nlohmann::json::value_t::number_float: return "a number with a fraction";
-    case nlohmann::json::value_t::binary: return "binary data";
-    case nlohmann::json::value_t::discarded: return "nothing";
+    case nlohmann::json::value_t::number_unsigned:
+      return "a whole number";
+    case nlohmann::json::value_t::number_float:
+      return "a number with a fraction";
+    case nlohmann::json::value_t::binary:
+      return "binary data";
+    case nlohmann::json::value_t::discarded:
+      return "nothing";
   }
   return "something else";
 }

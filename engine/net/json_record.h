@@ -118,7 +118,9 @@ class Tape {
   bool parse(std::string_view text, std::string& error, int max_depth);
   [[nodiscard]] Value root() const { return Value(*this, 0); }
   [[nodiscard]] const Token& at(std::uint32_t i) const { return tokens_[i]; }
-  [[nodiscard]] std::string_view text(const Token& t) const { return {chars_.data() + t.text.offset, t.text.length}; }
+  [[nodiscard]] std::string_view text(const Token& t) const {
+    return {chars_.data() + t.text.offset, t.text.length};
+  }
 
   /// The calling thread's tape, reused by every overwrite on it (the overwrite calls out to nothing).
   static Tape& scratch();
@@ -136,10 +138,14 @@ inline std::string_view Value::text() const { return tape_->text(token()); }
 inline double Value::as_double() const {
   const Token& t = token();
   switch (t.kind) {
-    case Token::Kind::Integer: return static_cast<double>(t.integer);
-    case Token::Kind::Unsigned: return static_cast<double>(t.unsigned_integer);
-    case Token::Kind::Float: return t.number;
-    default: return 0.0;
+    case Token::Kind::Integer:
+      return static_cast<double>(t.integer);
+    case Token::Kind::Unsigned:
+      return static_cast<double>(t.unsigned_integer);
+    case Token::Kind::Float:
+      return t.number;
+    default:
+      return 0.0;
   }
 }
 
@@ -279,7 +285,8 @@ struct Codec {
           out = static_cast<int>(d);
           return true;
         }
-        default: return fail(why, "expected a whole number", v);
+        default:
+          return fail(why, "expected a whole number", v);
       }
     } else if constexpr (std::is_floating_point_v<T>) {
       if (!v.is_number()) return fail(why, "expected a number", v);
@@ -293,8 +300,8 @@ struct Codec {
       int code = 0;
       if (!Codec<int>::load(code, v, why, report, path)) return false;
       if (code < EnumRange<T>::min || code > EnumRange<T>::max) {
-        why = "code " + std::to_string(code) + " is not one of " + std::to_string(EnumRange<T>::min) + " to " +
-              std::to_string(EnumRange<T>::max);
+        why = "code " + std::to_string(code) + " is not one of " + std::to_string(EnumRange<T>::min) +
+              " to " + std::to_string(EnumRange<T>::max);
         return false;
       }
       out = static_cast<T>(code);
@@ -432,13 +439,11 @@ template <auto M>
 Field<typename MemberTraits<M>::Record> make_field(std::string_view name, bool secret) {
   using R = typename MemberTraits<M>::Record;
   using T = typename MemberTraits<M>::Type;
-  return Field<R>{
-      name,
-      [](R& r, Value v, std::string& why, ApplyReport& report, const Path& path) {
-        return Codec<T>::load(r.*M, v, why, report, path);
-      },
-      [](const R& r, Ordered& out, bool redact) { Codec<T>::dump(r.*M, out, redact); },
-      secret};
+  return Field<R>{name,
+                  [](R& r, Value v, std::string& why, ApplyReport& report, const Path& path) {
+                    return Codec<T>::load(r.*M, v, why, report, path);
+                  },
+                  [](const R& r, Ordered& out, bool redact) { Codec<T>::dump(r.*M, out, redact); }, secret};
 }
 
 template <class T>

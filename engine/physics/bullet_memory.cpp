@@ -1,11 +1,11 @@
 #include "engine/physics/bullet_memory.h"
 
-#include <LinearMath/btAlignedAllocator.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+
+#include <LinearMath/btAlignedAllocator.h>
 
 #include "engine/core/assert.h"
 

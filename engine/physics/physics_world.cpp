@@ -91,7 +91,6 @@ WorldImpl::~WorldImpl() {
   config_.reset();
 }
 
-
 void WorldImpl::tag_shape(btCollisionShape& shape, std::uint32_t slot) {
   shape.setUserPointer(this);
   shape.setUserIndex(slot == kNone ? -1 : static_cast<int>(slot));

@@ -85,7 +85,6 @@ class PhysicsWorld final : public FrameStage {
   /// Steps run so far.
   [[nodiscard]] std::uint64_t step_count() const;
 
-
   [[nodiscard]] physics_detail::WorldImpl& impl() { return *impl_; }
   [[nodiscard]] const physics_detail::WorldImpl& impl() const { return *impl_; }
 

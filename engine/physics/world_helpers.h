@@ -134,7 +134,6 @@ inline glm::quat joint_basis(const glm::quat& object_rotation, const glm::vec3& 
   return glm::normalize(glm::quat_cast(glm::mat3(x, y, glm::cross(x, y))));
 }
 
-
 template <class T>
 std::uint32_t WorldImpl::allocate(std::vector<T>& slots, std::vector<std::uint32_t>& free) {
   if (!free.empty()) {

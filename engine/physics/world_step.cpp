@@ -1,6 +1,6 @@
-#include "engine/physics/world_helpers.h"
-
 #include <optional>
+
+#include "engine/physics/world_helpers.h"
 
 namespace ks::physics_detail {
 

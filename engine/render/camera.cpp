@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/core/engine.h"
 #include "engine/app/app.h"
+#include "engine/core/engine.h"
 #include "engine/core/statics.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/renderer.h"

@@ -7,13 +7,14 @@
 // (looking along -Z, Y up), so world_to_camera_matrix() and projection_matrix() are GL matrices that can
 // be combined, overridden and handed to calculate_oblique_matrix() the usual way.
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <memory>
-#include <optional>
-#include <vector>
 
 #include "engine/core/component.h"
 

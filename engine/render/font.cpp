@@ -1,12 +1,12 @@
 #include "engine/render/font.h"
 
-#include <fmt/format.h>
-#include <stb/stb_truetype.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
+
+#include <fmt/format.h>
+#include <stb/stb_truetype.h>
 
 #include "engine/core/log.h"
 

@@ -5,11 +5,12 @@
 // plain rects and text share one texture and draw together. Internal to the render module.
 #include <cstdint>
 #include <filesystem>
-#include <glm/vec2.hpp>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <glm/vec2.hpp>
 
 #include "engine/render/texture.h"
 #include "engine/ui/text.h"

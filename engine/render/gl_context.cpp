@@ -1,10 +1,10 @@
 #include "engine/render/gl_context.h"
 
-#include <epoxy/egl.h>
-#include <fmt/format.h>
-
 #include <cstring>
 #include <string_view>
+
+#include <epoxy/egl.h>
+#include <fmt/format.h>
 
 #include "engine/core/log.h"
 

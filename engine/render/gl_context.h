@@ -1,9 +1,10 @@
 #pragma once
 // A current OpenGL context: an SDL window's, or an off-screen one made with EGL and no display at all
 // (Mesa's software renderer runs it on any machine). Internal to the render module.
-#include <glm/vec2.hpp>
 #include <memory>
 #include <string>
+
+#include <glm/vec2.hpp>
 
 namespace ks {
 

@@ -1,17 +1,17 @@
 #include "engine/render/gl_device.h"
 
-#include <epoxy/gl.h>
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <fmt/format.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
 #include <glm/trigonometric.hpp>
-#include <unordered_map>
-#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/render/gl_context.h"
@@ -118,8 +118,10 @@ struct SurfaceVariant {
   }
   [[nodiscard]] std::string name() const {
     return fmt::format("surface ({}, {}+{} lights{}{}{}{}{})",
-                       shading == Lit ? "lit" : shading == Unlit ? "unlit" : "mirror", pixel_lights,
-                       vertex_lights, textured ? ", textured" : "", fog ? ", fog" : "",
+                       shading == Lit     ? "lit"
+                       : shading == Unlit ? "unlit"
+                                          : "mirror",
+                       pixel_lights, vertex_lights, textured ? ", textured" : "", fog ? ", fog" : "",
                        reflect ? ", reflection" : "", vertex_color ? ", vertex colours" : "",
                        double_sided ? ", double-sided" : "");
   }
@@ -291,7 +293,8 @@ class GlDevice final : public RenderDevice {
   void release_large_scratch() {
     constexpr std::size_t kKeep = 256 * 1024;
     if (pixel_scratch_.capacity() > kKeep) std::vector<std::uint8_t>().swap(pixel_scratch_);
-    if (vertex_scratch_.capacity() * sizeof(MeshVertex) > kKeep) std::vector<MeshVertex>().swap(vertex_scratch_);
+    if (vertex_scratch_.capacity() * sizeof(MeshVertex) > kKeep)
+      std::vector<MeshVertex>().swap(vertex_scratch_);
   }
 };
 
@@ -382,8 +385,8 @@ void GlDevice::check_errors(const char* where) {
   }
 }
 
-bool GlDevice::build(GLuint& id, bool& failed, std::string_view vs, std::string_view fs, const std::string& name,
-                     const std::string& defines) {
+bool GlDevice::build(GLuint& id, bool& failed, std::string_view vs, std::string_view fs,
+                     const std::string& name, const std::string& defines) {
   if (id) return true;
   if (failed) return false;
   std::string error;
@@ -399,7 +402,8 @@ bool GlDevice::build(GLuint& id, bool& failed, std::string_view vs, std::string_
 SurfaceProgram* GlDevice::surface(const SurfaceVariant& v) {
   SurfaceProgram& p = surfaces_[v.key()];
   if (!p.id) {
-    if (!build(p.id, p.failed, glsl::kSurfaceVertex, glsl::kSurfaceFragment, v.name(), v.defines())) return nullptr;
+    if (!build(p.id, p.failed, glsl::kSurfaceVertex, glsl::kSurfaceFragment, v.name(), v.defines()))
+      return nullptr;
     p.locate();
     use(p.id);
     glUniform1i(p.main_tex, 0);
@@ -432,7 +436,8 @@ GLuint GlDevice::cloud_map(float cover) {
     }
     if (c.used < slot->used) slot = &c;
   }
-  if (!build(cloud_program_, cloud_program_failed_, glsl::kSkyVertex, glsl::kCloudBakeFragment, "cloud layer"))
+  if (!build(cloud_program_, cloud_program_failed_, glsl::kSkyVertex, glsl::kCloudBakeFragment,
+             "cloud layer"))
     return 0;
   cloud_cover_uniform_ = glGetUniformLocation(cloud_program_, "u_cloud_cover");
   cloud_size_uniform_ = glGetUniformLocation(cloud_program_, "u_size");
@@ -606,9 +611,11 @@ GLuint GlDevice::upload(const Texture& t) {
                   &a[static_cast<std::size_t>(y) * row], row);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (g.width == t.width() && g.height == t.height()) {
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width(), t.height(), GL_RED, GL_UNSIGNED_BYTE, pixel_scratch_.data());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width(), t.height(), GL_RED, GL_UNSIGNED_BYTE,
+                      pixel_scratch_.data());
     } else {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t.width(), t.height(), 0, GL_RED, GL_UNSIGNED_BYTE, pixel_scratch_.data());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t.width(), t.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                   pixel_scratch_.data());
       const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
       for (int i = 0; i < 4; ++i)
         glTexParameteri(GL_TEXTURE_2D, static_cast<GLenum>(GL_TEXTURE_SWIZZLE_R + i), swizzle[i]);
@@ -760,14 +767,16 @@ void GlDevice::blit_to_frame(const RenderTexture& source) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, from->fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_fbo_);
   glDisable(GL_SCISSOR_TEST);  // the blit honours the scissor of the last pass
-  glBlitFramebuffer(0, 0, from->width, from->height, 0, 0, frame_w_, frame_h_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBlitFramebuffer(0, 0, from->width, from->height, 0, 0, frame_w_, frame_h_, GL_COLOR_BUFFER_BIT,
+                    GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
   pass_target_ = nullptr;
 }
 
 GlDevice::GpuMesh* GlDevice::upload(const Mesh& mesh) {
   auto found = meshes_.find(mesh.id());
-  if (found != meshes_.end() && found->second.vao && found->second.revision == mesh.revision()) return &found->second;
+  if (found != meshes_.end() && found->second.vao && found->second.revision == mesh.revision())
+    return &found->second;
   if (mesh.positions.empty() || mesh.indices.empty()) return nullptr;
   GpuMesh& g = meshes_[mesh.id()];
   if (!g.vao) {

@@ -1,6 +1,7 @@
 #include "engine/render/light.h"
 
 #include <algorithm>
+
 #include <glm/geometric.hpp>
 
 #include "engine/core/scene_object.h"

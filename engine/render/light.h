@@ -2,8 +2,9 @@
 // A light. Directional lights shine along their object's +Z over the whole scene; the renderer shades the
 // kMaxLights brightest live ones (Renderer::set_pixel_light_count says how many of them per pixel). The
 // ambient colour is RenderSettings'.
-#include <glm/vec3.hpp>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "engine/core/component.h"
 

@@ -12,13 +12,14 @@
 //   Sky     a procedural sky for skybox clears: "_SkyTint" (top), "_HorizonColor", "_GroundColor",
 //           "_Exposure" (default 1), "_Rotation" (degrees about Y; clouds turn with it), "_CloudCover"
 //           (0..1, default 0.5); the sun sits toward the first directional light.
-#include <glm/vec2.hpp>
-#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 namespace ks {
 

@@ -6,12 +6,13 @@
 // Winding: a triangle's front is the side its normal cross(b - a, c - a) points to, in world space. The
 // generators make outward-facing solids (the curved ramp faces its centre, where the rider is).
 #include <cstdint>
+#include <memory>
+#include <vector>
+
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <memory>
-#include <vector>
 
 namespace ks {
 

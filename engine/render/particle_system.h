@@ -3,12 +3,13 @@
 // Simulated in game time on the frame hook (a time scale of 0 freezes them), drawn with the transparent
 // objects by every camera that sees the object's layer.
 #include <cstdint>
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
 #include <memory>
 #include <random>
 #include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/core/component.h"
 

@@ -4,8 +4,9 @@
 // look targets, or left turned as it is. Cameras fly with it (a showcase's fly-by); a prop can ride it.
 //
 // Depends on: core (component, transform, time).
-#include <glm/vec3.hpp>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "engine/core/component.h"
 

@@ -30,7 +30,8 @@ std::optional<int> find_quality_level(std::string_view name) {
     if (n.size() != name.size()) continue;
     bool same = true;
     for (std::size_t k = 0; k < n.size() && same; ++k)
-      same = std::tolower(static_cast<unsigned char>(n[k])) == std::tolower(static_cast<unsigned char>(name[k]));
+      same =
+          std::tolower(static_cast<unsigned char>(n[k])) == std::tolower(static_cast<unsigned char>(name[k]));
     if (same) return static_cast<int>(i);
   }
   return std::nullopt;

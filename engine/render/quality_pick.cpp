@@ -63,7 +63,8 @@ std::string QualityPickResult::summary() const {
 }
 
 QualityPicker::QualityPicker(Engine& engine, Renderer& renderer,
-                             std::function<void(const QualityPickResult&)> chosen, std::function<bool()> keep_going)
+                             std::function<void(const QualityPickResult&)> chosen,
+                             std::function<bool()> keep_going)
     : engine_(engine), renderer_(renderer), chosen_(std::move(chosen)), keep_going_(std::move(keep_going)) {
   engine_.add_poll_stage(this);
 }
@@ -125,8 +126,8 @@ void QualityPicker::finish(QualityPickStep step, bool interrupted) {
     // Over before a rung could be judged: nothing learnt, nothing kept; the next start tries again.
     renderer_.set_quality_level(before_.level);
     renderer_.set_render_scale(before_.render_scale);
-    engine_.log().info(fmt::format("quality pick: cut short before a level was measured; {} kept",
-                                   rung_text(before_)));
+    engine_.log().info(
+        fmt::format("quality pick: cut short before a level was measured; {} kept", rung_text(before_)));
     engine_.trace().emit("quality_pick", {{"level", nullptr}, {"cut_short", true}});
     return;
   }

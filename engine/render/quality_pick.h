@@ -5,7 +5,8 @@
 // how much dearer the menu and the levels draw than the start scene there, and a rung holds when its start
 // frames times that stay within the 60 Hz frame.
 //
-//   auto& picker = engine.add_service(std::make_unique<ks::QualityPicker>(engine, renderer, done, keep_going));
+//   auto& picker = engine.add_service(std::make_unique<ks::QualityPicker>(engine, renderer, done,
+//   keep_going));
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -75,8 +76,8 @@ struct QualityPickResult {
 /// ladder as rungs miss, and when it is done sets the renderer to the chosen rung, stops timing frames and
 /// calls `chosen` once. `keep_going` is asked every frame; false ends the pick at once with what was
 /// measured (interrupted); cut short before any rung could be judged, it goes back to the level it
-/// started from and `chosen` is not called. A renderer that draws nothing is never measured: the pick ends on its first
-/// frame with the current level unchanged and `chosen` is not called.
+/// started from and `chosen` is not called. A renderer that draws nothing is never measured: the pick ends on
+/// its first frame with the current level unchanged and `chosen` is not called.
 class QualityPicker final : public FrameStage {
  public:
   /// Frames drawn at a rung before any is measured (a new level's programs are built on its first

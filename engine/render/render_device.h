@@ -4,11 +4,12 @@
 // draw calls itself, so both report the same figures for the same scene. Internal to the render module.
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
+
 #include <glm/gtc/type_precision.hpp>
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
-#include <memory>
-#include <span>
 
 #include "engine/render/light.h"
 #include "engine/render/mesh.h"

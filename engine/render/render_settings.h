@@ -1,8 +1,9 @@
 #pragma once
 // Scene-wide lighting: the ambient colour, the sky drawn for skybox clears, and fog. One per engine, a
 // service (engine.service<RenderSettings>()) installed with the renderer.
-#include <glm/vec3.hpp>
 #include <memory>
+
+#include <glm/vec3.hpp>
 
 #include "engine/render/material.h"
 

@@ -1,8 +1,5 @@
 #include "engine/render/renderer.h"
 
-#include <fmt/format.h>
-#include <stb/stb_image_write.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,10 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/matrix.hpp>
 #include <optional>
 #include <system_error>
+
+#include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+#include <stb/stb_image_write.h>
 
 #include "engine/app/app.h"
 #include "engine/core/component.h"
@@ -27,8 +27,8 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
-#include "engine/render/render_device.h"
 #include "engine/render/quality.h"
+#include "engine/render/render_device.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/sdl_window.h"
 #include "engine/render/ui_painter.h"
@@ -81,7 +81,7 @@ struct PassScratch {
     const ParticleSystem* particles = nullptr;
     glm::mat4 model{1.0f};
     float depth = 0.0f;
-    std::uint32_t order = 0;  // when it was gathered: ties keep it (std::stable_sort would allocate)
+    std::uint32_t order = 0;    // when it was gathered: ties keep it (std::stable_sort would allocate)
     bool reads_target = false;  // samples a texture a camera draws into (a mirror's reflection)
   };
   std::vector<Ref<MeshRenderer>> visible;
@@ -243,11 +243,14 @@ void Renderer::render_frame() {
   if (scaling_) {
     const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
-    if (!scene_target_) scene_target_ = std::make_shared<RenderTexture>(w, h, true);
-    else if (scene_target_->width() != w || scene_target_->height() != h) scene_target_->resize(w, h);
+    if (!scene_target_)
+      scene_target_ = std::make_shared<RenderTexture>(w, h, true);
+    else if (scene_target_->width() != w || scene_target_->height() != h)
+      scene_target_->resize(w, h);
   }
   for (const Ref<Camera>& ref : order)
-    if (Camera* c = ref.get(); c && c->is_active_and_enabled() && !(covered && !c->target_texture)) render_pass(*c);
+    if (Camera* c = ref.get(); c && c->is_active_and_enabled() && !(covered && !c->target_texture))
+      render_pass(*c);
   if (scaling_ && scene_drawn_) device_->blit_to_frame(*scene_target_);
   scaling_ = false;
   frame_tint_ = glm::vec4(0.0f);
@@ -367,10 +370,10 @@ void Renderer::gather(const Camera& cam, const PassView& v, PassScratch& s) {
     const float depth = -(v.view * glm::vec4(centre, 1.0f)).z;
     bool drawn = false;
     const std::size_t own_opaque = s.opaque.size();
-    const Mesh* mesh = cam.coarse_meshes && r->coarse_mesh &&
-                               r->coarse_mesh->submesh_count() == r->mesh->submesh_count()
-                           ? r->coarse_mesh.get()
-                           : r->mesh.get();
+    const Mesh* mesh =
+        cam.coarse_meshes && r->coarse_mesh && r->coarse_mesh->submesh_count() == r->mesh->submesh_count()
+            ? r->coarse_mesh.get()
+            : r->mesh.get();
     for (std::size_t i = 0; i < r->materials_.size(); ++i) {
       const Material* m = r->materials_[i].get();
       if (!m || m->shader == ShaderKind::Sky) continue;
@@ -381,11 +384,12 @@ void Renderer::gather(const Camera& cam, const PassView& v, PassScratch& s) {
       // A see-through mirror pass over an opaque surface of this renderer is drawn with it: the same
       // picture, but the pixels are shaded once and nothing else can slip between the two.
       if (m->shader == ShaderKind::Mirror && m->blend == BlendMode::Transparent && !m->main_texture) {
-        const auto base = std::find_if(s.opaque.begin() + static_cast<std::ptrdiff_t>(own_opaque), s.opaque.end(),
-                                       [&](const PassScratch::Item& it) {
+        const auto base = std::find_if(s.opaque.begin() + static_cast<std::ptrdiff_t>(own_opaque),
+                                       s.opaque.end(), [&](const PassScratch::Item& it) {
                                          return !it.overlay && it.material->shader != ShaderKind::Mirror &&
                                                 it.material->double_sided == m->double_sided &&
-                                                it.range.first == range.first && it.range.count == range.count;
+                                                it.range.first == range.first &&
+                                                it.range.count == range.count;
                                        });
         if (base != s.opaque.end()) {
           base->overlay = m;
@@ -393,8 +397,8 @@ void Renderer::gather(const Camera& cam, const PassView& v, PassScratch& s) {
         }
       }
       auto& list = m->blend == BlendMode::Transparent ? s.transparent : s.opaque;
-      list.push_back({mesh, range, m, nullptr, nullptr, model, depth,
-                      static_cast<std::uint32_t>(list.size())});
+      list.push_back(
+          {mesh, range, m, nullptr, nullptr, model, depth, static_cast<std::uint32_t>(list.size())});
       drawn = true;
     }
     if (drawn) {
@@ -436,7 +440,8 @@ PassSetup Renderer::setup_pass(const Camera& cam, const PassView& v, int level, 
   if (!pass.target && scaling_ && level == 0) {
     const float scale = quality().render_scale;
     const glm::vec4 vp = glm::vec4(pass.viewport) * scale;
-    pass.viewport = {static_cast<int>(vp.x), static_cast<int>(vp.y), std::max(1, static_cast<int>(std::lround(vp.z))),
+    pass.viewport = {static_cast<int>(vp.x), static_cast<int>(vp.y),
+                     std::max(1, static_cast<int>(std::lround(vp.z))),
                      std::max(1, static_cast<int>(std::lround(vp.w)))};
     pass.target = scene_target_.get();
     scene_drawn_ = true;

@@ -14,12 +14,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <glm/vec4.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/render/light.h"
@@ -180,7 +181,8 @@ class Renderer final : public FrameStage {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, std::shared_ptr<Texture>, NameHash, std::equal_to<>> sprites_;
-  std::unordered_map<std::string, std::function<std::shared_ptr<Texture>()>, NameHash, std::equal_to<>> sprite_makers_;
+  std::unordered_map<std::string, std::function<std::shared_ptr<Texture>()>, NameHash, std::equal_to<>>
+      sprite_makers_;
   RenderStats stats_;
   RenderStats building_;
   bool have_frame_ = false;

@@ -1,12 +1,12 @@
 #include "engine/render/sdl_window.h"
 
-#include <SDL.h>
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+
+#include <SDL.h>
+#include <fmt/format.h>
 
 #include "engine/core/log.h"
 

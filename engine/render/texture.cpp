@@ -1,11 +1,11 @@
 #include "engine/render/texture.h"
 
-#include <fmt/format.h>
-#include <stb/stb_image.h>
-
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
+
+#include <fmt/format.h>
+#include <stb/stb_image.h>
 
 #include "engine/core/log.h"
 #include "engine/render/render_texture.h"

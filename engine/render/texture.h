@@ -5,10 +5,11 @@
 // Texture coordinates follow the GL habit: (0, 0) is the bottom-left corner of the picture.
 #include <cstdint>
 #include <filesystem>
-#include <glm/gtc/type_precision.hpp>
-#include <glm/vec4.hpp>
 #include <memory>
 #include <vector>
+
+#include <glm/gtc/type_precision.hpp>
+#include <glm/vec4.hpp>
 
 namespace ks {
 

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <glm/common.hpp>
 #include <limits>
 #include <numbers>
+
+#include <glm/common.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/ui/button.h"

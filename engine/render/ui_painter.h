@@ -4,11 +4,12 @@
 // Canvases go by sort order (scene order within), objects in hierarchy order, children over parents; an
 // open drop-down list goes over everything. Internal to the render module.
 #include <functional>
-#include <glm/vec4.hpp>
 #include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <glm/vec4.hpp>
 
 #include "engine/render/font.h"
 #include "engine/render/render_device.h"

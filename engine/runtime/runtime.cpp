@@ -11,9 +11,12 @@ namespace {
 
 const char* type_text(StoreType t) {
   switch (t) {
-    case StoreType::Int: return "int";
-    case StoreType::Float: return "float";
-    case StoreType::String: return "string";
+    case StoreType::Int:
+      return "int";
+    case StoreType::Float:
+      return "float";
+    case StoreType::String:
+      return "string";
   }
   return "int";
 }
@@ -48,8 +51,10 @@ std::unique_ptr<Engine> create_engine(const EngineConfig& config, StoreError* er
   p.store->set_write_listener([&trace](std::string_view key, StoreType type, std::string_view value) {
     if (!trace.enabled()) return;
     nlohmann::json v;
-    if (type == StoreType::String) v = std::string(value);
-    else v = nlohmann::json::parse(value, nullptr, false);
+    if (type == StoreType::String)
+      v = std::string(value);
+    else
+      v = nlohmann::json::parse(value, nullptr, false);
     if (v.is_discarded()) v = std::string(value);  // nan and inf are not JSON numbers
     trace.emit("store", {{"key", std::string(key)}, {"type", type_text(type)}, {"value", v}});
   });

@@ -6,13 +6,6 @@
 // the player's progress is not ours to drop.
 #include "engine/store/store.h"
 
-#include <fcntl.h>
-#include <fmt/format.h>
-#include <sqlite3.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -26,6 +19,13 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/core/log.h"
 
@@ -95,7 +95,8 @@ Attempt from_rc(int rc, sqlite3* db) {
 }
 
 Attempt failed_os(int err, const std::string& what) {
-  Attempt a{Attempt::Outcome::Failed, StoreError::Kind::Failed, fmt::format("{}: {}", what, std::strerror(err))};
+  Attempt a{Attempt::Outcome::Failed, StoreError::Kind::Failed,
+            fmt::format("{}: {}", what, std::strerror(err))};
   if (err == ENOSPC || err == EDQUOT) {
     a.kind = StoreError::Kind::DiskFull;
     a.reason = "the disk is full";
@@ -176,7 +177,7 @@ constexpr std::uintmax_t kMinDatabaseBytes = 512;
 // What is at the save's path before SQLite sees it: SQLite would block on a FIFO, fail on a directory and
 // take a 0-byte file for a new, empty game.
 std::optional<std::string> not_a_save(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;  // nothing there: a new game
   if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) return "it is a link to nothing";
   if (S_ISDIR(st.st_mode)) return "it is a directory, not a file";
@@ -267,8 +268,9 @@ std::optional<StoreError> Store::Impl::lock() {
   if (lock_fd < 0) {
     const int err = errno;
     if (err == ENOSPC || err == EDQUOT) {
-      return StoreError{StoreError::Kind::DiskFull,
-                        fmt::format("The saved game in {} cannot be opened: the disk is full.", dir.string())};
+      return StoreError{
+          StoreError::Kind::DiskFull,
+          fmt::format("The saved game in {} cannot be opened: the disk is full.", dir.string())};
     }
     return StoreError{StoreError::Kind::Unwritable,
                       fmt::format("The data directory {} is not writable: could not create {}: {}.",
@@ -346,7 +348,8 @@ Attempt Store::Impl::try_open() {
   // The full check, not the quick one: only it notices an index that no longer matches its rows, and a
   // save this size checks in well under a millisecond.
   std::string check;
-  if (Attempt a = query_text(db, "PRAGMA integrity_check", &check); a.outcome != Attempt::Outcome::Ok) return a;
+  if (Attempt a = query_text(db, "PRAGMA integrity_check", &check); a.outcome != Attempt::Outcome::Ok)
+    return a;
   if (check != "ok") return damaged(fmt::format("integrity check failed: {}", check));
 
   std::string kind;
@@ -449,8 +452,8 @@ std::optional<StoreError> Store::Impl::move_into(const fs::path& moving) {
     }
   }
   if (const int err = sync_dir(moving); err != 0) {
-    return StoreError{StoreError::Kind::Failed, fmt::format("Could not sync {}: {}.", moving.string(),
-                                                            os_reason(err))};
+    return StoreError{StoreError::Kind::Failed,
+                      fmt::format("Could not sync {}: {}.", moving.string(), os_reason(err))};
   }
   std::string final_name = moving.string();
   final_name.resize(final_name.size() - std::strlen(kMovingSuffix));
@@ -468,13 +471,15 @@ std::optional<StoreError> Store::Impl::move_into(const fs::path& moving) {
                         fmt::format("Could not sync {}: {}.", dir.string(), os_reason(e2))};
     }
     kept_aside = target;
-    log.error(fmt::format("Saved game file {} was damaged and has been moved to {}; starting with a fresh "
-                          "saved game.",
-                          path.string(), target.string()));
+    log.error(
+        fmt::format("Saved game file {} was damaged and has been moved to {}; starting with a fresh "
+                    "saved game.",
+                    path.string(), target.string()));
     return std::nullopt;
   }
-  return StoreError{StoreError::Kind::Failed,
-                    fmt::format("No free name was left to keep the damaged saved game in {}.", moving.string())};
+  return StoreError{
+      StoreError::Kind::Failed,
+      fmt::format("No free name was left to keep the damaged saved game in {}.", moving.string())};
 }
 
 std::optional<StoreError> Store::Impl::move_aside(const std::string& reason) {
@@ -512,7 +517,8 @@ std::optional<StoreError> Store::Impl::finish_interrupted_moves() {
   std::vector<fs::path> moving;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
     const std::string name = e.path().filename().string();
-    if (name.starts_with(prefix) && name.ends_with(kMovingSuffix) && e.is_directory(ec)) moving.push_back(e.path());
+    if (name.starts_with(prefix) && name.ends_with(kMovingSuffix) && e.is_directory(ec))
+      moving.push_back(e.path());
   }
   std::sort(moving.begin(), moving.end());
   for (const fs::path& m : moving) {
@@ -655,8 +661,9 @@ std::unique_ptr<Store> Store::open(const fs::path& dir, Log& log, StoreError* er
                          dir.string())});
       }
       if (ec == std::errc::no_space_on_device) {
-        return fail({StoreError::Kind::DiskFull,
-                     fmt::format("The data directory {} could not be created: the disk is full.", dir.string())});
+        return fail(
+            {StoreError::Kind::DiskFull,
+             fmt::format("The data directory {} could not be created: the disk is full.", dir.string())});
       }
       return fail(
           {StoreError::Kind::Unwritable, fmt::format("The data directory {} could not be created: {}.",

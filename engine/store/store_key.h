@@ -18,7 +18,9 @@ using StringKey = StoreKey<std::string>;
 
 inline std::int32_t get(const Store& s, const IntKey& k) { return s.get_int(k.text, k.absent); }
 /// A read with an explicit value for the absent case.
-inline std::int32_t get(const Store& s, const IntKey& k, std::int32_t absent) { return s.get_int(k.text, absent); }
+inline std::int32_t get(const Store& s, const IntKey& k, std::int32_t absent) {
+  return s.get_int(k.text, absent);
+}
 inline float get(const Store& s, const FloatKey& k) { return s.get_float(k.text, k.absent); }
 inline std::string get(const Store& s, const StringKey& k) { return s.get_string(k.text, k.absent); }
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+
 #include <nlohmann/json.hpp>
 
-#include "engine/core/engine.h"
 #include "engine/app/app.h"
+#include "engine/core/engine.h"
 
 namespace ks {
 

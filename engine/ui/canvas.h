@@ -2,8 +2,9 @@
 // The root of a UI tree. Its rect is the whole screen, measured in canvas units: screen pixels divided by
 // the scale factor. Widgets under it are laid out in those units, so a UI authored for one resolution
 // keeps its proportions on another.
-#include <glm/vec2.hpp>
 #include <vector>
+
+#include <glm/vec2.hpp>
 
 #include "engine/core/component.h"
 #include "engine/ui/layout_rect.h"

@@ -1,6 +1,7 @@
 #include "engine/ui/dropdown.h"
 
 #include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/scene_object.h"

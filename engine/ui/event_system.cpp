@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
-#include "engine/input/input.h"
 #include "engine/core/single_instance.h"
+#include "engine/input/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/dropdown.h"

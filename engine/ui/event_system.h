@@ -11,9 +11,10 @@
 // swallows the click and nothing under it gets it. An open dropdown list lies over everything.
 //
 // Several event systems may be live (one per scene); only one of them, the first live one, reads input.
-#include <glm/vec2.hpp>
 #include <utility>
 #include <vector>
+
+#include <glm/vec2.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"

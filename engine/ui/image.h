@@ -1,7 +1,8 @@
 #pragma once
 // A coloured sprite in its rect, optionally filled only in part (gauges, timers).
-#include <glm/vec4.hpp>
 #include <string>
+
+#include <glm/vec4.hpp>
 
 #include "engine/core/component.h"
 

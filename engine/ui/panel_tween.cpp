@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/ui/ui_rect.h"
@@ -67,12 +68,14 @@ void PanelTween::on_start() {
 void PanelTween::on_enable() {
   if (start_hidden && !played_) apply(hidden_pose());
   // The event is built only for a trace that is written: a panel switched on mid-run allocates nothing.
-  if (engine().trace().enabled()) engine().trace().emit("active", {{"path", object().path()}, {"value", true}});
+  if (engine().trace().enabled())
+    engine().trace().emit("active", {{"path", object().path()}, {"value", true}});
 }
 
 void PanelTween::on_disable() {
   if (is_playing()) finish();
-  if (engine().trace().enabled()) engine().trace().emit("active", {{"path", object().path()}, {"value", false}});
+  if (engine().trace().enabled())
+    engine().trace().emit("active", {{"path", object().path()}, {"value", false}});
 }
 
 void PanelTween::play_in(bool with_children) { play(Direction::In, with_children); }

@@ -1,8 +1,9 @@
 #pragma once
 // A texture drawn in its rect as is (a render texture, a picture loaded at run time).
-#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
+
+#include <glm/vec4.hpp>
 
 #include "engine/core/component.h"
 

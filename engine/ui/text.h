@@ -1,8 +1,9 @@
 #pragma once
 // A line (or lines) of text drawn in its rect.
-#include <glm/vec4.hpp>
 #include <string>
 #include <string_view>
+
+#include <glm/vec4.hpp>
 
 #include "engine/core/component.h"
 

@@ -11,12 +11,18 @@ void AdStopGame::on_start() {
   AdsStarter* first = AdsStarter::Instance();
   if (!first) return;
   const AdsDataManager* d = AdsDataManager::Instance();
-  if (d && d->SmallBannerShowing) currentBanner = first->smallBanner;
-  else if (d && d->MediumBannerShwoing) currentBanner = first->mediumBanner;
-  else if (d && d->LargeBannerShowing) currentBanner = first->largeBanner;
-  else if (d && d->AdaptiveBannerShowing) currentBanner = first->adaptiveBanner;
-  else currentBanner = first->smallBanner;
-  for (const auto* banner : {&first->smallBanner, &first->mediumBanner, &first->largeBanner, &first->adaptiveBanner})
+  if (d && d->SmallBannerShowing)
+    currentBanner = first->smallBanner;
+  else if (d && d->MediumBannerShwoing)
+    currentBanner = first->mediumBanner;
+  else if (d && d->LargeBannerShowing)
+    currentBanner = first->largeBanner;
+  else if (d && d->AdaptiveBannerShowing)
+    currentBanner = first->adaptiveBanner;
+  else
+    currentBanner = first->smallBanner;
+  for (const auto* banner :
+       {&first->smallBanner, &first->mediumBanner, &first->largeBanner, &first->adaptiveBanner})
     if (*banner) (*banner)->hide();
 }
 

@@ -18,12 +18,18 @@
 
 std::string_view AdsController::name(PanelType type) {
   switch (type) {
-    case PanelType::Exit: return "Exit";
-    case PanelType::Fail: return "Fail";
-    case PanelType::Pause: return "Pause";
-    case PanelType::Complete: return "Complete";
-    case PanelType::Level_Loading: return "Level_Loading";
-    case PanelType::Splash_Loading: return "Splash_Loading";
+    case PanelType::Exit:
+      return "Exit";
+    case PanelType::Fail:
+      return "Fail";
+    case PanelType::Pause:
+      return "Pause";
+    case PanelType::Complete:
+      return "Complete";
+    case PanelType::Level_Loading:
+      return "Level_Loading";
+    case PanelType::Splash_Loading:
+      return "Splash_Loading";
   }
   return "Splash_Loading";
 }
@@ -56,12 +62,23 @@ ks::Routine AdsController::SafetyLock() {
 
 void AdsController::ShowAds(PanelType type) {
   switch (type) {
-    case PanelType::Exit: ShowExitAds(); break;
-    case PanelType::Fail: ShowFailAds(); break;
-    case PanelType::Pause: ShowPauseAds(); break;
-    case PanelType::Complete: ShowCompleteAds(); break;
-    case PanelType::Level_Loading: ShowLevelLoadingAds(); break;
-    case PanelType::Splash_Loading: break;
+    case PanelType::Exit:
+      ShowExitAds();
+      break;
+    case PanelType::Fail:
+      ShowFailAds();
+      break;
+    case PanelType::Pause:
+      ShowPauseAds();
+      break;
+    case PanelType::Complete:
+      ShowCompleteAds();
+      break;
+    case PanelType::Level_Loading:
+      ShowLevelLoadingAds();
+      break;
+    case PanelType::Splash_Loading:
+      break;
   }
 }
 
@@ -78,12 +95,18 @@ Placement placement(AdsController::PanelType type) {
   if (!d) return {&kNone, false};
   using T = AdsController::PanelType;
   switch (type) {
-    case T::Level_Loading: return {&d->LoadingAds, d->LoadingAdsOnOff};
-    case T::Fail: return {&d->FailAds, d->FailAdsOnOff};
-    case T::Complete: return {&d->CompleteAds, d->CompleteAdsOnOff};
-    case T::Pause: return {&d->PauseAds, d->PauseAdsOnOff};
-    case T::Exit: return {&d->ExitAds, d->ExitAdsOnOff};
-    case T::Splash_Loading: break;
+    case T::Level_Loading:
+      return {&d->LoadingAds, d->LoadingAdsOnOff};
+    case T::Fail:
+      return {&d->FailAds, d->FailAdsOnOff};
+    case T::Complete:
+      return {&d->CompleteAds, d->CompleteAdsOnOff};
+    case T::Pause:
+      return {&d->PauseAds, d->PauseAdsOnOff};
+    case T::Exit:
+      return {&d->ExitAds, d->ExitAdsOnOff};
+    case T::Splash_Loading:
+      break;
   }
   return {&kNone, false};
 }
@@ -94,27 +117,33 @@ int frequency(AdsController::PanelType type) {
   if (!t) return 0;
   using T = AdsController::PanelType;
   switch (type) {
-    case T::Level_Loading: return t->loadingAdFrequency;
-    case T::Fail: return t->failAdFrequency;
-    case T::Complete: return t->completeAdFrequency;
-    case T::Pause: return t->pauseAdFrequency;
-    case T::Exit: return t->exitAdFrequency;
-    case T::Splash_Loading: break;
+    case T::Level_Loading:
+      return t->loadingAdFrequency;
+    case T::Fail:
+      return t->failAdFrequency;
+    case T::Complete:
+      return t->completeAdFrequency;
+    case T::Pause:
+      return t->pauseAdFrequency;
+    case T::Exit:
+      return t->exitAdFrequency;
+    case T::Splash_Loading:
+      break;
   }
   return -1;
 }
 }  // namespace
 
-#define KS_PLACEMENT(Op, Type)                                              \
-  void AdsController::Op() {                                                \
-    if (ks::get(engine().store(), keys::Ads) != 0) return;                  \
-    if (interstitial_Safety_Check) return;                                  \
-    try {                                                                   \
-      const Placement p = placement(PanelType::Type);                       \
-      ShowInterstital(*p.list, p.onOff, PanelType::Type);                   \
-    } catch (const std::exception& e) {                                     \
-      engine().log().exception(e.what());                                   \
-    }                                                                       \
+#define KS_PLACEMENT(Op, Type)                             \
+  void AdsController::Op() {                               \
+    if (ks::get(engine().store(), keys::Ads) != 0) return; \
+    if (interstitial_Safety_Check) return;                 \
+    try {                                                  \
+      const Placement p = placement(PanelType::Type);      \
+      ShowInterstital(*p.list, p.onOff, PanelType::Type);  \
+    } catch (const std::exception& e) {                    \
+      engine().log().exception(e.what());                  \
+    }                                                      \
   }
 KS_PLACEMENT(ShowLevelLoadingAds, Level_Loading)
 KS_PLACEMENT(ShowFailAds, Fail)
@@ -132,7 +161,8 @@ bool AdsController::PassesGates(std::int64_t newCount, int frequency, bool adsRe
   return memoryOk;
 }
 
-AdsController::Pick AdsController::Walk(std::span<const AdsPriority> list, bool firstReady, bool secondReady) {
+AdsController::Pick AdsController::Walk(std::span<const AdsPriority> list, bool firstReady,
+                                        bool secondReady) {
   for (const AdsPriority entry : list) {
     switch (entry) {
       case AdsPriority::Admob:
@@ -143,7 +173,8 @@ AdsController::Pick AdsController::Walk(std::span<const AdsPriority> list, bool 
         if (secondReady) return Pick::Second;
         if (firstReady) return Pick::First;
         break;
-      default: break;  // cross-promotion shows no interstitial
+      default:
+        break;  // cross-promotion shows no interstitial
     }
   }
   return Pick::None;
@@ -182,23 +213,25 @@ void AdsController::show(Pick pick) {
   if (pick == Pick::First) {
     AdsStarter::Instance()->interstitialAd->show();
   } else {
-    ks::AdsSdk::second_network(engine())->show_interstitial(Max_Ads_Controller::Instance()->InterstitialAdUnitId);
+    ks::AdsSdk::second_network(engine())->show_interstitial(
+        Max_Ads_Controller::Instance()->InterstitialAdUnitId);
   }
 }
 
 void AdsController::HideAllBanners() {
   AdsStarter* first = AdsStarter::Instance();
   if (first) {
-    for (auto* bg : {&first->BG_For_Large_Banner, &first->BG_For_Large_Banner2, &first->BG_For_Small_Banner,
-                     &first->BG_For_Small_Banner2, &first->BG_For_Medium_Banner, &first->BG_For_Medium_Banner2,
-                     &first->BG_For_Adaptive_Banner, &first->BG_For_Adaptive_Banner2})
+    for (auto* bg :
+         {&first->BG_For_Large_Banner, &first->BG_For_Large_Banner2, &first->BG_For_Small_Banner,
+          &first->BG_For_Small_Banner2, &first->BG_For_Medium_Banner, &first->BG_For_Medium_Banner2,
+          &first->BG_For_Adaptive_Banner, &first->BG_For_Adaptive_Banner2})
       if (*bg) (*bg)->set_active(false);
   }
   try {
     if (first)
-      for (auto* banner : {&first->smallBanner, &first->smallBanner2, &first->mediumBanner, &first->mediumBanner2,
-                           &first->largeBanner, &first->largeBanner2, &first->adaptiveBanner,
-                           &first->adaptiveBanner2})
+      for (auto* banner :
+           {&first->smallBanner, &first->smallBanner2, &first->mediumBanner, &first->mediumBanner2,
+            &first->largeBanner, &first->largeBanner2, &first->adaptiveBanner, &first->adaptiveBanner2})
         if (*banner) (*banner)->hide();
     if (AdsDataManager* d = AdsDataManager::Instance()) {
       d->SmallBannerShowing = d->SmallBannerShowing2 = false;

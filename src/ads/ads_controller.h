@@ -18,7 +18,14 @@ class AdsController : public ks::Component {
  public:
   KS_COMPONENT(AdsController)
 
-  enum class PanelType : int { Exit = 0, Fail = 1, Pause = 2, Complete = 3, Level_Loading = 4, Splash_Loading = 5 };
+  enum class PanelType : int {
+    Exit = 0,
+    Fail = 1,
+    Pause = 2,
+    Complete = 3,
+    Level_Loading = 4,
+    Splash_Loading = 5
+  };
   /// The placement's name: also its counter key in the saved game.
   [[nodiscard]] static std::string_view name(PanelType type);
 

@@ -12,7 +12,6 @@ namespace {
     register_remote_record<AdsDataManager>(RemoteData::AdsDataManager, "AdsDataManager", true);
 }  // namespace
 
-
 KS_STATIC_RESET({ AdsDataManager::isAdsInit = false; });
 
 // The first network's published test identifiers, as the network itself publishes them.

@@ -110,8 +110,8 @@ bool AdsStarter::test_mode() const {
 void AdsStarter::on_awake() {
   if (!ks::SingleInstance<AdsStarter>::claim(*this, ks::InstancePolicy::KeepFirstDestroyLater)) return;
   object().survive_loads();
-  for (auto* bg : {&BG_For_Large_Banner, &BG_For_Small_Banner, &BG_For_Medium_Banner, &BG_For_Adaptive_Banner,
-                   &InterAd})
+  for (auto* bg :
+       {&BG_For_Large_Banner, &BG_For_Small_Banner, &BG_For_Medium_Banner, &BG_For_Adaptive_Banner, &InterAd})
     if (*bg) (*bg)->set_active(false);
   // The display's density: the backgrounds behind the banners are sized from it.
   const ks::App& app = engine().app();
@@ -136,23 +136,19 @@ void AdsStarter::on_start() {
   // Whichever network's app-open ad is up, a second one must not stack on it.
   if (ks::MediationNetwork* max = ks::AdsSdk::second_network(engine())) {
     auto& events = max->app_open_events();
-    events.displayed.subscribe(this, [this](const std::string&, const ks::MediationAdInfo&) {
-      isShowingAppOpenAd = true;
-    });
-    events.hidden.subscribe(this, [this](const std::string&, const ks::MediationAdInfo&) {
-      isShowingAppOpenAd = false;
-    });
-    events.display_failed.subscribe(
-        this, [this](const std::string&, const ks::MediationError&, const ks::MediationAdInfo&) {
-          isShowingAppOpenAd = false;
-        });
+    events.displayed.subscribe(
+        this, [this](const std::string&, const ks::MediationAdInfo&) { isShowingAppOpenAd = true; });
+    events.hidden.subscribe(
+        this, [this](const std::string&, const ks::MediationAdInfo&) { isShowingAppOpenAd = false; });
+    events.display_failed.subscribe(this, [this](const std::string&, const ks::MediationError&,
+                                                 const ks::MediationAdInfo&) { isShowingAppOpenAd = false; });
   }
   if (_consentController && _consentController->CanRequestAds()) InitializeGoogleMobileAds();
   InitializeGoogleMobileAdsConsent();
   if (remote)
     start_routine("LoadingRoutine", remote->LoadingRoutine([] {
-                    if (AdsStarter* ads = AdsStarter::Instance()) ads->ShowAppOpenAd();
-                  }));
+      if (AdsStarter* ads = AdsStarter::Instance()) ads->ShowAppOpenAd();
+    }));
 }
 
 void AdsStarter::InitializeGoogleMobileAds() {
@@ -186,18 +182,18 @@ void AdsStarter::InitializeGoogleMobileAdsConsent() {
     engine().log().error("Failed to gather consent with error: no consent controller in the scene");
     return;
   }
-  _consentController->GatherConsent(
-      [this, ref = ks::Ref<AdsStarter>(this)](const std::optional<std::string>& error) {
-        if (!ref) return;
-        if (error) {
-          engine().log().error("Failed to gather consent with error: " + *error);
-        } else if (ks::ConsentModule* m = ks::AdsSdk::consent(engine())) {
-          engine().log().info("Google Mobile Ads consent updated: " + std::string(ks::to_string(m->status())));
-        }
-        // The second network hears the player's answer as soon as there is one.
-        if (Max_Ads_Controller* max = Max_Ads_Controller::Instance()) max->UpdateUserConsent();
-        if (_consentController && _consentController->CanRequestAds()) InitializeGoogleMobileAds();
-      });
+  _consentController->GatherConsent([this, ref = ks::Ref<AdsStarter>(this)](
+                                        const std::optional<std::string>& error) {
+    if (!ref) return;
+    if (error) {
+      engine().log().error("Failed to gather consent with error: " + *error);
+    } else if (ks::ConsentModule* m = ks::AdsSdk::consent(engine())) {
+      engine().log().info("Google Mobile Ads consent updated: " + std::string(ks::to_string(m->status())));
+    }
+    // The second network hears the player's answer as soon as there is one.
+    if (Max_Ads_Controller* max = Max_Ads_Controller::Instance()) max->UpdateUserConsent();
+    if (_consentController && _consentController->CanRequestAds()) InitializeGoogleMobileAds();
+  });
 }
 
 void AdsStarter::RequestAds() {
@@ -231,27 +227,28 @@ void AdsStarter::RequestAndLoadInterstitialAd() {
   ks::FirstNetwork* net = network();
   if (!d || !net) return;
   const std::string unit = without_spaces(test_mode() ? d->admobInterTestId : d->interstitialID);
-  net->load_interstitial(unit, {}, this, [this, &log](std::shared_ptr<ks::FullScreenAd> ad, const ks::AdError* error) {
-    if (error) {
-      log.error(kInterstitial.load_error + error->text());
-      return;
-    }
-    if (!ad) {
-      log.error(kInterstitial.null_result);
-      return;
-    }
-    log.info(kInterstitial.loaded + ad->response_info().to_string());
-    interstitialAd = ad;
-    log_events(*ad, this, log, kInterstitial);
-    ad->on_closed.subscribe(this, [this, &log] {
-      RequestAndLoadInterstitialAd();
-      log.info(kInterstitial.closed);
-    });
-    ad->on_failed_to_show.subscribe(this, [this, &log](const ks::AdError& e) {
-      RequestAndLoadInterstitialAd();
-      log.error(kInterstitial.failed_open + e.text());
-    });
-  });
+  net->load_interstitial(unit, {}, this,
+                         [this, &log](std::shared_ptr<ks::FullScreenAd> ad, const ks::AdError* error) {
+                           if (error) {
+                             log.error(kInterstitial.load_error + error->text());
+                             return;
+                           }
+                           if (!ad) {
+                             log.error(kInterstitial.null_result);
+                             return;
+                           }
+                           log.info(kInterstitial.loaded + ad->response_info().to_string());
+                           interstitialAd = ad;
+                           log_events(*ad, this, log, kInterstitial);
+                           ad->on_closed.subscribe(this, [this, &log] {
+                             RequestAndLoadInterstitialAd();
+                             log.info(kInterstitial.closed);
+                           });
+                           ad->on_failed_to_show.subscribe(this, [this, &log](const ks::AdError& e) {
+                             RequestAndLoadInterstitialAd();
+                             log.error(kInterstitial.failed_open + e.text());
+                           });
+                         });
 }
 
 void AdsStarter::RequestAndLoadRewardedAd() {
@@ -262,27 +259,28 @@ void AdsStarter::RequestAndLoadRewardedAd() {
   ks::FirstNetwork* net = network();
   if (!d || !net) return;
   const std::string unit = without_spaces(test_mode() ? d->admobRewardedTestId : d->rewardedVideoID);
-  net->load_rewarded(unit, {}, this, [this, &log](std::shared_ptr<ks::FullScreenAd> ad, const ks::AdError* error) {
-    if (error) {
-      log.error(kRewarded.load_error + error->text());
-      return;
-    }
-    if (!ad) {
-      log.error(kRewarded.null_result);
-      return;
-    }
-    log.info(kRewarded.loaded + ad->response_info().to_string());
-    rewardedAd = ad;
-    log_events(*ad, this, log, kRewarded);
-    ad->on_closed.subscribe(this, [this, &log] {
-      RequestAndLoadRewardedAd();
-      log.info(kRewarded.closed);
-    });
-    ad->on_failed_to_show.subscribe(this, [this, &log](const ks::AdError& e) {
-      RequestAndLoadRewardedAd();
-      log.error(kRewarded.failed_open + e.text());
-    });
-  });
+  net->load_rewarded(unit, {}, this,
+                     [this, &log](std::shared_ptr<ks::FullScreenAd> ad, const ks::AdError* error) {
+                       if (error) {
+                         log.error(kRewarded.load_error + error->text());
+                         return;
+                       }
+                       if (!ad) {
+                         log.error(kRewarded.null_result);
+                         return;
+                       }
+                       log.info(kRewarded.loaded + ad->response_info().to_string());
+                       rewardedAd = ad;
+                       log_events(*ad, this, log, kRewarded);
+                       ad->on_closed.subscribe(this, [this, &log] {
+                         RequestAndLoadRewardedAd();
+                         log.info(kRewarded.closed);
+                       });
+                       ad->on_failed_to_show.subscribe(this, [this, &log](const ks::AdError& e) {
+                         RequestAndLoadRewardedAd();
+                         log.error(kRewarded.failed_open + e.text());
+                       });
+                     });
 }
 
 void AdsStarter::RequestAndLoadRewardedInterstitialAd() {
@@ -331,32 +329,31 @@ void AdsStarter::RequestAndLoadAppOpenAd() {
   const ks::App& app = engine().app();
   const auto orientation = app.screen_width() >= app.screen_height() ? ks::ScreenOrientation::Landscape
                                                                      : ks::ScreenOrientation::Portrait;
-  net->load_app_open(
-      unit, orientation, {}, this,
-      [this, &log, net](std::shared_ptr<ks::FullScreenAd> ad, const ks::AdError* error) {
-        if (error) {
-          log.error(kAppOpen.load_error + error->text());
-          return;
-        }
-        if (!ad) {
-          log.error(kAppOpen.null_result);
-          return;
-        }
-        log.info(kAppOpen.loaded + ad->response_info().to_string());
-        appOpenExpireTime = net->now() + APPOPEN_TIMEOUT;
-        appOpenAd = ad;
-        log_events(*ad, this, log, kAppOpen);
-        ad->on_closed.subscribe(this, [this, &log] {
-          isShowingAppOpenAd = false;
-          log.info(kAppOpen.closed);
-          RequestAndLoadAppOpenAd();
-        });
-        ad->on_failed_to_show.subscribe(this, [this, &log](const ks::AdError& e) {
-          isShowingAppOpenAd = false;
-          log.error(kAppOpen.failed_open + e.text());
-          RequestAndLoadAppOpenAd();
-        });
-      });
+  net->load_app_open(unit, orientation, {}, this,
+                     [this, &log, net](std::shared_ptr<ks::FullScreenAd> ad, const ks::AdError* error) {
+                       if (error) {
+                         log.error(kAppOpen.load_error + error->text());
+                         return;
+                       }
+                       if (!ad) {
+                         log.error(kAppOpen.null_result);
+                         return;
+                       }
+                       log.info(kAppOpen.loaded + ad->response_info().to_string());
+                       appOpenExpireTime = net->now() + APPOPEN_TIMEOUT;
+                       appOpenAd = ad;
+                       log_events(*ad, this, log, kAppOpen);
+                       ad->on_closed.subscribe(this, [this, &log] {
+                         isShowingAppOpenAd = false;
+                         log.info(kAppOpen.closed);
+                         RequestAndLoadAppOpenAd();
+                       });
+                       ad->on_failed_to_show.subscribe(this, [this, &log](const ks::AdError& e) {
+                         isShowingAppOpenAd = false;
+                         log.error(kAppOpen.failed_open + e.text());
+                         RequestAndLoadAppOpenAd();
+                       });
+                     });
 }
 
 void AdsStarter::DestroyInterstitialAd() {
@@ -481,8 +478,10 @@ void AdsStarter::ShowAppOpenAdBasedOnPriority() {
   };
   for (const AdsPriority entry : d->AppOpenAds) {
     bool shown = false;
-    if (entry == AdsPriority::Admob) shown = first_up() || second_up();
-    else if (entry == AdsPriority::ApplovinMax && max && max->isUsingMaxAppOpenAd) shown = second_up() || first_up();
+    if (entry == AdsPriority::Admob)
+      shown = first_up() || second_up();
+    else if (entry == AdsPriority::ApplovinMax && max && max->isUsingMaxAppOpenAd)
+      shown = second_up() || first_up();
     if (shown) {
       isAdShown = true;
       return;
@@ -500,21 +499,26 @@ void AdsStarter::OpenAdInspector() {
     return;
   }
   net->open_ad_inspector(this, [this](const ks::AdError* error) {
-    if (error) engine().log().error("Ad Inspector failed to open with error: " + error->text());
-    else engine().log().info("Ad Inspector opened successfully.");
+    if (error)
+      engine().log().error("Ad Inspector failed to open with error: " + error->text());
+    else
+      engine().log().info("Ad Inspector opened successfully.");
   });
 }
 
 void AdsStarter::OpenPrivacyOptions() {
   if (!_consentController) {
-    engine().log().error("Failed to show consent privacy form with error: no consent controller in the scene");
+    engine().log().error(
+        "Failed to show consent privacy form with error: no consent controller in the scene");
     return;
   }
   _consentController->ShowPrivacyOptionsForm(
       [this, ref = ks::Ref<AdsStarter>(this)](const std::optional<std::string>& error) {
         if (!ref) return;
-        if (error) engine().log().error("Failed to show consent privacy form with error: " + *error);
-        else engine().log().info("Privacy form opened successfully.");
+        if (error)
+          engine().log().error("Failed to show consent privacy form with error: " + *error);
+        else
+          engine().log().info("Privacy form opened successfully.");
         // A changed answer reaches the second network too.
         if (Max_Ads_Controller* max = Max_Ads_Controller::Instance()) max->UpdateUserConsent();
       });
@@ -540,21 +544,24 @@ constexpr SlotInfo kSlots[8] = {
 };
 
 bool* loaded_flag(AdsDataManager& d, int slot) {
-  bool* flags[8] = {&d.SmallBannerLoaded,  &d.SmallBannerLoaded2,  &d.MediumBannerLoaded,   &d.MediumBannerLoaded2,
-                    &d.LargeBannerLoaded,  &d.LargeBannerLoaded2,  &d.AdaptiveBannerLoaded, &d.AdaptiveBannerLoaded2};
+  bool* flags[8] = {&d.SmallBannerLoaded,    &d.SmallBannerLoaded2,   &d.MediumBannerLoaded,
+                    &d.MediumBannerLoaded2,  &d.LargeBannerLoaded,    &d.LargeBannerLoaded2,
+                    &d.AdaptiveBannerLoaded, &d.AdaptiveBannerLoaded2};
   return flags[slot];
 }
 
 const std::string& unit_of(const AdsDataManager& d, int slot) {
-  const std::string* units[8] = {&d.smallBannerID,    &d.smallBannerID2,  &d.mediumBannerID,   &d.mediumBannerID2,
-                                 &d.largeBannerID,    &d.largeBannerID2,  &d.adaptiveBannerID, &d.adaptiveBannerID2};
+  const std::string* units[8] = {&d.smallBannerID,    &d.smallBannerID2,   &d.mediumBannerID,
+                                 &d.mediumBannerID2,  &d.largeBannerID,    &d.largeBannerID2,
+                                 &d.adaptiveBannerID, &d.adaptiveBannerID2};
   return *units[slot];
 }
 }  // namespace
 
 std::shared_ptr<ks::BannerView>& AdsStarter::banner(Slot slot) {
-  std::shared_ptr<ks::BannerView>* handles[8] = {&smallBanner,  &smallBanner2,  &mediumBanner,   &mediumBanner2,
-                                                 &largeBanner,  &largeBanner2,  &adaptiveBanner, &adaptiveBanner2};
+  std::shared_ptr<ks::BannerView>* handles[8] = {&smallBanner,    &smallBanner2,   &mediumBanner,
+                                                 &mediumBanner2,  &largeBanner,    &largeBanner2,
+                                                 &adaptiveBanner, &adaptiveBanner2};
   return *handles[static_cast<int>(slot)];
 }
 

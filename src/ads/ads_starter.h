@@ -44,8 +44,9 @@ class AdsStarter : public ks::Component {
 
   // --- set in the scene ---
   ks::Ref<ConsentController> _consentController;
-  ks::Ref<ks::SceneObject> BG_For_Large_Banner, BG_For_Large_Banner2, BG_For_Small_Banner, BG_For_Small_Banner2,
-      BG_For_Medium_Banner, BG_For_Medium_Banner2, BG_For_Adaptive_Banner, BG_For_Adaptive_Banner2;
+  ks::Ref<ks::SceneObject> BG_For_Large_Banner, BG_For_Large_Banner2, BG_For_Small_Banner,
+      BG_For_Small_Banner2, BG_For_Medium_Banner, BG_For_Medium_Banner2, BG_For_Adaptive_Banner,
+      BG_For_Adaptive_Banner2;
   ks::Ref<ks::SceneObject> InterAd;
   ks::Ref<ks::Canvas> canvas;
 
@@ -72,7 +73,8 @@ class AdsStarter : public ks::Component {
 
   // --- showing ---
   void ShowInterstitialAd();
-  /// Shows a rewarded ad; `callback` runs when the player earned the reward. Falls back to the second network.
+  /// Shows a rewarded ad; `callback` runs when the player earned the reward. Falls back to the second
+  /// network.
   void ShowRewardedAd(ks::ActionList callback);
   void ShowRewardedInterstitialAd(ks::ActionList callback);
   void ShowAppOpenAd();

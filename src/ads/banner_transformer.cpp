@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
@@ -20,25 +20,38 @@
 
 ks::BannerPosition BannerTransformer::FirstNetworkPosition(ks::BannerAnchor anchor) {
   switch (anchor) {
-    case ks::BannerAnchor::TopLeft: return ks::BannerPosition::TopLeft;
-    case ks::BannerAnchor::TopRight: return ks::BannerPosition::TopRight;
-    case ks::BannerAnchor::BottomLeft: return ks::BannerPosition::BottomLeft;
-    case ks::BannerAnchor::BottomCenter: return ks::BannerPosition::Bottom;
-    case ks::BannerAnchor::BottomRight: return ks::BannerPosition::BottomRight;
-    default: return ks::BannerPosition::Top;  // the centre row has no place of its own on the first network
+    case ks::BannerAnchor::TopLeft:
+      return ks::BannerPosition::TopLeft;
+    case ks::BannerAnchor::TopRight:
+      return ks::BannerPosition::TopRight;
+    case ks::BannerAnchor::BottomLeft:
+      return ks::BannerPosition::BottomLeft;
+    case ks::BannerAnchor::BottomCenter:
+      return ks::BannerPosition::Bottom;
+    case ks::BannerAnchor::BottomRight:
+      return ks::BannerPosition::BottomRight;
+    default:
+      return ks::BannerPosition::Top;  // the centre row has no place of its own on the first network
   }
 }
 
 glm::vec2 BannerTransformer::AnchorVector(ks::BannerPosition position) {
   // y runs down in the UI: the top edge is 0, the bottom edge 1.
   switch (position) {
-    case ks::BannerPosition::Top: return {0.5f, 0.0f};
-    case ks::BannerPosition::Bottom: return {0.5f, 1.0f};
-    case ks::BannerPosition::TopLeft: return {0.0f, 0.0f};
-    case ks::BannerPosition::TopRight: return {1.0f, 0.0f};
-    case ks::BannerPosition::BottomLeft: return {0.0f, 1.0f};
-    case ks::BannerPosition::BottomRight: return {1.0f, 1.0f};
-    case ks::BannerPosition::Center: return {0.5f, 0.5f};
+    case ks::BannerPosition::Top:
+      return {0.5f, 0.0f};
+    case ks::BannerPosition::Bottom:
+      return {0.5f, 1.0f};
+    case ks::BannerPosition::TopLeft:
+      return {0.0f, 0.0f};
+    case ks::BannerPosition::TopRight:
+      return {1.0f, 0.0f};
+    case ks::BannerPosition::BottomLeft:
+      return {0.0f, 1.0f};
+    case ks::BannerPosition::BottomRight:
+      return {1.0f, 1.0f};
+    case ks::BannerPosition::Center:
+      return {0.5f, 0.5f};
   }
   return {0.5f, 0.0f};
 }
@@ -109,25 +122,69 @@ void BannerTransformer::ShowSlot(const BannerData& entry, ks::BannerPosition map
   Parts parts{};
   const bool have_first = first != nullptr;
   switch (slot) {
-    case 0: parts = {d->SmallBannerAdsOnOff, d->SmallBannerLoaded, have_first ? &first->smallBanner : nullptr,
-                     have_first ? &first->BG_For_Small_Banner : nullptr, &d->SmallBannerShowing, false}; break;
-    case 1: parts = {d->SmallBannerAdsOnOff2, d->SmallBannerLoaded2, have_first ? &first->smallBanner2 : nullptr,
-                     have_first ? &first->BG_For_Small_Banner2 : nullptr, &d->SmallBannerShowing2, false}; break;
-    case 2: parts = {d->MediumBannerAdsOnOff, d->MediumBannerLoaded, have_first ? &first->mediumBanner : nullptr,
-                     have_first ? &first->BG_For_Medium_Banner : nullptr, &d->MediumBannerShwoing, false}; break;
-    case 3: parts = {d->MediumBannerAdsOnOff2, d->MediumBannerLoaded2,
-                     have_first ? &first->mediumBanner2 : nullptr,
-                     have_first ? &first->BG_For_Medium_Banner2 : nullptr, &d->MediumBannerShwoing2, false}; break;
-    case 4: parts = {d->LargeBannerAdsOnOff, d->LargeBannerLoaded, have_first ? &first->largeBanner : nullptr,
-                     have_first ? &first->BG_For_Large_Banner : nullptr, &d->LargeBannerShowing, true}; break;
-    case 5: parts = {d->LargeBannerAdsOnOff2, d->LargeBannerLoaded2, have_first ? &first->largeBanner2 : nullptr,
-                     have_first ? &first->BG_For_Large_Banner2 : nullptr, &d->LargeBannerShowing2, true}; break;
-    case 6: parts = {d->AdaptiveBannerAdsOnOff, d->AdaptiveBannerLoaded,
-                     have_first ? &first->adaptiveBanner : nullptr,
-                     have_first ? &first->BG_For_Adaptive_Banner : nullptr, &d->AdaptiveBannerShowing, false}; break;
-    default: parts = {d->AdaptiveBannerAdsOnOff2, d->AdaptiveBannerLoaded2,
-                      have_first ? &first->adaptiveBanner2 : nullptr,
-                      have_first ? &first->BG_For_Adaptive_Banner2 : nullptr, &d->AdaptiveBannerShowing2, false};
+    case 0:
+      parts = {d->SmallBannerAdsOnOff,
+               d->SmallBannerLoaded,
+               have_first ? &first->smallBanner : nullptr,
+               have_first ? &first->BG_For_Small_Banner : nullptr,
+               &d->SmallBannerShowing,
+               false};
+      break;
+    case 1:
+      parts = {d->SmallBannerAdsOnOff2,
+               d->SmallBannerLoaded2,
+               have_first ? &first->smallBanner2 : nullptr,
+               have_first ? &first->BG_For_Small_Banner2 : nullptr,
+               &d->SmallBannerShowing2,
+               false};
+      break;
+    case 2:
+      parts = {d->MediumBannerAdsOnOff,
+               d->MediumBannerLoaded,
+               have_first ? &first->mediumBanner : nullptr,
+               have_first ? &first->BG_For_Medium_Banner : nullptr,
+               &d->MediumBannerShwoing,
+               false};
+      break;
+    case 3:
+      parts = {d->MediumBannerAdsOnOff2,
+               d->MediumBannerLoaded2,
+               have_first ? &first->mediumBanner2 : nullptr,
+               have_first ? &first->BG_For_Medium_Banner2 : nullptr,
+               &d->MediumBannerShwoing2,
+               false};
+      break;
+    case 4:
+      parts = {d->LargeBannerAdsOnOff,
+               d->LargeBannerLoaded,
+               have_first ? &first->largeBanner : nullptr,
+               have_first ? &first->BG_For_Large_Banner : nullptr,
+               &d->LargeBannerShowing,
+               true};
+      break;
+    case 5:
+      parts = {d->LargeBannerAdsOnOff2,
+               d->LargeBannerLoaded2,
+               have_first ? &first->largeBanner2 : nullptr,
+               have_first ? &first->BG_For_Large_Banner2 : nullptr,
+               &d->LargeBannerShowing2,
+               true};
+      break;
+    case 6:
+      parts = {d->AdaptiveBannerAdsOnOff,
+               d->AdaptiveBannerLoaded,
+               have_first ? &first->adaptiveBanner : nullptr,
+               have_first ? &first->BG_For_Adaptive_Banner : nullptr,
+               &d->AdaptiveBannerShowing,
+               false};
+      break;
+    default:
+      parts = {d->AdaptiveBannerAdsOnOff2,
+               d->AdaptiveBannerLoaded2,
+               have_first ? &first->adaptiveBanner2 : nullptr,
+               have_first ? &first->BG_For_Adaptive_Banner2 : nullptr,
+               &d->AdaptiveBannerShowing2,
+               false};
   }
   if (parts.on && parts.banner && *parts.banner && parts.loaded) {
     if (parts.background && *parts.background) {
@@ -140,7 +197,8 @@ void BannerTransformer::ShowSlot(const BannerData& entry, ks::BannerPosition map
       }
       if (parts.large) {
         // The label goes on the side away from the screen's edge.
-        const bool label_at_bottom = mapped == ks::BannerPosition::Top || mapped == ks::BannerPosition::TopLeft ||
+        const bool label_at_bottom = mapped == ks::BannerPosition::Top ||
+                                     mapped == ks::BannerPosition::TopLeft ||
                                      mapped == ks::BannerPosition::TopRight;
         std::vector<ks::Text*> texts;
         bg.get_components_in_children<ks::Text>(texts, true);

@@ -15,8 +15,14 @@ class BannerTransformer : public ks::Component {
   KS_COMPONENT(BannerTransformer)
 
   enum class TargetBanner : int {
-    smallBanner = 0, smallBanner2 = 1, mediumBanner = 2, mediumBanner2 = 3,
-    largeBanner = 4, largeBanner2 = 5, adaptiveBanner = 6, adaptiveBanner2 = 7
+    smallBanner = 0,
+    smallBanner2 = 1,
+    mediumBanner = 2,
+    mediumBanner2 = 3,
+    largeBanner = 4,
+    largeBanner2 = 5,
+    adaptiveBanner = 6,
+    adaptiveBanner2 = 7
   };
   /// When the layout is applied.
   enum ShowStatus : int { kOnEnable = 0, kOnDisable = 1, kOnClick = 2 };

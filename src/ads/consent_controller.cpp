@@ -23,8 +23,8 @@ bool ConsentController::CanRequestAds() const {
 }
 
 ConsentController::Completion ConsentController::with_popup(Completion onComplete) {
-  return [this, ref = ks::Ref<ConsentController>(this), onComplete = std::move(onComplete)](
-             const std::optional<std::string>& error) {
+  return [this, ref = ks::Ref<ConsentController>(this),
+          onComplete = std::move(onComplete)](const std::optional<std::string>& error) {
     if (onComplete) onComplete(error);
     if (ref) UpdateErrorPopup(error);
   };

@@ -101,7 +101,8 @@ std::shared_ptr<ks::Texture> decode(std::string_view bytes, std::string* why) {
     return nullptr;
   }
   ks::Bitmap bitmap(w, h);
-  std::copy(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u, bitmap.rgba.begin());
+  std::copy(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u,
+            bitmap.rgba.begin());
   stbi_image_free(pixels);
   return std::make_shared<ks::Texture>(std::move(bitmap));
 }

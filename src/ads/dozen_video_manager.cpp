@@ -1,8 +1,8 @@
 #include "src/ads/dozen_video_manager.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/statics.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "src/ads/rewarded_button.h"
 #include "src/gameplay/save_keys.h"

@@ -9,7 +9,6 @@ namespace {
     register_remote_record<GameTunner>(RemoteData::GameTunner, "GameTunner", true);
 }  // namespace
 
-
 GameTunner* GameTunner::Instance() { return ks::SingleInstance<GameTunner>::get(); }
 
 void GameTunner::on_awake() {

@@ -1,7 +1,7 @@
 #include "src/ads/gdpr_compliance.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/event_system.h"
 #include "src/ads/ads_starter.h"
 #include "src/gameplay/save_keys.h"

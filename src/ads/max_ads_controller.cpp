@@ -17,7 +17,6 @@ namespace {
     register_remote_record<Max_Ads_Controller>(RemoteData::Max_Ads_Controller, "Max_Ads_Controller", true);
 }  // namespace
 
-
 Max_Ads_Controller* Max_Ads_Controller::Instance() { return ks::SingleInstance<Max_Ads_Controller>::get(); }
 
 void Max_Ads_Controller::on_awake() {
@@ -58,9 +57,9 @@ void Max_Ads_Controller::on_start() {
   ks::MediationNetwork* net = network();
   if (!net) return;
   // Keys and units never reach the log in the clear (the network redacts what it is handed as well).
-  for (const std::string* secret : {&MaxSdkKey, &InterstitialAdUnitId, &appOpenAdID, &RewardedAdUnitId,
-                                    &RewardedInterstitialAdUnitId, &BannerAdUnitId, &MediumBannerAdUnitId,
-                                    &AdaptiveBannerAdUnitId, &MRecAdUnitId})
+  for (const std::string* secret :
+       {&MaxSdkKey, &InterstitialAdUnitId, &appOpenAdID, &RewardedAdUnitId, &RewardedInterstitialAdUnitId,
+        &BannerAdUnitId, &MediumBannerAdUnitId, &AdaptiveBannerAdUnitId, &MRecAdUnitId})
     engine().log().redact(*secret);
   net->on_initialized.subscribe(this, [this](const ks::MediationSdkConfiguration&) { OnSdkInitialized(); });
   net->set_sdk_key(MaxSdkKey);
@@ -79,8 +78,10 @@ void Max_Ads_Controller::UpdateUserConsent() {
 
 void Max_Ads_Controller::OnSdkInitialized() {
   ks::MediationNetwork* net = network();
-  net->app_open_events().hidden.subscribe(
-      this, [this](const std::string& unit, const ks::MediationAdInfo& info) { OnAppOpenDismissedEvent(unit, info); });
+  net->app_open_events().hidden.subscribe(this,
+                                          [this](const std::string& unit, const ks::MediationAdInfo& info) {
+                                            OnAppOpenDismissedEvent(unit, info);
+                                          });
   engine().log().info("MAX SDK Initialized");
   if (isUsingMaxAppOpenAd) net->load_app_open(appOpenAdID);
   if (isUsingMaxInterstitial) InitializeInterstitialAds();
@@ -93,7 +94,8 @@ void Max_Ads_Controller::OnSdkInitialized() {
   // ANALYTICS: Game_AnalyticsStarter::Instance()->SubscribeMaxImpressionEvents() once the service is in.
 }
 
-void Max_Ads_Controller::OnAppOpenDismissedEvent(const std::string& /*unit*/, const ks::MediationAdInfo& /*info*/) {
+void Max_Ads_Controller::OnAppOpenDismissedEvent(const std::string& /*unit*/,
+                                                 const ks::MediationAdInfo& /*info*/) {
   if (ks::MediationNetwork* net = network()) net->load_app_open(appOpenAdID);
 }
 
@@ -161,8 +163,8 @@ void Max_Ads_Controller::InitializeRewardedAds() {
     rewardedRetryAttempt = 0;
   });
   e.load_failed.subscribe(this, [this](const std::string&, const ks::MediationError& error) {
-    retry(rewardedRetryAttempt, "Rewarded ad failed to load with error code: ", error.name(), "LoadRewardedAd",
-          &Max_Ads_Controller::LoadRewardedAd);
+    retry(rewardedRetryAttempt, "Rewarded ad failed to load with error code: ", error.name(),
+          "LoadRewardedAd", &Max_Ads_Controller::LoadRewardedAd);
   });
   e.display_failed.subscribe(
       this, [this](const std::string&, const ks::MediationError& error, const ks::MediationAdInfo&) {
@@ -179,15 +181,17 @@ void Max_Ads_Controller::InitializeRewardedAds() {
     engine().log().info("Rewarded ad dismissed");
     LoadRewardedAd();
   });
-  e.reward_received.subscribe(this, [this](const std::string&, const ks::AdReward&, const ks::MediationAdInfo&) {
-    engine().log().info("Rewarded ad received reward");
-    if (callBack) {
-      // Forgotten before it runs: an action that asks for another ad stores its own.
-      const ks::ActionList pay = *callBack;
-      callBack.reset();
-      pay.invoke();
-    }
-  });
+  e.reward_received.subscribe(this,
+                              [this](const std::string&, const ks::AdReward&, const ks::MediationAdInfo&) {
+                                engine().log().info("Rewarded ad received reward");
+                                if (callBack) {
+                                  // Forgotten before it runs: an action that asks for another ad stores its
+                                  // own.
+                                  const ks::ActionList pay = *callBack;
+                                  callBack.reset();
+                                  pay.invoke();
+                                }
+                              });
   e.revenue_paid.subscribe(this, [this](const std::string&, const ks::MediationAdInfo&) {
     engine().log().info("Rewarded ad revenue paid");
   });
@@ -207,8 +211,9 @@ void Max_Ads_Controller::InitializeRewardedInterstitialAds() {
     rewardedInterstitialRetryAttempt = 0;
   });
   e.load_failed.subscribe(this, [this](const std::string&, const ks::MediationError& error) {
-    retry(rewardedInterstitialRetryAttempt, "Rewarded interstitial ad failed to load with error code: ",
-          error.name(), "LoadRewardedInterstitialAd", &Max_Ads_Controller::LoadRewardedInterstitialAd);
+    retry(rewardedInterstitialRetryAttempt,
+          "Rewarded interstitial ad failed to load with error code: ", error.name(),
+          "LoadRewardedInterstitialAd", &Max_Ads_Controller::LoadRewardedInterstitialAd);
   });
   e.display_failed.subscribe(
       this, [this](const std::string&, const ks::MediationError& error, const ks::MediationAdInfo&) {
@@ -226,14 +231,15 @@ void Max_Ads_Controller::InitializeRewardedInterstitialAds() {
     engine().log().info("Rewarded interstitial ad dismissed");
     LoadRewardedInterstitialAd();
   });
-  e.reward_received.subscribe(this, [this](const std::string&, const ks::AdReward&, const ks::MediationAdInfo&) {
-    if (callBack) {
-      const ks::ActionList pay = *callBack;
-      callBack.reset();
-      pay.invoke();
-    }
-    engine().log().info("Rewarded interstitial ad received reward");
-  });
+  e.reward_received.subscribe(this,
+                              [this](const std::string&, const ks::AdReward&, const ks::MediationAdInfo&) {
+                                if (callBack) {
+                                  const ks::ActionList pay = *callBack;
+                                  callBack.reset();
+                                  pay.invoke();
+                                }
+                                engine().log().info("Rewarded interstitial ad received reward");
+                              });
   e.revenue_paid.subscribe(this, [this](const std::string&, const ks::MediationAdInfo&) {
     engine().log().info("Rewarded interstitial ad revenue paid");
   });
@@ -296,8 +302,8 @@ void Max_Ads_Controller::InitializeBannerAds() {
   subscribe_banner_handlers();
   net->create_banner(BannerAdUnitId, ks::BannerAnchor::TopCenter);
   net->set_banner_extra_parameter(BannerAdUnitId, "adaptive_banner", "false");
-  net->set_banner_background_color(BannerAdUnitId, {transparentColor.r, transparentColor.g, transparentColor.b,
-                                                    transparentColor.a});
+  net->set_banner_background_color(
+      BannerAdUnitId, {transparentColor.r, transparentColor.g, transparentColor.b, transparentColor.a});
 }
 
 void Max_Ads_Controller::InitializeMediumBannerAds() {
@@ -305,8 +311,8 @@ void Max_Ads_Controller::InitializeMediumBannerAds() {
   subscribe_banner_handlers();
   net->create_banner(MediumBannerAdUnitId, ks::BannerAnchor::TopCenter);
   net->set_banner_extra_parameter(MediumBannerAdUnitId, "adaptive_banner", "false");
-  net->set_banner_background_color(MediumBannerAdUnitId, {transparentColor.r, transparentColor.g,
-                                                          transparentColor.b, transparentColor.a});
+  net->set_banner_background_color(
+      MediumBannerAdUnitId, {transparentColor.r, transparentColor.g, transparentColor.b, transparentColor.a});
 }
 
 void Max_Ads_Controller::InitializeAdaptiveBannerAds() {

@@ -29,27 +29,27 @@ class Max_Ads_Controller : public ks::Component {
   static Max_Ads_Controller* Instance();
 
   // --- members in declared order; those in the document are marked "doc" ---
-  bool isUsingMaxAds = false;                                                      // doc
-  std::string MaxSdkKey = "ENTER_MAX_SDK_KEY_HERE";                                // doc, a secret
-  bool isUsingMaxInterstitial = false;                                             // doc
-  std::string InterstitialAdUnitId = "ENTER_ANDROID_INTERSTITIAL_AD_UNIT_ID_HERE";  // doc
-  bool isUsingMaxAppOpenAd = false;                                                // doc
-  std::string appOpenAdID = "ENTER_ANDROID_INTERSTITIAL_AD_UNIT_ID_HERE";           // doc
-  bool isUsingRewardedAds = false;                                                 // doc
-  std::string RewardedAdUnitId = "ENTER_ANDROID_REWARD_AD_UNIT_ID_HERE";            // doc
-  bool isUsingRewardedInterstitial = false;                                        // doc
+  bool isUsingMaxAds = false;                                                               // doc
+  std::string MaxSdkKey = "ENTER_MAX_SDK_KEY_HERE";                                         // doc, a secret
+  bool isUsingMaxInterstitial = false;                                                      // doc
+  std::string InterstitialAdUnitId = "ENTER_ANDROID_INTERSTITIAL_AD_UNIT_ID_HERE";          // doc
+  bool isUsingMaxAppOpenAd = false;                                                         // doc
+  std::string appOpenAdID = "ENTER_ANDROID_INTERSTITIAL_AD_UNIT_ID_HERE";                   // doc
+  bool isUsingRewardedAds = false;                                                          // doc
+  std::string RewardedAdUnitId = "ENTER_ANDROID_REWARD_AD_UNIT_ID_HERE";                    // doc
+  bool isUsingRewardedInterstitial = false;                                                 // doc
   std::string RewardedInterstitialAdUnitId = "ENTER_ANDROID_REWARD_INTER_AD_UNIT_ID_HERE";  // doc
   bool isBannerShowing = false;
-  bool isUsingMaxBannerAds = false;                                   // doc
+  bool isUsingMaxBannerAds = false;                                     // doc
   std::string BannerAdUnitId = "ENTER_ANDROID_BANNER_AD_UNIT_ID_HERE";  // doc
   bool isMediumBannerShowing = false;
-  bool isUsingMaxMediumBannerAds = false;                                   // doc
+  bool isUsingMaxMediumBannerAds = false;                                     // doc
   std::string MediumBannerAdUnitId = "ENTER_ANDROID_BANNER_AD_UNIT_ID_HERE";  // doc
   bool isAdaptiveBannerShowing = false;
-  bool isUsingMaxAdaptiveBannerAds = false;                                   // doc
+  bool isUsingMaxAdaptiveBannerAds = false;                                     // doc
   std::string AdaptiveBannerAdUnitId = "ENTER_ANDROID_BANNER_AD_UNIT_ID_HERE";  // doc
   bool isMRecShowing = false;
-  bool isUsingMaxMRECAds = false;                                 // doc
+  bool isUsingMaxMRECAds = false;                                   // doc
   std::string MRecAdUnitId = "ENTER_ANDROID_MREC_AD_UNIT_ID_HERE";  // doc
   /// Consecutive load failures per full-screen format (the retry delay grows with them).
   int interstitialRetryAttempt = 0;

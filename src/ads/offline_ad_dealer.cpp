@@ -21,7 +21,6 @@ namespace {
     register_remote_record<OfflineAdDealer>(RemoteData::OfflineAdsData, "OfflineAdDealer", false);
 }  // namespace
 
-
 OfflineAdDealer* OfflineAdDealer::Instance() { return ks::SingleInstance<OfflineAdDealer>::get(); }
 
 void OfflineAdDealer::on_awake() {
@@ -50,7 +49,8 @@ ks::Routine OfflineAdDealer::LoadAds() {
   co_await ks::wait_until([] { return RemoteSetup::isValuesFetched; });
   // By index: a document applied meanwhile may replace the list.
   for (std::size_t g = 0; g < cross_Promotion_Data.size(); ++g)
-    for (std::size_t p = 0; g < cross_Promotion_Data.size() && p < cross_Promotion_Data[g].GameAdsData.size(); ++p)
+    for (std::size_t p = 0; g < cross_Promotion_Data.size() && p < cross_Promotion_Data[g].GameAdsData.size();
+         ++p)
       co_await LoadPicture(g, p);
   ComputeWeights();
   loaded_ = true;
@@ -58,8 +58,8 @@ ks::Routine OfflineAdDealer::LoadAds() {
 
 ks::Routine OfflineAdDealer::LoadPicture(std::size_t game, std::size_t picture) {
   auto fail = [this](const std::string& address, const std::string& why) {
-    engine().log().error("Cross-promotion picture " + (address.empty() ? std::string("(no address)") : address) +
-                         " not loaded: " + why);
+    engine().log().error("Cross-promotion picture " +
+                         (address.empty() ? std::string("(no address)") : address) + " not loaded: " + why);
   };
   const std::string address = cross_Promotion_Data[game].GameAdsData[picture].downloadingAddress;
   // A picture without an address will never get one now that the documents are in: it is skipped (its
@@ -106,7 +106,8 @@ ks::Routine OfflineAdDealer::LoadPicture(std::size_t game, std::size_t picture) 
     fail(address, why);
     co_return;
   }
-  if (game >= cross_Promotion_Data.size() || picture >= cross_Promotion_Data[game].GameAdsData.size()) co_return;
+  if (game >= cross_Promotion_Data.size() || picture >= cross_Promotion_Data[game].GameAdsData.size())
+    co_return;
   OfflineAdsData& slot = cross_Promotion_Data[game].GameAdsData[picture];
   if (slot.downloadingAddress != address) co_return;  // replaced by a later document meanwhile
   slot.adTexture = std::move(texture);

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/app.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/raw_image.h"
 #include "src/ads/offline_ad_dealer.h"
@@ -28,16 +28,18 @@ void OfflineAdOnOffController::ApplyAds() {
   adTargetImage->texture = picture->adTexture;
   ks::SceneObject& target = adTargetImage->object();
   ks::Button* button = target.get_component<ks::Button>();
-  if (button) button->on_click.clear();
-  else button = &target.add_component<ks::Button>();
+  if (button)
+    button->on_click.clear();
+  else
+    button = &target.add_component<ks::Button>();
   button->on_click.add("OpenStorePage(" + cross_Pormoted_Game.targetLink + ")",
                        [ref = ks::Ref<OfflineAdOnOffController>(this), id = cross_Pormoted_Game.targetLink] {
                          OfflineAdOnOffController* self = ref.get();
                          if (!self) return;
                          const OfflineAdDealer* d = OfflineAdDealer::Instance();
-                         store_page::open(self->engine(), id,
-                                          store_page::without_whitespace(ks::App::company_name()),
-                                          d ? std::string_view(d->storePageAddress) : store_page::kStorePageAddress);
+                         store_page::open(
+                             self->engine(), id, store_page::without_whitespace(ks::App::company_name()),
+                             d ? std::string_view(d->storePageAddress) : store_page::kStorePageAddress);
                        });
   adTargetImage->set_enabled(true);
 }

@@ -14,7 +14,7 @@ const ks::json::Schema<OfflineAdsData>& OfflineAdsData::json_schema() {
 const ks::json::Schema<Game_Cross_Promotion_Data>& Game_Cross_Promotion_Data::json_schema() {
   using T = Game_Cross_Promotion_Data;
   static const ks::json::Schema<T> schema{
-      KS_JSON_FIELD(T, gameName),   KS_JSON_FIELD(T, promotionFrequency), KS_JSON_FIELD(T, targetLink),
+      KS_JSON_FIELD(T, gameName),    KS_JSON_FIELD(T, promotionFrequency), KS_JSON_FIELD(T, targetLink),
       KS_JSON_FIELD(T, GameAdsData), KS_JSON_FIELD(T, accumulatedChance),
   };
   return schema;

@@ -9,7 +9,13 @@
 #include "engine/net/json_record.h"
 
 /// Picture formats.
-enum class Cross_Promo_Ad_Type : int { Icon = 0, Leti_Reactangle = 1, Khari_Rectangle = 2, Banner = 3, InterAd = 4 };
+enum class Cross_Promo_Ad_Type : int {
+  Icon = 0,
+  Leti_Reactangle = 1,
+  Khari_Rectangle = 2,
+  Banner = 3,
+  InterAd = 4
+};
 
 template <>
 struct ks::json::EnumRange<Cross_Promo_Ad_Type> {

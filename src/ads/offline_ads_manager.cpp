@@ -1,7 +1,7 @@
 #include "src/ads/offline_ads_manager.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/raw_image.h"
 #include "src/ads/offline_ad_dealer.h"
 #include "src/ads/offline_ad_on_off_controller.h"

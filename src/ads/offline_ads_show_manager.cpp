@@ -1,11 +1,13 @@
 #include "src/ads/offline_ads_show_manager.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
+#include "engine/runtime/runtime.h"
 #include "src/ads/offline_ad_dealer.h"
 #include "src/ads/store_page.h"
 
-OfflineAdsShowManager* OfflineAdsShowManager::Instance() { return ks::SingleInstance<OfflineAdsShowManager>::get(); }
+OfflineAdsShowManager* OfflineAdsShowManager::Instance() {
+  return ks::SingleInstance<OfflineAdsShowManager>::get();
+}
 
 void OfflineAdsShowManager::on_awake() {
   if (ks::SingleInstance<OfflineAdsShowManager>::claim(*this, ks::InstancePolicy::KeepFirstDestroyLater))

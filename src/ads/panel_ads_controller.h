@@ -8,7 +8,14 @@ class PanelAdsController : public ks::Component {
  public:
   KS_COMPONENT(PanelAdsController)
 
-  enum class PanelType : int { Exit = 0, Fail = 1, Pause = 2, Complete = 3, Level_Loading = 4, Splash_Loading = 5 };
+  enum class PanelType : int {
+    Exit = 0,
+    Fail = 1,
+    Pause = 2,
+    Complete = 3,
+    Level_Loading = 4,
+    Splash_Loading = 5
+  };
   enum class ShowStatus : int { OnEnable = 0, OnDisable = 1 };
 
   // --- set in the scene ---

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
+#include "engine/runtime/runtime.h"
 
 PerformanceManager* PerformanceManager::Instance() { return ks::SingleInstance<PerformanceManager>::get(); }
 

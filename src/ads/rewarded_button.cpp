@@ -19,8 +19,10 @@ void RewardedButton::on_awake() {
   btn->on_click.add("AdsStarter.ShowRewardedAd", [ref = ks::Ref<RewardedButton>(this)] {
     RewardedButton* self = ref.get();
     if (!self) return;
-    if (AdsStarter* ads = AdsStarter::Instance()) ads->ShowRewardedAd(self->reward_CallBack);
-    else self->engine().log().error("Rewarded ad is not ready yet.");
+    if (AdsStarter* ads = AdsStarter::Instance())
+      ads->ShowRewardedAd(self->reward_CallBack);
+    else
+      self->engine().log().error("Rewarded ad is not ready yet.");
   });
 }
 

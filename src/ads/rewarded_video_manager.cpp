@@ -4,7 +4,9 @@
 
 #include "engine/core/single_instance.h"
 
-RewardedVideoManager* RewardedVideoManager::Instance() { return ks::SingleInstance<RewardedVideoManager>::get(); }
+RewardedVideoManager* RewardedVideoManager::Instance() {
+  return ks::SingleInstance<RewardedVideoManager>::get();
+}
 
 void RewardedVideoManager::on_awake() {
   ks::SingleInstance<RewardedVideoManager>::claim(*this, ks::InstancePolicy::KeepFirstLeaveLater);

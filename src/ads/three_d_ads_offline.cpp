@@ -7,9 +7,9 @@
 #include <glm/glm.hpp>
 
 #include "engine/app/app.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/event_system.h"

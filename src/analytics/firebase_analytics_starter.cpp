@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
+#include "engine/runtime/runtime.h"
 
 namespace names = ks::sdk::first_names;
 
@@ -12,7 +12,9 @@ Firebase_AnalyticsStarter* Firebase_AnalyticsStarter::Instance() {
   return ks::SingleInstance<Firebase_AnalyticsStarter>::get();
 }
 
-ks::sdk::FirstAnalytics& Firebase_AnalyticsStarter::service() { return ks::sdk::FirstAnalytics::of(engine()); }
+ks::sdk::FirstAnalytics& Firebase_AnalyticsStarter::service() {
+  return ks::sdk::FirstAnalytics::of(engine());
+}
 
 void Firebase_AnalyticsStarter::on_awake() {
   if (ks::SingleInstance<Firebase_AnalyticsStarter>::claim(*this, ks::InstancePolicy::KeepFirstDestroyLater))
@@ -34,7 +36,8 @@ void Firebase_AnalyticsStarter::on_start() {
       s.set_session_timeout(std::chrono::minutes(30));
       me.firebaseInitialized = true;
     } else {
-      engine.log().error("Could not resolve all Firebase dependencies: " + std::string(ks::sdk::to_string(status)));
+      engine.log().error("Could not resolve all Firebase dependencies: " +
+                         std::string(ks::sdk::to_string(status)));
     }
   });
 }
@@ -65,7 +68,7 @@ void Firebase_AnalyticsStarter::Analytics_Level_Event(ks::sdk::ProgressionStatus
   engine().log().info("Logging a level up event.");
   const char* event = levelState == ks::sdk::ProgressionStatus::Start  ? names::kEventLevelStart
                       : levelState == ks::sdk::ProgressionStatus::Fail ? names::kEventLevelEnd
-                                                                        : names::kEventLevelUp;
+                                                                       : names::kEventLevelUp;
   service().log_event(event, {{names::kParameterLevel, static_cast<std::int64_t>(level)},
                               {names::kParameterLevelName, mode}});
 }
@@ -79,9 +82,12 @@ std::shared_ptr<ks::sdk::Pending<std::string>> Firebase_AnalyticsStarter::Displa
   auto request = service().get_analytics_instance_id();
   ks::Engine* engine = &this->engine();
   request->then([engine](const ks::sdk::Pending<std::string>& r) {
-    if (r.cancelled) engine->log().info("App instance ID fetch was canceled.");
-    else if (!r.error.empty()) engine->log().info("Encounted an error fetching app instance ID " + r.error);
-    else engine->log().info("App instance ID: " + r.value);
+    if (r.cancelled)
+      engine->log().info("App instance ID fetch was canceled.");
+    else if (!r.error.empty())
+      engine->log().info("Encounted an error fetching app instance ID " + r.error);
+    else
+      engine->log().info("App instance ID: " + r.value);
   });
   return request;
 }

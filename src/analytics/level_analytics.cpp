@@ -2,4 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-void Level_Analytics::describe(nlohmann::json& out) const { out["levelState"] = static_cast<int>(levelState); }
+void Level_Analytics::describe(nlohmann::json& out) const {
+  out["levelState"] = static_cast<int>(levelState);
+}

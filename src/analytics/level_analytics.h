@@ -7,7 +7,7 @@ class Level_Analytics : public ks::Component {
  public:
   KS_COMPONENT(Level_Analytics)
 
- /// levelState, as the progression status's number.
+  /// levelState, as the progression status's number.
   void describe(nlohmann::json& out) const override;
 
  private:

@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/statics.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/motorcycle_controller.h"
 
 KS_STATIC_RESET({ BodyTrigger::finish = false; });

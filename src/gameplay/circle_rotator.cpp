@@ -1,7 +1,7 @@
 #include "src/gameplay/circle_rotator.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 
 void CircleRotator::on_update() {
   targetRotation += 0.5f;

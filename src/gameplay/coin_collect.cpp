@@ -1,8 +1,8 @@
 #include "src/gameplay/coin_collect.h"
 
 #include "engine/audio/audio_source.h"
-#include "engine/runtime/runtime.h"
 #include "engine/physics/collider.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/text.h"
 #include "src/gameplay/game_manager2.h"
 

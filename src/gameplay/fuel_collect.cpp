@@ -2,8 +2,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/runtime/runtime.h"
 #include "engine/physics/collider.h"
+#include "engine/runtime/runtime.h"
 
 void FuelCollect::on_update() {
   ks::Transform& t = object().transform();

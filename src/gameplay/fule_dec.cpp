@@ -1,7 +1,7 @@
 #include "src/gameplay/fule_dec.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/image.h"
 #include "src/gameplay/save_keys.h"
 #include "vehicle/bike_controller.h"

@@ -2,12 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <glm/gtc/constants.hpp>
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"

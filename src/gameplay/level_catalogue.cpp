@@ -35,7 +35,8 @@ bool has_coin_target(const std::filesystem::path& file) {
       if (depth == 1 && object && name_next) {
         std::size_t after = end + 1;
         while (after < text.size() && std::isspace(static_cast<unsigned char>(text[after]))) ++after;
-        if (after < text.size() && text[after] == ':' && std::string_view(text).substr(i + 1, end - i - 1) == kKey)
+        if (after < text.size() && text[after] == ':' &&
+            std::string_view(text).substr(i + 1, end - i - 1) == kKey)
           return true;
       }
       name_next = false;

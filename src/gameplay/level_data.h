@@ -4,12 +4,13 @@
 // and the scenery geometry make scene objects and meshes from it.
 #include <cstddef>
 #include <cstdint>
-#include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 enum class PieceShape { Box, Wedge, Cylinder, Sphere, Cone, Rock };
 

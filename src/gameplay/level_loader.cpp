@@ -4,10 +4,11 @@
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string_view>
 #include <type_traits>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "src/gameplay/scenery_geometry.h"

@@ -57,11 +57,12 @@
 // the rest of the level still loads.
 // An unknown texture on a track piece only loses the texture, so a typo never changes how a level plays.
 #include <filesystem>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "src/gameplay/level_data.h"
 

@@ -3,8 +3,8 @@
 #include "engine/runtime/runtime.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
-#include "src/gameplay/save_keys.h"
 #include "src/gameplay/level_catalogue.h"
+#include "src/gameplay/save_keys.h"
 
 namespace {
 constexpr int kPictures = 5;

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <tuple>
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <tuple>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
@@ -18,6 +18,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/scenery_geometry.h"
 
 namespace {

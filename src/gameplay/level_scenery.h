@@ -6,13 +6,14 @@
 // The level builder plans the batches and makes their renderers when the scene is built; the meshes are
 // made the first time the level is shown, so the 31 levels not played cost no geometry.
 #include <cstddef>
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec3.hpp>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"

@@ -3,9 +3,10 @@
 // level's star rating: a locked level greys out behind its lock; an open one takes its lock away, types its
 // caption "Level N" letter by letter, brings in the star outlines after 2 s and the earned stars after 3 s.
 // A click selects the level (UIManager::SelectLevel).
-#include <glm/gtc/type_precision.hpp>
 #include <string>
 #include <vector>
+
+#include <glm/gtc/type_precision.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/runtime/runtime.h"
 
 void LookCamera::on_start() {
   if (auto* rb = object().get_component<ks::Rigidbody>())

@@ -185,7 +185,8 @@ void Motorcycle_Controller::on_update() {
     score = 0;
     engine().scenes().load("scene2");
   }
-  if (respawn.available && respawn.available() && (in.key_down(ks::Key::C) || finger_zero_first(1)) && crashed) {
+  if (respawn.available && respawn.available() && (in.key_down(ks::Key::C) || finger_zero_first(1)) &&
+      crashed) {
     respawn.at_last_point(engine());
     engine().destroy(object());
   }
@@ -194,13 +195,15 @@ void Motorcycle_Controller::on_update() {
 void Motorcycle_Controller::carry_out_crash() {
   if (engine().scenes().active_build_index() == kMenuScene && leftHand) follow(&leftHand->object());
   // The rider lets go: hands, feet and hips leave the bike and the body falls as a ragdoll.
-  for (ks::Component* joint : {static_cast<ks::Component*>(leftHand.get()), static_cast<ks::Component*>(rightHand.get()),
-                               static_cast<ks::Component*>(leftFoot.get()), static_cast<ks::Component*>(rightFoot.get()),
-                               static_cast<ks::Component*>(hips.get())})
+  for (ks::Component* joint :
+       {static_cast<ks::Component*>(leftHand.get()), static_cast<ks::Component*>(rightHand.get()),
+        static_cast<ks::Component*>(leftFoot.get()), static_cast<ks::Component*>(rightFoot.get()),
+        static_cast<ks::Component*>(hips.get())})
     if (joint) engine().destroy(*joint);
   ks::PhysicsWorld::of(engine()).set_layer_collision(kMotorcycleLayer, kRagdollLayer, true);
   if (!is2D) {
-    for (ks::Rigidbody* part : {body.get(), frontFork.get(), rearFork.get(), frontWheel.get(), rearWheel.get()})
+    for (ks::Rigidbody* part :
+         {body.get(), frontFork.get(), rearFork.get(), frontWheel.get(), rearWheel.get()})
       if (part) part->set_constraints(ks::kFreezeNone);
   }
   crashed = true;

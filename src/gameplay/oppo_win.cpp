@@ -1,8 +1,8 @@
 #include "src/gameplay/oppo_win.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/body_trigger.h"
 #include "src/gameplay/motorcycle_controller.h"
 

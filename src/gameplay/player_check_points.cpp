@@ -1,7 +1,7 @@
 #include "src/gameplay/player_check_points.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/physics/collider.h"
+#include "engine/runtime/runtime.h"
 
 void PlayerCheckPoints::LevelOn() { GetAllCheckpoints(); }
 

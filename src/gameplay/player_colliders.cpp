@@ -1,10 +1,10 @@
 #include "src/gameplay/player_colliders.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/save_keys.h"
 
 void Player_Colliders::on_collision_enter(const ks::Collision& collision) {

@@ -1,9 +1,9 @@
 #include "src/gameplay/player_controller.h"
 
-#include <fmt/format.h>
-
 #include <array>
 #include <functional>
+
+#include <fmt/format.h>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"

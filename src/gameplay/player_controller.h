@@ -65,7 +65,6 @@ class PlayerController : public ks::Component {
   /// The same for a solid contact.
   void OnCollisionEnter(ks::SceneObject& other);
 
-
   /// A bike on its back or its side for this long (game seconds) during a run has crashed.
   static constexpr float kTippedCrashSeconds = 3.0f;
   /// How far from upright counts as tipped: the bike's up axis below this height (about 84 degrees).
@@ -84,6 +83,6 @@ class PlayerController : public ks::Component {
   void show_arrow(bool on);
   [[nodiscard]] int win_count() const;
   int level_ = 0;
-  float tipped_for_ = 0.0f;  // game seconds the bike has lain tipped over
+  float tipped_for_ = 0.0f;    // game seconds the bike has lain tipped over
   bool tipped_crash_ = false;  // a crash of the bike's own (tipped over, thrown) has started
 };

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 
 void RagdollTest::on_update() {
   const std::pair<ks::Ref<ks::SceneObject>*, ks::Ref<ks::SceneObject>*> moves[] = {

@@ -4,10 +4,11 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <glm/geometric.hpp>
-#include <glm/gtc/matrix_inverse.hpp>
 #include <numbers>
 #include <string>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_inverse.hpp>
 
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"

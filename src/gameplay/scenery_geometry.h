@@ -4,13 +4,14 @@
 // they wear. The level builder makes each track piece's mesh here; the level's scenery merges its decor
 // and terrain into a few meshes.
 #include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <memory>
-#include <string_view>
-#include <vector>
 
 #include "src/gameplay/level_data.h"
 

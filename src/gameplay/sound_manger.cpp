@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/audio/audio_source.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/save_keys.h"
 
 namespace {

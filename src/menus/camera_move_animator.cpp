@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 
 void CameraMoveAnimator::play(std::string_view name, float speed) {
   const auto it = std::find_if(moves.begin(), moves.end(), [&](const Move& m) { return m.name == name; });

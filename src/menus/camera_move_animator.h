@@ -2,12 +2,13 @@
 // Plays the menu camera's moves: each named move carries the camera's object from wherever it is to the
 // move's pose (local position and rotation) over the move's length, scaled by the play speed, eased at
 // both ends. Also holds the named flags a camera rig's moves are switched with.
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec3.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/core/component.h"
 

@@ -1,7 +1,7 @@
 #include "src/menus/driver_color_lock_manager.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "src/gameplay/save_keys.h"
 #include "src/ui/ui_manager.h"

@@ -1,14 +1,14 @@
 #include "src/menus/economy_system.h"
 
+#include <ctime>
+
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include <ctime>
-
-#include "engine/runtime/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/statics.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/save_keys.h"
 
 KS_STATIC_RESET({
@@ -38,8 +38,10 @@ void EconomySystem::EnergyChecker() {
   const auto light = [this, &log](int count, bool mark) {
     for (int i = 0; i < count; ++i) {
       const auto at = static_cast<std::size_t>(i);
-      if (at < energySprites.size() && energySprites[at]) energySprites[at]->set_active(true);
-      else log.error(fmt::format("EconomySystem: energy icon {} is missing from the scene", i));
+      if (at < energySprites.size() && energySprites[at])
+        energySprites[at]->set_active(true);
+      else
+        log.error(fmt::format("EconomySystem: energy icon {} is missing from the scene", i));
       if (mark) log.info("spriteactive");
     }
   };

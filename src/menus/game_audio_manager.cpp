@@ -1,8 +1,8 @@
 #include "src/menus/game_audio_manager.h"
 
 #include "engine/audio/audio_source.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/single_instance.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/save_keys.h"
 #include "src/menus/sound_manager.h"
 

@@ -1,10 +1,11 @@
 #include "src/menus/garage.h"
 
 #include <cmath>
+
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 
 void Garage::on_start() {
   if (!playerCar) playerCar = engine().find_with_tag("Player");

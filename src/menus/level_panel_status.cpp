@@ -1,7 +1,7 @@
 #include "src/menus/level_panel_status.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/text.h"

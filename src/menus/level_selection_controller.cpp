@@ -1,8 +1,8 @@
 #include "src/menus/level_selection_controller.h"
 
 #include "engine/audio/audio_source.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "engine/store/store.h"
 #include "engine/ui/text.h"
 #include "src/gameplay/save_keys.h"

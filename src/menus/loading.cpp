@@ -1,8 +1,8 @@
 #include "src/menus/loading.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/single_instance.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/save_keys.h"
 
 Loading* Loading::Instance() { return ks::SingleInstance<Loading>::get(); }

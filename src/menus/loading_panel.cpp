@@ -1,7 +1,7 @@
 #include "src/menus/loading_panel.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/slider.h"
 #include "src/ui/ui_manager.h"
 

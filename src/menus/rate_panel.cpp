@@ -1,15 +1,15 @@
 #include "src/menus/rate_panel.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 
+#include <fmt/format.h>
+
 #include "engine/app/app.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "src/ui/ui_manager.h"
@@ -52,8 +52,10 @@ std::string RatePanel::feedback_address() const {
 
 void RatePanel::close() {
   if (thisPanel) {
-    if (UIManager* ui = UIManager::Instance()) ui->PanelAnimOut(thisPanel);
-    else thisPanel->set_active(false);
+    if (UIManager* ui = UIManager::Instance())
+      ui->PanelAnimOut(thisPanel);
+    else
+      thisPanel->set_active(false);
   }
   engine().time().set_time_scale(1.0f);
 }
@@ -66,7 +68,8 @@ void RatePanel::onClickRate() {
 void RatePanel::onClickFeedback() {
   const std::string address = feedback_address();
   if (address.empty())
-    engine().log().error("RatePanel: the support address \"" + supportEmail + "\" is not a plain e-mail address");
+    engine().log().error("RatePanel: the support address \"" + supportEmail +
+                         "\" is not a plain e-mail address");
   else
     engine().app().open_url(address);
   close();

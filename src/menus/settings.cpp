@@ -5,13 +5,13 @@
 
 #include <fmt/format.h>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/statics.h"
 #include "engine/render/quality.h"
 #include "engine/render/quality_pick.h"
 #include "engine/render/renderer.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/dropdown.h"
 #include "src/gameplay/save_keys.h"
 #include "src/ui/ui_manager.h"
@@ -57,7 +57,8 @@ ks::Routine Settings::ChangeQuality(int qualityValue) {
   if (ks::Renderer* renderer = engine().service<ks::Renderer>()) {
     renderer->set_quality_level(qualityValue);
     quality::store(engine().store(), renderer->quality_level(), renderer->quality().render_scale);
-  } else engine().log().error(fmt::format("ChangeQuality: no renderer to set quality level {}", qualityValue));
+  } else
+    engine().log().error(fmt::format("ChangeQuality: no renderer to set quality level {}", qualityValue));
   co_await ks::wait_seconds(kCoverWait);
   // The panel manager may have gone with its scene meanwhile.
   ui = UIManager::Instance();
@@ -79,8 +80,7 @@ bool apply_stored(const ks::Store& store, ks::Renderer& renderer) {
   const int level = std::clamp(ks::get(store, keys::GraphicsQuality), 0, last);
   renderer.set_quality_level(level);
   // Without a scale (or a damaged one) the level's own; the renderer keeps it in its range.
-  if (store.type_of(keys::RenderScale.text))
-    renderer.set_render_scale(ks::get(store, keys::RenderScale));
+  if (store.type_of(keys::RenderScale.text)) renderer.set_render_scale(ks::get(store, keys::RenderScale));
   return true;
 }
 
@@ -93,7 +93,8 @@ bool start_first_pick(ks::Engine& engine, int start_scene) {
       engine, *renderer,
       [e](const ks::QualityPickResult& r) {
         // A choice the player made meanwhile wins.
-        if (!e->store().type_of(keys::GraphicsQuality.text)) store(e->store(), r.chosen.level, r.chosen.render_scale);
+        if (!e->store().type_of(keys::GraphicsQuality.text))
+          store(e->store(), r.chosen.level, r.chosen.render_scale);
       },
       [e, start_scene] { return e->scenes().active_build_index() == start_scene; }));
   return true;

@@ -1,8 +1,8 @@
 #include "src/menus/share_script.h"
 
 #include "engine/app/app.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widget_group.h"
 #include "src/ui/ui_fader.h"

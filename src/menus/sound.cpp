@@ -1,8 +1,8 @@
 #include "src/menus/sound.h"
 
 #include "engine/audio/listener.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "src/gameplay/save_keys.h"

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "engine/audio/audio_source.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/single_instance.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/slider.h"
 #include "src/gameplay/save_keys.h"
 

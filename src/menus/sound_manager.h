@@ -23,8 +23,8 @@ class SoundManager : public ks::Component {
   /// The live one, set when it starts (each new one replaces the previous); null before.
   static SoundManager* Instance();
 
-  ks::Ref<ks::Slider> fxVolume;     // effects
-  ks::Ref<ks::Slider> soundVolume;  // music
+  ks::Ref<ks::Slider> fxVolume;          // effects
+  ks::Ref<ks::Slider> soundVolume;       // music
   ks::Ref<ks::AudioSource> soundsAudio;  // music
   ks::Ref<ks::AudioSource> fxAudio;      // effects
   ks::AudioClipPtr musicClip;

@@ -1,7 +1,8 @@
 #pragma once
 // How a record's own module hands it to the remote configuration loader: the loader overwrites records
 // it does not know by type. A record's source registers it once, at start-up:
-//   [[maybe_unused]] const bool kRemote = register_remote_record<GameTunner>(RemoteData::GameTunner, "GameTunner", true);
+//   [[maybe_unused]] const bool kRemote = register_remote_record<GameTunner>(RemoteData::GameTunner,
+//   "GameTunner", true);
 // The record needs a static Instance() (null when none is live) and a json_schema().
 #include <string>
 #include <string_view>
@@ -31,7 +32,8 @@ std::string loggable(std::string_view text) {
   if (ks::json::parse_object(text, doc, error)) {
     for (const auto& field : Record::json_schema()) {
       auto it = doc.find(field.name);
-      if (field.secret && it != doc.end() && it->is_string()) *it = ks::json::redacted(it->template get<std::string>());
+      if (field.secret && it != doc.end() && it->is_string())
+        *it = ks::json::redacted(it->template get<std::string>());
     }
     out = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   } else {
@@ -56,7 +58,8 @@ void apply(ks::Engine& engine, std::string_view record_name, RemoteData kind, co
     log.info(ks::json::to_json(*record).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   const ks::json::ApplyReport report = ks::json::overwrite(*record, text);
   if (!report.parsed) {
-    log.error(fmt::format("RemoteSetup: the {} document was not applied: {}", remote_kind_name(kind), report.error));
+    log.error(fmt::format("RemoteSetup: the {} document was not applied: {}", remote_kind_name(kind),
+                          report.error));
   } else if (!report.skipped.empty()) {
     log.error(fmt::format("RemoteSetup: the {} document was applied without {}", remote_kind_name(kind),
                           report.summary().substr(8)));  // after "skipped "

@@ -45,10 +45,14 @@ std::string loggable(RemoteData kind, std::string_view text) {
 
 const char* remote_kind_name(RemoteData kind) {
   switch (kind) {
-    case RemoteData::OfflineAdsData: return "OfflineAdsData";
-    case RemoteData::AdsDataManager: return "AdsDataManager";
-    case RemoteData::GameTunner: return "GameTunner";
-    case RemoteData::Max_Ads_Controller: return "Max_Ads_Controller";
+    case RemoteData::OfflineAdsData:
+      return "OfflineAdsData";
+    case RemoteData::AdsDataManager:
+      return "AdsDataManager";
+    case RemoteData::GameTunner:
+      return "GameTunner";
+    case RemoteData::Max_Ads_Controller:
+      return "Max_Ads_Controller";
   }
   return "unknown";
 }

@@ -17,7 +17,12 @@ class Engine;
 }
 
 /// Which record a document overwrites.
-enum class RemoteData : int { OfflineAdsData = 0, AdsDataManager = 1, GameTunner = 2, Max_Ads_Controller = 3 };
+enum class RemoteData : int {
+  OfflineAdsData = 0,
+  AdsDataManager = 1,
+  GameTunner = 2,
+  Max_Ads_Controller = 3
+};
 
 /// One document: its record, its file name in the collection, and its text (the stored default until a
 /// successful fetch replaces it).

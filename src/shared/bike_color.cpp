@@ -53,8 +53,10 @@ void BikeColor::on_awake() {
   glm::u8vec4 saved = bikeColorCheck;
   const bool ridden = bike_number() == ks::get(engine().store(), keys::PlayerCar);
   glm::u8vec4 stored{0};
-  if (ParseHex(ks::get(engine().store(), keys::BikePaint(bike_number())), stored)) saved = stored;
-  else if (!ridden) saved = glm::u8vec4(0);
+  if (ParseHex(ks::get(engine().store(), keys::BikePaint(bike_number())), stored))
+    saved = stored;
+  else if (!ridden)
+    saved = glm::u8vec4(0);
   if (saved != glm::u8vec4(0)) {
     const int index = PaintIndex(to_float(saved));
     if (index >= 0 && IsUnlocked(index)) {
@@ -115,9 +117,12 @@ bool BikeColor::ParseHex(std::string_view text, glm::u8vec4& out) {
   for (std::size_t i = 0; i < 8; ++i) {
     const char ch = text[i];
     int digit = -1;
-    if (ch >= '0' && ch <= '9') digit = ch - '0';
-    else if (ch >= 'A' && ch <= 'F') digit = ch - 'A' + 10;
-    else if (ch >= 'a' && ch <= 'f') digit = ch - 'a' + 10;
+    if (ch >= '0' && ch <= '9')
+      digit = ch - '0';
+    else if (ch >= 'A' && ch <= 'F')
+      digit = ch - 'A' + 10;
+    else if (ch >= 'a' && ch <= 'f')
+      digit = ch - 'a' + 10;
     if (digit < 0) return false;
     c[static_cast<int>(i / 2)] = static_cast<std::uint8_t>(c[static_cast<int>(i / 2)] * 16 + digit);
   }
@@ -190,8 +195,7 @@ void BikeColor::ApplyColor(ks::Ref<ks::SceneObject> colorObject) {
 void BikeColor::SaveColor() {
   bikeColorCheck = to_bytes(CurrentPaint());
   // Kept only in memory the choice would be gone at the next start while its unlock stays.
-  if (bikeColorCheck.a != 0)
-    ks::set(engine().store(), keys::BikePaint(bike_number()), Hex(CurrentPaint()));
+  if (bikeColorCheck.a != 0) ks::set(engine().store(), keys::BikePaint(bike_number()), Hex(CurrentPaint()));
   const glm::u8vec4& c = bikeColorCheck;
   engine().log().info("RGBA(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " +
                       std::to_string(c.b) + ", " + std::to_string(c.a) + ")");

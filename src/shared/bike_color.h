@@ -4,10 +4,11 @@
 // RRGGBBAA hex text followed by the bike number). The paint chosen when leaving the garage is handed to the
 // level in the static bikeColorCheck and kept per bike in the saved game ("BikePaint<n>"), so a restart
 // still shows and rides it.
-#include <glm/gtc/type_precision.hpp>
-#include <glm/vec4.hpp>
 #include <string>
 #include <string_view>
+
+#include <glm/gtc/type_precision.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"

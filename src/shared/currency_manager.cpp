@@ -19,8 +19,8 @@ constexpr int kMenuScene = 1;
 }
 
 int saturated_coins(std::int64_t value) {
-  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 CurrencyManager* CurrencyManager::Instance() {
@@ -102,7 +102,8 @@ void CurrencyManager::RewardedCash(int amount) {
   currencyValue = saturated_coins(std::int64_t{currencyValue} + amount);
 }
 
-ks::Routine CurrencyManager::CountTo(int startValue, int target, ks::Ref<ks::Text> valueIndicator, float waitTime) {
+ks::Routine CurrencyManager::CountTo(int startValue, int target, ks::Ref<ks::Text> valueIndicator,
+                                     float waitTime) {
   co_await ks::wait_real(waitTime);
   // Twice the time scale, counted in scaled time: about two real seconds whatever the scale.
   const float duration = 2.0f * engine().time().time_scale();
@@ -110,8 +111,9 @@ ks::Routine CurrencyManager::CountTo(int startValue, int target, ks::Ref<ks::Tex
   while (timer < duration) {
     const float t = std::clamp(timer / duration, 0.0f, 1.0f);
     // In double: the span of two far-apart ints does not fit an int.
-    const int shown = saturated_coins(static_cast<std::int64_t>(
-        static_cast<double>(startValue) + t * (static_cast<double>(target) - static_cast<double>(startValue))));
+    const int shown = saturated_coins(
+        static_cast<std::int64_t>(static_cast<double>(startValue) +
+                                  t * (static_cast<double>(target) - static_cast<double>(startValue))));
     if (valueIndicator) valueIndicator->set_text(std::to_string(shown));
     co_await ks::next_frame();
     timer += engine().time().delta_time();

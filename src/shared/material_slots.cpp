@@ -1,8 +1,9 @@
 #include "src/shared/material_slots.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/assert.h"
 #include "engine/core/scene_object.h"

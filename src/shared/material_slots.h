@@ -4,11 +4,12 @@
 // MaterialSlot, which reads and writes the real ks::Material: its colour, and its main texture by the name
 // the texture is known by in the named-texture table below (the rider's outfits, "RiderBody3"). A write
 // shows on every renderer that draws the material, at the next frame.
-#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <glm/vec4.hpp>
 
 #include "engine/core/component.h"
 

@@ -13,11 +13,17 @@ KS_STATIC_RESET({
 
 MenuBoard* MenuBoard::Instance() { return ks::SingleInstance<MenuBoard>::get(); }
 
-void MenuBoard::on_awake() { ks::SingleInstance<MenuBoard>::claim(*this, ks::InstancePolicy::ReplaceWithNew); }
+void MenuBoard::on_awake() {
+  ks::SingleInstance<MenuBoard>::claim(*this, ks::InstancePolicy::ReplaceWithNew);
+}
 
-void MenuBoard::PanelAnimIn(ks::Ref<ks::SceneObject> panel) { panels_.show(*this, panel, 0.5f, "PanelAnimIn"); }
+void MenuBoard::PanelAnimIn(ks::Ref<ks::SceneObject> panel) {
+  panels_.show(*this, panel, 0.5f, "PanelAnimIn");
+}
 
-void MenuBoard::PanelAnimOut(ks::Ref<ks::SceneObject> panel) { panels_.hide(*this, panel, 1.0f, "PanelAnimOut"); }
+void MenuBoard::PanelAnimOut(ks::Ref<ks::SceneObject> panel) {
+  panels_.hide(*this, panel, 1.0f, "PanelAnimOut");
+}
 
 void MenuBoard::SelectLevel(int level) {
   ks::set(engine().store(), keys::Level, level);

@@ -32,8 +32,10 @@ class MenuBoard : public ks::Component {
   ks::Ref<ks::SceneObject> playerCarParentRamp;
   ks::Ref<ks::Slider> speedOfBikeSlider, accelerationOfBikeSlider, inAirRotationOfBikeSlider,
       wheelieStrengthOfBikeSlider;
-  ks::Ref<ks::Text> speedUpgradesIndicator, accUpgradesIndicator, inAirUpgradesIndicator, wheelUpgradesIndicator;
-  ks::Ref<ks::Text> speedUpgradesIndicator2, accUpgradesIndicator2, inAirUpgradesIndicator2, wheelUpgradesIndicator2;
+  ks::Ref<ks::Text> speedUpgradesIndicator, accUpgradesIndicator, inAirUpgradesIndicator,
+      wheelUpgradesIndicator;
+  ks::Ref<ks::Text> speedUpgradesIndicator2, accUpgradesIndicator2, inAirUpgradesIndicator2,
+      wheelUpgradesIndicator2;
   ks::Ref<ks::Text> CostspeedUpgradesIndicator, CostaccUpgradesIndicator, CostinAirUpgradesIndicator,
       CostwheelUpgradesIndicator;
   /// The four upgrade buy buttons (speed, acceleration, in-air, wheelie): not interactable on a locked bike.

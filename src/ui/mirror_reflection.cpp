@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/statics.h"
@@ -13,6 +12,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/renderer.h"
+#include "engine/runtime/runtime.h"
 
 namespace {
 // A reflection is being rendered right now: one flag for every mirror, so a mirror seen in a reflection
@@ -112,7 +112,8 @@ glm::vec4 MirrorReflection::ScreenRect(const ks::Camera& viewer, const ks::Bound
       if ((a.w > kNear) != (b.w > kNear)) take(glm::mix(a, b, (kNear - a.w) / (b.w - a.w)));
     }
   }
-  if (points == 0 || !std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) || !std::isfinite(hi.y))
+  if (points == 0 || !std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) ||
+      !std::isfinite(hi.y))
     return whole;
   const glm::vec2 from = glm::clamp(lo * 0.5f + 0.5f - margin, 0.0f, 1.0f);
   const glm::vec2 to = glm::clamp(hi * 0.5f + 0.5f + margin, 0.0f, 1.0f);
@@ -144,7 +145,8 @@ void MirrorReflection::on_will_render(ks::Camera& /*camera*/) {
       return;
     }
     ++s_PassesThisFrame;
-    size = std::max(16, static_cast<int>(std::lround(static_cast<float>(m_TextureSize) * quality.mirror_size)));
+    size =
+        std::max(16, static_cast<int>(std::lround(static_cast<float>(m_TextureSize) * quality.mirror_size)));
   }
   s_InsideRendering = true;
 

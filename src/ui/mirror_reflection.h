@@ -9,11 +9,12 @@
 // themselves. While any mirror renders its reflection, every mirror (itself included) skips its update
 // and keeps the texture it has.
 #include <cstdint>
+#include <memory>
+#include <vector>
+
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <memory>
-#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/runtime/runtime.h"
 #include "engine/render/material.h"
 #include "engine/render/render_settings.h"
+#include "engine/runtime/runtime.h"
 
 void RotateSky::on_update() {
   ks::RenderSettings* settings = engine().service<ks::RenderSettings>();

@@ -1,8 +1,8 @@
 #include "src/ui/save_notice.h"
 
-#include <fmt/format.h>
-
 #include <filesystem>
+
+#include <fmt/format.h>
 
 #include "engine/runtime/runtime.h"
 #include "engine/ui/panel_tween.h"
@@ -26,7 +26,8 @@ std::string SaveNotice::kept_aside_message(const std::string& where) {
 }
 
 std::string SaveNotice::unsaved_message(const std::string& reason) {
-  return fmt::format("Progress could not be saved: {}. It is kept, and saved as soon as the disk allows.", reason);
+  return fmt::format("Progress could not be saved: {}. It is kept, and saved as soon as the disk allows.",
+                     reason);
 }
 
 void SaveNotice::on_start() {
@@ -59,6 +60,4 @@ void SaveNotice::on_update() {
   show(unsavedBar, failing);
 }
 
-void SaveNotice::Dismiss() {
-  show(keptAsidePanel, false);
-}
+void SaveNotice::Dismiss() { show(keptAsidePanel, false); }

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/runtime/runtime.h"
 #include "engine/render/material.h"
 #include "engine/render/render_settings.h"
+#include "engine/runtime/runtime.h"
 
 void SkyboxManager::on_awake() {
   if (skyBoxes.empty()) {

@@ -62,6 +62,6 @@ namespace panel_routine {
 ks::Routine run(ks::Ref<ks::SceneObject> panel, std::string direction, float in_wait, float out_wait);
 /// Starts `run` on `host` under the routine name `handler`, ending that handler's earlier move first;
 /// a direction other than "in" or "out" does nothing.
-void start(ks::Component& host, const char* handler, ks::Ref<ks::SceneObject> panel, const std::string& direction,
-           float in_wait, float out_wait);
+void start(ks::Component& host, const char* handler, ks::Ref<ks::SceneObject> panel,
+           const std::string& direction, float in_wait, float out_wait);
 }  // namespace panel_routine

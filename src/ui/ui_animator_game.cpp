@@ -1,8 +1,8 @@
 #include "src/ui/ui_animator_game.h"
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/single_instance.h"
+#include "engine/runtime/runtime.h"
 #include "src/gameplay/save_keys.h"
 #include "src/ui/ui_animator.h"
 

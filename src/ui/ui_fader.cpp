@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/log.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/widget_group.h"
 
 void UIFader::Fade_In_UI(ks::Ref<ks::WidgetGroup> uiElement) {

@@ -63,8 +63,10 @@ void UIManager::on_update() {
 
 ks::Routine UIManager::DelayedPanel(ks::Ref<ks::SceneObject> panel, float wait, std::string direction) {
   co_await ks::wait_seconds(wait);
-  if (direction == "in") PanelAnimIn(panel);
-  else PanelAnimOut(panel);
+  if (direction == "in")
+    PanelAnimIn(panel);
+  else
+    PanelAnimOut(panel);
 }
 
 void UIManager::Exit() { engine().quit(); }
@@ -120,28 +122,38 @@ void UIManager::SelectVehicle() {
 }
 
 void UIManager::UpgradeBike(const std::string& whichFeature) {
-  if (BikeStatus* bike = BikeStatus::Instance()) bike->UpgradePurchased(whichFeature);
-  else engine().log().error("UpgradeBike: no bike on show");
+  if (BikeStatus* bike = BikeStatus::Instance())
+    bike->UpgradePurchased(whichFeature);
+  else
+    engine().log().error("UpgradeBike: no bike on show");
 }
 
 void UIManager::ApplyColor(ks::Ref<ks::SceneObject> colorObject) {
-  if (BikeColor* paint = BikeColor::bikeColor()) paint->ApplyColor(colorObject);
-  else engine().log().error("ApplyColor: no bike on show");
+  if (BikeColor* paint = BikeColor::bikeColor())
+    paint->ApplyColor(colorObject);
+  else
+    engine().log().error("ApplyColor: no bike on show");
 }
 
 void UIManager::DriverColorChanger(int whichColor) {
-  if (DriverCustomize* rider = DriverCustomize::driverChecker()) rider->ApplyColor(whichColor);
-  else engine().log().error("DriverColorChanger: no rider in the garage");
+  if (DriverCustomize* rider = DriverCustomize::driverChecker())
+    rider->ApplyColor(whichColor);
+  else
+    engine().log().error("DriverColorChanger: no rider in the garage");
 }
 
 void UIManager::UnlockColor(bool isDriver) {
   if (isDriver) {
-    if (DriverCustomize* rider = DriverCustomize::driverChecker()) rider->UnlockColor();
-    else engine().log().error("UnlockColor: no rider in the garage");
+    if (DriverCustomize* rider = DriverCustomize::driverChecker())
+      rider->UnlockColor();
+    else
+      engine().log().error("UnlockColor: no rider in the garage");
     return;
   }
-  if (BikeColor* paint = BikeColor::bikeColor()) paint->UnlockColor();
-  else engine().log().error("UnlockColor: no bike on show");
+  if (BikeColor* paint = BikeColor::bikeColor())
+    paint->UnlockColor();
+  else
+    engine().log().error("UnlockColor: no bike on show");
 }
 
 void UIManager::SaveBikeColor() {

@@ -1,16 +1,16 @@
 #include "src/ui/utilities.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <glm/gtc/quaternion.hpp>
 #include <limits>
 
-#include "engine/core/component.h"
+#include <fmt/format.h>
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/core/assert.h"
+#include "engine/core/component.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/statics.h"
@@ -108,14 +108,14 @@ ks::Routine Utilities::CountUpToTarget(std::vector<ks::Ref<ks::Text>> label, int
   return count_up(std::move(label), startingValue, targetVal, duration, delay, std::move(prefix), false);
 }
 
-ks::Routine Utilities::CountUpToTarget(ks::Ref<ks::Text> label, int startingValue, int targetVal, float duration,
-                                       float delay, std::string prefix) {
+ks::Routine Utilities::CountUpToTarget(ks::Ref<ks::Text> label, int startingValue, int targetVal,
+                                       float duration, float delay, std::string prefix) {
   KS_ASSERT(static_cast<bool>(label), "CountUpToTarget needs its label");
   return count_up({std::move(label)}, startingValue, targetVal, duration, delay, std::move(prefix), true);
 }
 
-ks::Routine Utilities::Lerping(ks::Ref<ks::SceneObject> obj, ks::Ref<ks::SceneObject> endPoint, float lerpSpeed,
-                               bool isPositionOnly) {
+ks::Routine Utilities::Lerping(ks::Ref<ks::SceneObject> obj, ks::Ref<ks::SceneObject> endPoint,
+                               float lerpSpeed, bool isPositionOnly) {
   KS_ASSERT(obj && endPoint, "Lerping needs the object and its target");
   const ks::Time& time = running_engine().time();
   bool isLerping = true;
@@ -127,11 +127,11 @@ ks::Routine Utilities::Lerping(ks::Ref<ks::SceneObject> obj, ks::Ref<ks::SceneOb
     ks::Transform& t = obj->transform();
     const ks::Transform& target = endPoint->transform();
     // Already on the target at the start: the fraction would divide by zero, so it simply snaps.
-    const float fraction =
-        journeyLength > 0.0f
-            ? std::clamp(static_cast<float>(time.real_time() - startTime) * (lerpSpeed * 2.0f) / journeyLength,
-                         0.0f, 1.0f)
-            : 1.0f;
+    const float fraction = journeyLength > 0.0f
+                               ? std::clamp(static_cast<float>(time.real_time() - startTime) *
+                                                (lerpSpeed * 2.0f) / journeyLength,
+                                            0.0f, 1.0f)
+                               : 1.0f;
     t.set_position(glm::mix(t.position(), target.position(), fraction));
     if (!isPositionOnly) {
       // Normalised linear interpolation along the shorter way round.
@@ -160,8 +160,8 @@ ks::Routine Utilities::Lerping_Float(float start, float end, float lerpSpeed, fl
   bool ready = true;
   co_await ks::wait_until([&ready] { return ready; });
   while (start < end) {
-    const float fraction =
-        std::clamp(static_cast<float>(engine.time().real_time() - startTime) * lerpSpeed / journeyLength, 0.0f, 1.0f);
+    const float fraction = std::clamp(
+        static_cast<float>(engine.time().real_time() - startTime) * lerpSpeed / journeyLength, 0.0f, 1.0f);
     // A full fraction lands on `end` exactly: start + (end - start) can round just below it and never stop.
     start = fraction >= 1.0f ? end : start + (end - start) * fraction;
     show(start, showingSlider, showingText, ShowingImg);
@@ -210,7 +210,8 @@ ks::Routine Utilities::TurnOn_Obejct_After_A_While(ks::Ref<ks::SceneObject> obj,
   if (obj) obj->set_active(true);
 }
 
-ks::Routine Utilities::TurnOn_Obejct_For_A_While(ks::Ref<ks::SceneObject> obj, float initialDelay, float duration) {
+ks::Routine Utilities::TurnOn_Obejct_For_A_While(ks::Ref<ks::SceneObject> obj, float initialDelay,
+                                                 float duration) {
   co_await ks::wait_real(initialDelay);
   if (obj) obj->set_active(true);
   co_await ks::wait_real(duration);
@@ -237,7 +238,8 @@ int Utilities::LevenshteinDistance(std::string_view s1, std::string_view s2) {
   return at(m, n);
 }
 
-const std::string* Utilities::FindClosestMatch(std::string_view target, const std::vector<std::string>& strings) {
+const std::string* Utilities::FindClosestMatch(std::string_view target,
+                                               const std::vector<std::string>& strings) {
   const std::string* best = nullptr;
   int best_distance = std::numeric_limits<int>::max();
   for (const std::string& s : strings) {
@@ -258,16 +260,23 @@ glm::vec4 Utilities::hsv_to_rgb(float h, float s, float v) {
   const float f = h6 - static_cast<float>(sector);
   const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
   switch (sector) {
-    case 0: return {v, t, p, 1.0f};
-    case 1: return {q, v, p, 1.0f};
-    case 2: return {p, v, t, 1.0f};
-    case 3: return {p, q, v, 1.0f};
-    case 4: return {t, p, v, 1.0f};
-    default: return {v, p, q, 1.0f};
+    case 0:
+      return {v, t, p, 1.0f};
+    case 1:
+      return {q, v, p, 1.0f};
+    case 2:
+      return {p, v, t, 1.0f};
+    case 3:
+      return {p, q, v, 1.0f};
+    case 4:
+      return {t, p, v, 1.0f};
+    default:
+      return {v, p, q, 1.0f};
   }
 }
 
-glm::vec4 Utilities::GetColor_From_HSLA_Sliders(const ks::Slider& hueSlider, const ks::Slider& saturationSlider,
+glm::vec4 Utilities::GetColor_From_HSLA_Sliders(const ks::Slider& hueSlider,
+                                                const ks::Slider& saturationSlider,
                                                 const ks::Slider& lightnessSlider) {
   return hsv_to_rgb(hueSlider.value(), saturationSlider.value(), lightnessSlider.value());
 }
@@ -283,9 +292,12 @@ void Utilities::Get_HSLA_Values_From_Color(const glm::vec4& inputColor, float& H
     return;
   }
   float h = 0.0f;
-  if (max == r) h = (g - b) / delta;
-  else if (max == g) h = 2.0f + (b - r) / delta;
-  else h = 4.0f + (r - g) / delta;
+  if (max == r)
+    h = (g - b) / delta;
+  else if (max == g)
+    h = 2.0f + (b - r) / delta;
+  else
+    h = 4.0f + (r - g) / delta;
   h /= 6.0f;
   if (h < 0.0f) h += 1.0f;
   H = h;

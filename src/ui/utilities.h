@@ -8,15 +8,16 @@
 // (`start_routine(Utilities::Lerp(...))`); it stops where it is when that component's object is switched
 // off or destroyed. Clocks come from the running engine (ks::Engine::current()).
 #include <functional>
-#include <glm/vec4.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/runtime/runtime.h"
+#include <glm/vec4.hpp>
+
 #include "engine/core/handle.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
+#include "engine/runtime/runtime.h"
 
 namespace ks {
 class Image;
@@ -36,8 +37,8 @@ class Utilities {
   static ks::Routine CountUpToTarget(std::vector<ks::Ref<ks::Text>> label, int startingValue, int targetVal,
                                      float duration, float delay, std::string prefix);
   /// The same on one label (required), paced by the unscaled frame time.
-  static ks::Routine CountUpToTarget(ks::Ref<ks::Text> label, int startingValue, int targetVal, float duration,
-                                     float delay, std::string prefix);
+  static ks::Routine CountUpToTarget(ks::Ref<ks::Text> label, int startingValue, int targetVal,
+                                     float duration, float delay, std::string prefix);
 
   /// Moves `obj` onto `endPoint` (both required; the target is read afresh each frame, so a moving one is
   /// followed), easing out; snaps onto it within 0.05. Rotates too unless `isPositionOnly`. An object
@@ -53,8 +54,9 @@ class Utilities {
                                    ks::Ref<ks::Image> ShowingImg, float accuracy);
   /// Tweens linearly from `start` to `end` (either way) over `lerpDuration` seconds of game time and
   /// always ends showing exactly `end`. `delay` has no effect.
-  static ks::Routine Lerp(float start, float end, float lerpDuration, float delay, ks::Ref<ks::Slider> showingSlider,
-                          ks::Ref<ks::Text> showingText, ks::Ref<ks::Image> ShowingImg);
+  static ks::Routine Lerp(float start, float end, float lerpDuration, float delay,
+                          ks::Ref<ks::Slider> showingSlider, ks::Ref<ks::Text> showingText,
+                          ks::Ref<ks::Image> ShowingImg);
 
   /// Switches `obj` off after `delay` real seconds, even if the caller is switched off or destroyed
   /// meanwhile: the wait runs on the ads configuration's long-lived object (or, without one, on a host of
@@ -63,7 +65,8 @@ class Utilities {
   static ks::Routine TurnOff_Obejct_After_A_While_Routine(ks::Ref<ks::SceneObject> obj, float delay);
   static ks::Routine TurnOn_Obejct_After_A_While(ks::Ref<ks::SceneObject> obj, float delay);
   /// On after `initialDelay`, off again `duration` later (real seconds).
-  static ks::Routine TurnOn_Obejct_For_A_While(ks::Ref<ks::SceneObject> obj, float initialDelay, float duration);
+  static ks::Routine TurnOn_Obejct_For_A_While(ks::Ref<ks::SceneObject> obj, float initialDelay,
+                                               float duration);
   /// Calls `CheckMode` (may be empty) after `wait` real seconds.
   static ks::Routine Call_A_Funtion_After_A_Delay(std::function<void()> CheckMode, float wait);
 
@@ -71,7 +74,8 @@ class Utilities {
   /// weights, drawing from `random`. A draw on the boundary of two entries picks the earlier one. Null
   /// for an empty list.
   template <class Entry>
-  static const Entry* Get_An_Ad_Based_On_Probablity(const std::vector<Entry>& listOfGames, ks::Random& random);
+  static const Entry* Get_An_Ad_Based_On_Probablity(const std::vector<Entry>& listOfGames,
+                                                    ks::Random& random);
   /// The same with the draw given (0 to the sum of weights / 100), for callers that draw themselves.
   template <class Entry>
   static const Entry* pick_by_weight(const std::vector<Entry>& listOfGames, float draw);
@@ -79,7 +83,8 @@ class Utilities {
   /// Levenshtein distance over UTF-16 code units, case-sensitive.
   static int LevenshteinDistance(std::string_view s1, std::string_view s2);
   /// The first string of `strings` nearest to `target`; null for an empty list.
-  static const std::string* FindClosestMatch(std::string_view target, const std::vector<std::string>& strings);
+  static const std::string* FindClosestMatch(std::string_view target,
+                                             const std::vector<std::string>& strings);
 
   /// The colour of hue (fraction of the circle), saturation and value read from three sliders; alpha 1.
   /// Values above 1 are kept (bright colours).
@@ -103,7 +108,8 @@ const Entry* Utilities::pick_by_weight(const std::vector<Entry>& listOfGames, fl
 }
 
 template <class Entry>
-const Entry* Utilities::Get_An_Ad_Based_On_Probablity(const std::vector<Entry>& listOfGames, ks::Random& random) {
+const Entry* Utilities::Get_An_Ad_Based_On_Probablity(const std::vector<Entry>& listOfGames,
+                                                      ks::Random& random) {
   if (listOfGames.empty()) return nullptr;
   float total = 0.0f;
   for (const Entry& e : listOfGames) total += e.promotionFrequency / 100.0f;

@@ -2,9 +2,9 @@
 // the installed networks: counters, the lock, the "Ads" mark, the panel trigger and the freeze.
 #include "src/ads/ads_controller.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/scene_object.h"
 #include "sdk/first_network.h"
@@ -32,23 +32,67 @@ struct Case {
 TEST(AdsDispatch, DecisionTable) {
   const std::vector<Case> cases = {
       {"every request may show", 2, 1, false, true, true, {P::Admob}, true, true, Pick::First},
-      {"frequency 2, first request after install", 2, 2, false, true, true, {P::Admob}, true, false, Pick::First},
+      {"frequency 2, first request after install",
+       2,
+       2,
+       false,
+       true,
+       true,
+       {P::Admob},
+       true,
+       false,
+       Pick::First},
       {"frequency 2, second request", 3, 2, false, true, true, {P::Admob}, true, false, Pick::None},
       {"frequency 3, first request", 2, 3, false, true, true, {P::Admob}, true, false, Pick::None},
       {"frequency 3, second request", 3, 3, false, true, true, {P::Admob}, true, false, Pick::First},
       {"frequency 0 switches off", 2, 0, false, true, true, {P::Admob}, true, true, Pick::None},
       {"a counter of -1 moves to 0: never", 0, 1, false, true, true, {P::Admob}, true, true, Pick::None},
-      {"a negative frequency divides as its twin", 4, -2, false, true, true, {P::Admob}, true, true, Pick::First},
+      {"a negative frequency divides as its twin",
+       4,
+       -2,
+       false,
+       true,
+       true,
+       {P::Admob},
+       true,
+       true,
+       Pick::First},
       {"ads removed", 2, 1, true, true, true, {P::Admob}, true, true, Pick::None},
       {"switch off", 2, 1, false, false, true, {P::Admob}, true, true, Pick::None},
       {"memory gate shut", 2, 1, false, true, false, {P::Admob}, true, true, Pick::None},
-      {"cross-promotion shows no interstitial", 2, 1, false, true, true, {P::CrossPromo}, true, true, Pick::None},
+      {"cross-promotion shows no interstitial",
+       2,
+       1,
+       false,
+       true,
+       true,
+       {P::CrossPromo},
+       true,
+       true,
+       Pick::None},
       {"first falls back to second", 2, 1, false, true, true, {P::Admob}, false, true, Pick::Second},
       {"second first when it leads", 2, 1, false, true, true, {P::ApplovinMax}, true, true, Pick::Second},
-      {"second leads but only first ready", 2, 1, false, true, true, {P::ApplovinMax}, true, false, Pick::First},
+      {"second leads but only first ready",
+       2,
+       1,
+       false,
+       true,
+       true,
+       {P::ApplovinMax},
+       true,
+       false,
+       Pick::First},
       {"empty list", 2, 1, false, true, true, {}, true, true, Pick::None},
-      {"cross-promotion skipped to the next entry", 2, 1, false, true, true, {P::CrossPromo, P::ApplovinMax},
-       false, true, Pick::Second},
+      {"cross-promotion skipped to the next entry",
+       2,
+       1,
+       false,
+       true,
+       true,
+       {P::CrossPromo, P::ApplovinMax},
+       false,
+       true,
+       Pick::Second},
       {"nothing ready", 2, 1, false, true, true, {P::Admob, P::ApplovinMax}, false, false, Pick::None},
   };
   for (const Case& c : cases) {
@@ -162,7 +206,8 @@ TEST(AdsDispatch, APanelOpenedBeforeTheNetworkStartedAsksForNothing) {
 }
 
 TEST(AdsDispatch, FreezeRemembersTheSmallBannerWhenNoneShowsAndBringsItBack) {
-  ads_test::AdsGame game([](AdsDataManager& d, GameTunner&, Max_Ads_Controller&) { d.SmallBannerAdsOnOff = true; });
+  ads_test::AdsGame game(
+      [](AdsDataManager& d, GameTunner&, Max_Ads_Controller&) { d.SmallBannerAdsOnOff = true; });
   ASSERT_TRUE(game.until([] { return AdsDataManager::Instance()->SmallBannerLoaded; }));
   AdsStarter& first = *AdsStarter::Instance();
   ASSERT_TRUE(first.smallBanner);

@@ -64,10 +64,13 @@ TEST(AdsRecords, ASecondCopyInALaterSceneFollowsEachRecordsOwnRule) {
 
 TEST(AdsRecords, FreshRecordsHoldTheirDefaults) {
   GameTunner t;
-  EXPECT_EQ(t.completeAdFrequency + t.pauseAdFrequency + t.failAdFrequency + t.loadingAdFrequency + t.exitAdFrequency, 5);
+  EXPECT_EQ(t.completeAdFrequency + t.pauseAdFrequency + t.failAdFrequency + t.loadingAdFrequency +
+                t.exitAdFrequency,
+            5);
   Max_Ads_Controller m;
   EXPECT_EQ(m.MaxSdkKey, "ENTER_MAX_SDK_KEY_HERE");
-  EXPECT_EQ(m.appOpenAdID, m.InterstitialAdUnitId) << "the app-open unit starts as the interstitial placeholder";
+  EXPECT_EQ(m.appOpenAdID, m.InterstitialAdUnitId)
+      << "the app-open unit starts as the interstitial placeholder";
   EXPECT_EQ(m.transparentColor, glm::vec4(1.0f, 1.0f, 1.0f, 0.0f));
   AdsDataManager a;
   // The network's published test identifiers: prefix and 16-digit publisher, then a 10-digit unit.

@@ -2,12 +2,12 @@
 // close control, banners of both networks at their places and sizes (converted with the display's
 // density), the second network's background strip, and the consent form. KS_AD_SHOTS=DIR also writes the
 // pictures there as PNGs, for a person to look at.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
@@ -42,8 +42,10 @@ class AdsRenderTest : public ::testing::Test {
         "paddock": {"init_latency": 0.1, "formats": {"banner": {"latency": 0.1}, "mrec": {"latency": 0.1}}}})",
                                      &why);
     ASSERT_TRUE(profile) << why;
-    install_game(*engine_, GameOptions{.headless = true, .offscreen = true, .width = kWidth, .height = kHeight,
-                                       .ads = *profile});
+    install_game(
+        *engine_,
+        GameOptions{
+            .headless = true, .offscreen = true, .width = kWidth, .height = kHeight, .ads = *profile});
     if (engine_->service<Renderer>()->backend() == RenderBackend::Null)
       GTEST_SKIP() << "no off-screen OpenGL context could be made here (EGL and X both failed); see the log";
     engine_->app().set_display_dpi(240.0f, 240.0f);  // 1.5 pixels a dp
@@ -66,7 +68,8 @@ class AdsRenderTest : public ::testing::Test {
     Bitmap b = engine_->service<Renderer>()->render_to_image(kWidth, kHeight);
     if (const char* dir = std::getenv("KS_AD_SHOTS")) {
       std::string error;  // the last frame, the same picture
-      engine_->service<Renderer>()->screenshot(std::filesystem::path(dir) / (std::string(name) + ".png"), &error);
+      engine_->service<Renderer>()->screenshot(std::filesystem::path(dir) / (std::string(name) + ".png"),
+                                               &error);
     }
     return b;
   }
@@ -80,8 +83,9 @@ class AdsRenderTest : public ::testing::Test {
 
 TEST_F(AdsRenderTest, AFullScreenAdCoversTheGameAndShowsItsCloseControlLater) {
   std::shared_ptr<FullScreenAd> ad;
-  sdk().first().load_interstitial(std::string(FirstNetwork::kTestInterstitialUnit), {}, nullptr,
-                                  [&](std::shared_ptr<FullScreenAd> a, const AdError*) { ad = std::move(a); });
+  sdk().first().load_interstitial(
+      std::string(FirstNetwork::kTestInterstitialUnit), {}, nullptr,
+      [&](std::shared_ptr<FullScreenAd> a, const AdError*) { ad = std::move(a); });
   step(0.3);
   ASSERT_TRUE(ad);
   const Bitmap before = picture("game");
@@ -91,7 +95,8 @@ TEST_F(AdsRenderTest, AFullScreenAdCoversTheGameAndShowsItsCloseControlLater) {
   // The backdrop darkens the whole screen: a corner of the game is near black now.
   EXPECT_LT(early.at(4, kHeight - 4).r + early.at(4, kHeight - 4).g, 40);
   // The close control's pale square in the top-right corner is not there yet...
-  const glm::u8vec4 corner_early = early.at(static_cast<int>(kWidth * 0.94f), static_cast<int>(kHeight * 0.07f));
+  const glm::u8vec4 corner_early =
+      early.at(static_cast<int>(kWidth * 0.94f), static_cast<int>(kHeight * 0.07f));
   EXPECT_FALSE(near(corner_early, {242, 242, 242}));
   step(2.0);
   const Bitmap later = picture("interstitial");
@@ -104,8 +109,8 @@ TEST_F(AdsRenderTest, AFullScreenAdCoversTheGameAndShowsItsCloseControlLater) {
 }
 
 TEST_F(AdsRenderTest, BannersAreDrawnAtTheirPlacesAndDensitySizes) {
-  auto banner = sdk().first().create_banner(std::string(FirstNetwork::kTestBannerUnit), BannerSize::standard(),
-                                            BannerPosition::Bottom);
+  auto banner = sdk().first().create_banner(std::string(FirstNetwork::kTestBannerUnit),
+                                            BannerSize::standard(), BannerPosition::Bottom);
   banner->load({});
   MediationNetwork& max = sdk().second();
   max.set_sdk_key(std::string(MediationNetwork::kTestSdkKey));
@@ -139,8 +144,9 @@ TEST_F(AdsRenderTest, TheConsentFormIsARealForm) {
   step(0.5);
   ASSERT_TRUE(consent.form_showing());
   const Bitmap b = picture("consent_form");
-  EXPECT_TRUE(near(b.at(kWidth / 2, kHeight / 2), {247, 247, 250}, 30));     // the card
-  EXPECT_TRUE(near(b.at(static_cast<int>(kWidth * 0.3f), static_cast<int>(kHeight * 0.78f)), {41, 107, 217}, 60));
+  EXPECT_TRUE(near(b.at(kWidth / 2, kHeight / 2), {247, 247, 250}, 30));  // the card
+  EXPECT_TRUE(
+      near(b.at(static_cast<int>(kWidth * 0.3f), static_cast<int>(kHeight * 0.78f)), {41, 107, 217}, 60));
   EXPECT_LT(b.at(4, 4).r, 120);  // the dimmed game around it
 }
 

@@ -3,9 +3,9 @@
 // return to the foreground and stacking.
 #include "src/ads/ads_starter.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "engine/app/app.h"
 #include "engine/ui/text.h"
@@ -46,7 +46,8 @@ TEST(Consent, OutsideAConsentRegionNoFormNoFreezeAndOneNetworkStart) {
   game.h.step(1.0);
   const ks::Log& log = game.h.engine().log();
   EXPECT_TRUE(log.has_line("Google Mobile Ads consent updated: NotRequired"));
-  EXPECT_EQ(count_lines(log, "Google Mobile Ads Initializing."), 1) << "asked at start and on consent, run once";
+  EXPECT_EQ(count_lines(log, "Google Mobile Ads Initializing."), 1)
+      << "asked at start and on consent, run once";
   EXPECT_TRUE(log.has_line("Google Mobile Ads initialization complete."));
   EXPECT_FALSE(game.sdk().screen().form.has_value());
   EXPECT_EQ(game.h.engine().time().time_scale(), 1.0f);
@@ -80,7 +81,8 @@ TEST(Consent, AnUpdateErrorIsLoggedAndShownInThePopUp) {
   ks::test::Harness h(profile);
   ads_test::AdsGame game({}, &h);
   ASSERT_TRUE(game.until([&] {
-    return h.engine().log().has_line("Failed to gather consent with error: The consent service cannot be reached.");
+    return h.engine().log().has_line(
+        "Failed to gather consent with error: The consent service cannot be reached.");
   }));
   game.h.frames(1);
   ConsentController& consent = *AdsStarter::Instance()->_consentController;
@@ -133,7 +135,8 @@ TEST(RewardedChain, WithoutAFirstNetworkAdTheSecondNetworkPays) {
     second_network_rewarded(max);
   });
   ks::MediationNetwork& net = game.sdk().second();
-  ASSERT_TRUE(game.until([&] { return net.is_rewarded_ready(std::string(MediationNetwork::kTestRewardedUnit)); }));
+  ASSERT_TRUE(
+      game.until([&] { return net.is_rewarded_ready(std::string(MediationNetwork::kTestRewardedUnit)); }));
   int paid = 0;
   ks::ActionList reward;
   reward.add("count", [&paid] { ++paid; });

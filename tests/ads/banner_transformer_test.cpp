@@ -2,9 +2,9 @@
 // banners with their backgrounds, the second network's fallback, custom points and the large label.
 #include "src/ads/banner_transformer.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/scene_object.h"
 #include "engine/ui/button.h"
@@ -29,9 +29,9 @@ TEST(BannerLayout, AnchorTable) {
     glm::vec2 vector;  // y runs down
   };
   const std::vector<Row> rows = {
-      {0, P::TopLeft, {0, 0}},      {1, P::Top, {0.5f, 0}},       {2, P::TopRight, {1, 0}},
-      {3, P::Top, {0.5f, 0}},       {4, P::Top, {0.5f, 0}},       {5, P::Top, {0.5f, 0}},
-      {6, P::BottomLeft, {0, 1}},   {7, P::Bottom, {0.5f, 1}},    {8, P::BottomRight, {1, 1}},
+      {0, P::TopLeft, {0, 0}},    {1, P::Top, {0.5f, 0}},    {2, P::TopRight, {1, 0}},
+      {3, P::Top, {0.5f, 0}},     {4, P::Top, {0.5f, 0}},    {5, P::Top, {0.5f, 0}},
+      {6, P::BottomLeft, {0, 1}}, {7, P::Bottom, {0.5f, 1}}, {8, P::BottomRight, {1, 1}},
       {12, P::Top, {0.5f, 0}},
   };
   for (const Row& r : rows) {
@@ -100,7 +100,8 @@ TEST_F(Layouts, ASlotSwitchedOffFallsBackToTheSecondNetworkWithoutABackground) {
   EXPECT_FALSE(first().smallBanner->visible());
   EXPECT_FALSE(first().BG_For_Small_Banner->active_self());
   EXPECT_TRUE(second_banner_visible());
-  EXPECT_EQ(game.sdk().second().banner_anchor(std::string(ks::MediationNetwork::kTestBannerUnit)), A::BottomCenter);
+  EXPECT_EQ(game.sdk().second().banner_anchor(std::string(ks::MediationNetwork::kTestBannerUnit)),
+            A::BottomCenter);
 }
 
 TEST_F(Layouts, ACentredEntryIsTopForTheFirstNetworkButCentredForTheSecond) {
@@ -108,7 +109,8 @@ TEST_F(Layouts, ACentredEntryIsTopForTheFirstNetworkButCentredForTheSecond) {
   EXPECT_EQ(first().BG_For_Small_Banner->get_component<ks::UiRect>()->anchor_min, glm::vec2(0.5f, 0.0f));
   AdsDataManager::Instance()->SmallBannerAdsOnOff = false;
   layout({{Slot::smallBanner, false, {}, A::Centered}}).ShowBannerAds();
-  EXPECT_EQ(game.sdk().second().banner_anchor(std::string(ks::MediationNetwork::kTestBannerUnit)), A::Centered);
+  EXPECT_EQ(game.sdk().second().banner_anchor(std::string(ks::MediationNetwork::kTestBannerUnit)),
+            A::Centered);
 }
 
 TEST_F(Layouts, ACustomPointIsTruncatedForTheBannerAndExactForTheBackground) {

@@ -1,12 +1,10 @@
 // The game's own cross-promotion: the weighted draw, the store page address, where pictures may come
 // from and how they are read, and slots filled on a screen of the real game.
-#include "src/ads/offline_ad_dealer.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "engine/app/app.h"
 #include "engine/core/scene_object.h"
@@ -17,10 +15,11 @@
 #include "engine/ui/ui_rect.h"
 #include "scenes/game.h"
 #include "src/ads/cross_promo_picture.h"
-#include "src/gameplay/save_keys.h"
+#include "src/ads/offline_ad_dealer.h"
 #include "src/ads/offline_ad_on_off_controller.h"
 #include "src/ads/offline_ads_manager.h"
 #include "src/ads/store_page.h"
+#include "src/gameplay/save_keys.h"
 #include "src/remote/remote_setup.h"
 #include "tests/support/harness.h"
 #include "tests/support/temp_dir.h"
@@ -45,8 +44,8 @@ TEST(CrossPromo, WeightedDrawAtItsBoundaries) {
   EXPECT_EQ(dealer.accumulatedFrequency, 100.0f);
   EXPECT_EQ(dealer.cross_Promotion_Data[1].accumulatedChance, 50.0);
   EXPECT_EQ(dealer.cross_Promotion_Data[2].accumulatedChance, 100.0);
-  const std::vector<std::pair<double, int>> draws = {{0.0, 0}, {0.2, 0}, {0.2001, 1}, {0.35, 1},
-                                                      {0.5, 1}, {0.51, 2}, {0.9999, 2}};
+  const std::vector<std::pair<double, int>> draws = {{0.0, 0}, {0.2, 0},  {0.2001, 1}, {0.35, 1},
+                                                     {0.5, 1}, {0.51, 2}, {0.9999, 2}};
   for (const auto& [r, index] : draws) EXPECT_EQ(dealer.PickByWeight(r), index) << r;
   for (int i = 0; i < 200; ++i) {
     const int pick = dealer.GetRandomAd();
@@ -76,7 +75,8 @@ TEST(CrossPromo, StorePageAddressEncodesTheIdentifierAndTheTag) {
     return true;
   });
   EXPECT_TRUE(store_page::open(h.engine(), "com.kickstand.trials", "Kickstand"));
-  EXPECT_FALSE(store_page::open(h.engine(), "com.kickstand.trials", "Kickstand", "http://store.example/apps"));
+  EXPECT_FALSE(
+      store_page::open(h.engine(), "com.kickstand.trials", "Kickstand", "http://store.example/apps"));
   EXPECT_FALSE(store_page::open(h.engine(), "", "Kickstand"));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_TRUE(opened[0].starts_with(std::string(store_page::kStorePageAddress) + "?id=com.kickstand.trials"));

@@ -38,7 +38,8 @@ TEST(PrivacyScreen, NotNowBeforeAcceptingStoresTheFirstStartDefaultsAndStays) {
   EXPECT_EQ(ks::get(h.store(), keys::ControlSelected), 1);
   h.step(2.0);
   EXPECT_EQ(h.active_scene(), scenes::kStart);
-  ASSERT_TRUE(h.step_until([&] { return h.active_scene() == scenes::kMenu; }, 8.0)) << "the first routine still runs";
+  ASSERT_TRUE(h.step_until([&] { return h.active_scene() == scenes::kMenu; }, 8.0))
+      << "the first routine still runs";
 }
 
 TEST(PrivacyScreen, AcceptingStoresItAndWithdrawingStartsOverFromTheStartScene) {

@@ -3,10 +3,10 @@
 // skipped member by member, and texts that are not a usable document.
 #include "engine/net/json_record.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "src/ads/ads_data_manager.h"
 #include "src/ads/game_tunner.h"
@@ -21,7 +21,8 @@ using ks::json::to_json;
 TEST(JsonRecord, NamedMembersChangeOthersKeepTheirValuesUnknownKeysAreIgnored) {
   GameTunner t;
   t.pauseAdFrequency = 7;
-  const auto report = overwrite(t, R"({"completeAdFrequency": 2, "failAdFrequency": 0, "noSuchMember": [1]})");
+  const auto report =
+      overwrite(t, R"({"completeAdFrequency": 2, "failAdFrequency": 0, "noSuchMember": [1]})");
   EXPECT_TRUE(report.parsed);
   EXPECT_EQ(report.applied, 2);
   EXPECT_TRUE(report.skipped.empty());
@@ -32,7 +33,8 @@ TEST(JsonRecord, NamedMembersChangeOthersKeepTheirValuesUnknownKeysAreIgnored) {
   EXPECT_EQ(t.exitAdFrequency, 1);
 
   // A repeated key counts once, with its last value, as in any JSON object.
-  EXPECT_EQ(overwrite(t, R"({"exitAdFrequency": 3, "exitAdFrequency": "x", "exitAdFrequency": 9})").applied, 1);
+  EXPECT_EQ(overwrite(t, R"({"exitAdFrequency": 3, "exitAdFrequency": "x", "exitAdFrequency": 9})").applied,
+            1);
   EXPECT_EQ(t.exitAdFrequency, 9);
 }
 
@@ -75,7 +77,8 @@ TEST(JsonRecord, NestedListOfRecordsStartsEachEntryFreshAndReplacesTheList) {
   EXPECT_FLOAT_EQ(d.accumulatedFrequency, 12.5f);
 
   // A wrong member inside an entry is skipped under its full path; the entry and the list still apply.
-  const auto nested = overwrite(d, R"({"cross_Promotion_Data": [{"gameName": "A"}, {"gameName": 7, "targetLink": "b"}]})");
+  const auto nested =
+      overwrite(d, R"({"cross_Promotion_Data": [{"gameName": "A"}, {"gameName": 7, "targetLink": "b"}]})");
   ASSERT_EQ(nested.skipped.size(), 1u);
   EXPECT_EQ(nested.skipped[0], "cross_Promotion_Data[1].gameName (expected a string, got a whole number)");
   ASSERT_EQ(d.cross_Promotion_Data.size(), 2u);
@@ -134,9 +137,11 @@ TEST(JsonRecord, AListWithOneBadElementOrGivenAsAnObjectKeepsTheOldList) {
 
 TEST(JsonRecord, TextsThatAreNotAnObjectLeaveTheRecordAsItWas) {
   const std::string deep = std::string(10000, '[') + std::string(10000, ']');
-  const std::string deep_member = R"({"failAdFrequency": )" + std::string(10000, '{') + std::string(10000, '}') + "}";
-  const std::string texts[] = {"not json", "[1, 2]", "42", "\"text\"", "null", R"({"failAdFrequency": 3)",
-                               deep, deep_member, std::string("{\"failAdFrequency\": 3}\0", 23)};
+  const std::string deep_member =
+      R"({"failAdFrequency": )" + std::string(10000, '{') + std::string(10000, '}') + "}";
+  const std::string texts[] = {"not json", "[1, 2]",    "42",
+                               "\"text\"", "null",      R"({"failAdFrequency": 3)",
+                               deep,       deep_member, std::string("{\"failAdFrequency\": 3}\0", 23)};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 40));
     GameTunner t;

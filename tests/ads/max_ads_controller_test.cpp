@@ -2,10 +2,10 @@
 // the rewarded fall-through, the medium rectangle's anchors and the consent it is told.
 #include "src/ads/max_ads_controller.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "sdk/ads_profile.h"
 #include "sdk/consent.h"
@@ -39,8 +39,10 @@ std::vector<std::string> lines_starting(const ks::Log& log, std::string_view pre
 }
 
 TEST(MaxAds, RetryDelayDoublesFromTwoAndStopsAtSixtyFour) {
-  const std::vector<std::pair<int, int>> table = {{1, 2}, {2, 4}, {3, 8}, {4, 16}, {5, 32}, {6, 64}, {7, 64}, {30, 64}};
-  for (const auto& [attempt, delay] : table) EXPECT_EQ(Max_Ads_Controller::RetryDelay(attempt), delay) << attempt;
+  const std::vector<std::pair<int, int>> table = {{1, 2},  {2, 4},  {3, 8},  {4, 16},
+                                                  {5, 32}, {6, 64}, {7, 64}, {30, 64}};
+  for (const auto& [attempt, delay] : table)
+    EXPECT_EQ(Max_Ads_Controller::RetryDelay(attempt), delay) << attempt;
 }
 
 TEST(MaxAds, ThreeFailedLoadsWaitTwoFourAndEightSecondsAndASuccessStartsOver) {
@@ -55,9 +57,12 @@ TEST(MaxAds, ThreeFailedLoadsWaitTwoFourAndEightSecondsAndASuccessStartsOver) {
         max.isUsingMaxInterstitial = true;
       },
       &h);
-  ASSERT_TRUE(game.until([&] { return Max_Ads_Controller::Instance()->interstitialRetryAttempt == 0 &&
-                                      h.engine().log().has_line("Interstitial loaded"); },
-                         40.0));
+  ASSERT_TRUE(game.until(
+      [&] {
+        return Max_Ads_Controller::Instance()->interstitialRetryAttempt == 0 &&
+               h.engine().log().has_line("Interstitial loaded");
+      },
+      40.0));
   const auto waits = lines_starting(h.engine().log(), "Load failed: NoFill\nRetrying in ");
   EXPECT_EQ(waits, (std::vector<std::string>{"Load failed: NoFill\nRetrying in 2s...",
                                              "Load failed: NoFill\nRetrying in 4s...",
@@ -65,10 +70,13 @@ TEST(MaxAds, ThreeFailedLoadsWaitTwoFourAndEightSecondsAndASuccessStartsOver) {
   EXPECT_TRUE(h.engine().log().has_line("Interstitial failed to load with error code: NoFill"));
 
   // Shown and closed, the next load fails: the delay is back to 2.
-  ASSERT_TRUE(game.until([&] { return game.sdk().second().is_interstitial_ready(std::string(MediationNetwork::kTestInterstitialUnit)); }));
+  ASSERT_TRUE(game.until([&] {
+    return game.sdk().second().is_interstitial_ready(std::string(MediationNetwork::kTestInterstitialUnit));
+  }));
   game.sdk().second().show_interstitial(std::string(MediationNetwork::kTestInterstitialUnit));
   ASSERT_TRUE(game.close_ad());
-  ASSERT_TRUE(game.until([&] { return h.engine().log().has_line("Load failed: NetworkError\nRetrying in 2s..."); }));
+  ASSERT_TRUE(
+      game.until([&] { return h.engine().log().has_line("Load failed: NetworkError\nRetrying in 2s..."); }));
 }
 
 TEST(MaxAds, RewardedWithNothingReadySaysSoTwiceAndKeepsTheCallbackForALaterPayOut) {

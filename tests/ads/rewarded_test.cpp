@@ -1,18 +1,17 @@
 // Rewarded buttons and the video ladder in the real start scene: what a press pays and when, the
 // frame-by-frame greying, and the ladder's steps and wrap.
-#include "src/ads/rewarded_button.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "engine/core/scene_object.h"
 #include "engine/ui/button.h"
+#include "scenes/game.h"
 #include "sdk/first_network.h"
 #include "sdk/mediation_network.h"
 #include "src/ads/dozen_video_manager.h"
+#include "src/ads/rewarded_button.h"
 #include "src/ads/rewarded_video_manager.h"
-#include "scenes/game.h"
 #include "src/gameplay/save_keys.h"
 #include "tests/ads/ads_fixture.h"
 

@@ -1,17 +1,15 @@
 // The two analytics starters in the real start scene, their services, the outbox on disk and its upload
 // against a real HTTP server on 127.0.0.1.
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include "scenes/gameplay_scene.h"
 #include "sdk/analytics_outbox.h"
@@ -82,22 +80,50 @@ TEST(Analytics, EveryOperationLogsItsLineAndSendsItsEvent) {
     nlohmann::json params;
   };
   const Case cases[] = {
-      {"Logging a login event.", [](Started& s) { s.first().AnalyticsLogin(); }, "first", "login", nlohmann::json::object()},
-      {"Logging a progress event.", [](Started& s) { s.first().AnalyticsProgress(); }, "first", "progress",
+      {"Logging a login event.", [](Started& s) { s.first().AnalyticsLogin(); }, "first", "login",
+       nlohmann::json::object()},
+      {"Logging a progress event.",
+       [](Started& s) { s.first().AnalyticsProgress(); },
+       "first",
+       "progress",
        {{"percent", 0.4000000059604645}}},
-      {"Logging a post-score event.", [](Started& s) { s.first().AnalyticsScore(); }, "first", "post_score", {{"score", 42}}},
-      {"Logging a group join event.", [](Started& s) { s.first().AnalyticsGroupJoin(); }, "first", "join_group",
+      {"Logging a post-score event.",
+       [](Started& s) { s.first().AnalyticsScore(); },
+       "first",
+       "post_score",
+       {{"score", 42}}},
+      {"Logging a group join event.",
+       [](Started& s) { s.first().AnalyticsGroupJoin(); },
+       "first",
+       "join_group",
        {{"group_id", "spoon_welders"}}},
-      {"Logging a level up event.", [](Started& s) { s.first().Analytics_Level_Event(ProgressionStatus::Start, 3, "Career"); },
-       "first", "level_start", {{"level", 3}, {"level_name", "Career"}}},
-      {"Logging a level up event.", [](Started& s) { s.first().Analytics_Level_Event(ProgressionStatus::Fail, 4, "Career"); },
-       "first", "level_end", {{"level", 4}, {"level_name", "Career"}}},
-      {"Logging a level up event.", [](Started& s) { s.first().Analytics_Level_Event(ProgressionStatus::Complete, 5, "Free"); },
-       "first", "level_up", {{"level", 5}, {"level_name", "Free"}}},
-      {"Logging a level up event.", [](Started& s) { s.first().Analytics_Level_Event(ProgressionStatus::Undefined, 6, "Free"); },
-       "first", "level_up", {{"level", 6}, {"level_name", "Free"}}},
-      {nullptr, [](Started& s) { s.second().Send_Level_Progression_Event(ProgressionStatus::Complete, "Career", "Level7"); },
-       "progression", "progression", {{"status", "Complete"}, {"progression01", "Career"}, {"progression02", "Level7"}}},
+      {"Logging a level up event.",
+       [](Started& s) { s.first().Analytics_Level_Event(ProgressionStatus::Start, 3, "Career"); },
+       "first",
+       "level_start",
+       {{"level", 3}, {"level_name", "Career"}}},
+      {"Logging a level up event.",
+       [](Started& s) { s.first().Analytics_Level_Event(ProgressionStatus::Fail, 4, "Career"); },
+       "first",
+       "level_end",
+       {{"level", 4}, {"level_name", "Career"}}},
+      {"Logging a level up event.",
+       [](Started& s) { s.first().Analytics_Level_Event(ProgressionStatus::Complete, 5, "Free"); },
+       "first",
+       "level_up",
+       {{"level", 5}, {"level_name", "Free"}}},
+      {"Logging a level up event.",
+       [](Started& s) { s.first().Analytics_Level_Event(ProgressionStatus::Undefined, 6, "Free"); },
+       "first",
+       "level_up",
+       {{"level", 6}, {"level_name", "Free"}}},
+      {nullptr,
+       [](Started& s) {
+         s.second().Send_Level_Progression_Event(ProgressionStatus::Complete, "Career", "Level7");
+       },
+       "progression",
+       "progression",
+       {{"status", "Complete"}, {"progression01", "Career"}, {"progression02", "Level7"}}},
   };
   Started s;
   std::size_t written = outbox_lines(s.h.data_dir()).size();
@@ -120,7 +146,8 @@ TEST(Analytics, EveryOperationLogsItsLineAndSendsItsEvent) {
     EXPECT_EQ(lines.back()["event"], c.event);
     EXPECT_EQ(lines.back()["params"], c.params);
   }
-  EXPECT_EQ(outbox_lines(s.h.data_dir()).back().value("user", "x"), "x") << "the second service has no user id";
+  EXPECT_EQ(outbox_lines(s.h.data_dir()).back().value("user", "x"), "x")
+      << "the second service has no user id";
 
   auto id = s.first().DisplayAnalyticsInstanceId();
   EXPECT_FALSE(id->done);
@@ -195,10 +222,12 @@ TEST(Analytics, UploadsRetryWithBackOffAndRemoveEventsOnlyAfterSuccess) {
   h.boot();
   h.frames(2);
   Firebase_AnalyticsStarter::Instance()->AnalyticsLogin();
-  Game_AnalyticsStarter::Instance()->Send_Level_Progression_Event(ProgressionStatus::Start, "Career", "Level1");
+  Game_AnalyticsStarter::Instance()->Send_Level_Progression_Event(ProgressionStatus::Start, "Career",
+                                                                  "Level1");
   std::vector<double> attempts;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < end && (attempts.size() < 3 || !outbox_lines(h.data_dir()).empty())) {
+  while (std::chrono::steady_clock::now() < end &&
+         (attempts.size() < 3 || !outbox_lines(h.data_dir()).empty())) {
     h.frames(1);
     if (static_cast<std::size_t>(server.count("/collect")) > attempts.size()) {
       attempts.push_back(h.engine().time().real_time());
@@ -235,16 +264,16 @@ TEST(Analytics, TheGameplaySceneHoldsOneLevelRecordThatStaysUndefinedAndSendsNot
     const auto records = s.h.engine().find_all<Level_Analytics>();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->object().name(), "Level_Analytics");
-    const std::size_t events_before = std::count_if(s.trace.begin(), s.trace.end(), [](const nlohmann::json& l) {
-      return l["ev"] == "analytics";
-    });
+    const std::size_t events_before = std::count_if(
+        s.trace.begin(), s.trace.end(), [](const nlohmann::json& l) { return l["ev"] == "analytics"; });
     s.h.step(5.0);  // the count-down, then the run
     ASSERT_NE(GameManager2::Instance(), nullptr);
     ASSERT_TRUE(GameManager2::levelRunning) << "the run is under way";
     nlohmann::json state;
     records[0]->describe(state);
     EXPECT_EQ(state["levelState"], 0) << "undefined";
-    EXPECT_EQ(std::count_if(s.trace.begin(), s.trace.end(), [](const nlohmann::json& l) { return l["ev"] == "analytics"; }),
+    EXPECT_EQ(std::count_if(s.trace.begin(), s.trace.end(),
+                            [](const nlohmann::json& l) { return l["ev"] == "analytics"; }),
               static_cast<std::ptrdiff_t>(events_before));
   }
 }

@@ -81,7 +81,8 @@ TEST(AdCommands, ConsentAnswersTheFormAndAppStateNotifies) {
   std::vector<AppState> states;
   w.first().on_app_state_changed.subscribe(nullptr, [&](AppState s) { states.push_back(s); });
   std::string failure;
-  EXPECT_EQ(play(w, "consent decline\napp-state background\napp-state foreground\n", &failure), kExitOk) << failure;
+  EXPECT_EQ(play(w, "consent decline\napp-state background\napp-state foreground\n", &failure), kExitOk)
+      << failure;
   EXPECT_EQ(w.consent().status(), ConsentStatus::Obtained);
   EXPECT_FALSE(w.consent().consented());
   EXPECT_EQ(states, (std::vector<AppState>{AppState::Background, AppState::Foreground}));

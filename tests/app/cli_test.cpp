@@ -1,9 +1,9 @@
 #include "app/cli.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace ks {
 namespace {
@@ -127,15 +127,15 @@ TEST(Cli, HelpAndVersionExitWithZero) {
   EXPECT_EQ(v.message, "kickstand 0.1.0\n");
   const CliResult h = parse({"--help"});
   EXPECT_EQ(h.exit_code, 0);
-  for (const char* flag : {"--headless", "--data-dir", "--frame-dt", "--seed", "--script", "--trace",
-                           "--max-seconds", "--config-url", "--offline", "--analytics-url", "--ads-profile",
-                           "--no-ads", "--screenshot", "--autopilot", "--rider", "--level", "--quality",
-                           "--width", "--height", "--version"})
+  for (const char* flag : {"--headless",    "--data-dir",    "--frame-dt",   "--seed",      "--script",
+                           "--trace",       "--max-seconds", "--config-url", "--offline",   "--analytics-url",
+                           "--ads-profile", "--no-ads",      "--screenshot", "--autopilot", "--rider",
+                           "--level",       "--quality",     "--width",      "--height",    "--version"})
     EXPECT_NE(h.message.find(flag), std::string::npos) << flag;
   // Every trace event the game writes is named.
-  for (const char* ev : {"scene", "panel", "active", "store", "log", "time_scale", "open_url", "share", "http",
-                         "config", "analytics", "ad (", "consent", "landing (", "dump", "expect_failed",
-                         "quit."})
+  for (const char* ev :
+       {"scene", "panel", "active", "store", "log", "time_scale", "open_url", "share", "http", "config",
+        "analytics", "ad (", "consent", "landing (", "dump", "expect_failed", "quit."})
     EXPECT_NE(h.message.find(ev), std::string::npos) << ev;
   EXPECT_NE(h.message.find("Low, Medium, High, Ultra"), std::string::npos);
   EXPECT_NE(h.message.find("full, throttle, no-brakes, no-air-lean"), std::string::npos);

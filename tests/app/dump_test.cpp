@@ -1,8 +1,8 @@
 #include "app/dump.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"

@@ -1,14 +1,15 @@
 // The built `kickstand` binary as a tester runs it: exit codes and what it prints.
-#include <gtest/gtest.h>
+#include "tests/support/executable.h"
 
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "engine/render/quality.h"
-#include "tests/support/executable.h"
 
 namespace ks::test {
 namespace {
@@ -90,10 +91,12 @@ std::vector<nlohmann::json> events(const std::filesystem::path& trace, const std
 
 TEST_F(Executable, AFirstDrawnStartPicksTheQualityOnceStoresItAndKeepsIt) {
   const auto trace = dir_.path() / "trace.jsonl";
-  const std::string args = "--no-ads --data-dir " + data_dir() + " --trace " + quote(trace.string()) + " --script -";
+  const std::string args =
+      "--no-ads --data-dir " + data_dir() + " --trace " + quote(trace.string()) + " --script -";
   ASSERT_EQ(run(args, "wait-until scene 1 20\nquit\n"), 0) << err_;
   const auto log = [&] { return slurp(dir_.path() / "data" / "kickstand.log"); };
-  if (log().find("nothing will be drawn") != std::string::npos) GTEST_SKIP() << "no OpenGL here: nothing is drawn to measure";
+  if (log().find("nothing will be drawn") != std::string::npos)
+    GTEST_SKIP() << "no OpenGL here: nothing is drawn to measure";
   const auto picks = events(trace, "quality_pick");
   ASSERT_EQ(picks.size(), 1u) << log();
   const std::string level = picks[0]["level"];
@@ -113,7 +116,8 @@ TEST_F(Executable, AFirstDrawnStartPicksTheQualityOnceStoresItAndKeepsIt) {
   ASSERT_EQ(run("--headless --quality Ultra " + args, "wait 0.5\nquit\n"), 0) << err_;
   EXPECT_TRUE(events(trace, "quality_pick").empty());
   EXPECT_EQ(run("--headless --data-dir " + data_dir() + " --script -",
-                "expect-int GraphicsQuality " + std::to_string(ks::find_quality_level(level).value_or(-1)) + "\nquit\n"),
+                "expect-int GraphicsQuality " + std::to_string(ks::find_quality_level(level).value_or(-1)) +
+                    "\nquit\n"),
             0)
       << err_;
 }

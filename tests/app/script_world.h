@@ -3,9 +3,10 @@
 // (clickable, locked, inside a locked group, switched off), texts, an object that switches on by itself
 // after half a second, and an event system so touches reach the buttons.
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/automation.h"
 #include "engine/runtime/runtime.h"

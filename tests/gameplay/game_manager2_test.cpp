@@ -8,8 +8,8 @@
 #include "engine/ui/panel_tween.h"
 #include "scenes/game.h"
 #include "src/gameplay/count_down.h"
-#include "src/ui/ui_manager.h"
 #include "src/gameplay/level_catalogue.h"
+#include "src/ui/ui_manager.h"
 #include "tests/gameplay/gameplay_fixture.h"
 
 namespace {

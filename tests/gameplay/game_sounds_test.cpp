@@ -1,12 +1,12 @@
 // What a player hears in a real run: each event's sound through the scene's sources, heard through the
 // null device (playing, not held by the pause, above zero gain), including over the silence a crash or a
 // finish leaves; the engine note following the throttle; the stored volumes.
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_source.h"

@@ -4,15 +4,15 @@
 // them (the bike put where a trigger is, then a physics step).
 #include <string>
 
-#include "engine/runtime/runtime.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/fule_dec.h"
 #include "src/gameplay/game_manager2.h"
+#include "src/gameplay/level_catalogue.h"
 #include "src/gameplay/player_controller.h"
 #include "src/gameplay/save_keys.h"
-#include "src/gameplay/level_catalogue.h"
 #include "tests/support/ads_support.h"
 #include "tests/support/harness.h"
 

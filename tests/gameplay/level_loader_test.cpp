@@ -2,12 +2,12 @@
 // builds its 32 level roots one per frame of an asynchronous load.
 #include "src/gameplay/level_loader.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <set>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "scenes/gameplay_scene.h"
@@ -47,8 +47,7 @@ TEST(LevelLoaderTest, ShippedLevelsLoadWithoutProblems) {
     ASSERT_TRUE(data.has_value());
     for (const auto& line : log.captured()) ADD_FAILURE() << line.text;
     EXPECT_FALSE(data->pieces.empty());
-    EXPECT_EQ(data->target_win > 0, levels::is_coin_level(level))
-        << "coin targets belong to coin levels";
+    EXPECT_EQ(data->target_win > 0, levels::is_coin_level(level)) << "coin targets belong to coin levels";
     EXPECT_EQ(data->has_start, levels::is_coin_level(level)) << "only coin levels have their own start";
     if (data->target_win > 0) {
       EXPECT_GE(data->coins.size(), static_cast<std::size_t>(std::stoi(data->target_text)));

@@ -3,14 +3,14 @@
 // and what was there before comes back after.
 #include "src/gameplay/level_scenery.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <vector>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"

@@ -1,8 +1,8 @@
 // The level grid through the real menu: which levels are open, their stars, their captions, the page the
 // grid opens on, and the objective shown for the chosen level.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"

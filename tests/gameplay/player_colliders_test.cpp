@@ -2,10 +2,10 @@
 // wheels touch turn red from level 7 on, and a low finish volume only the wheels reach holds the bike.
 #include "src/gameplay/player_colliders.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "engine/physics/box_collider.h"
 #include "engine/render/material.h"

@@ -1,11 +1,10 @@
 // The bike's level set-up and what its contacts mean, through the real scene and its physics.
 #include "src/gameplay/player_controller.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 
 #include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/ui/image.h"
 #include "src/gameplay/arrow.h"

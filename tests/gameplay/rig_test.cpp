@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/runtime/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/input/input.h"
@@ -14,6 +13,7 @@
 #include "engine/physics/configurable_joint.h"
 #include "engine/physics/hinge_joint.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/ui_layout.h"
 #include "scenes/game.h"
 #include "scenes/rig_scene.h"
@@ -143,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Rig, RespawnsAtTheLastCheckpointOnlyAfterACrash) {
   Race race;
   race.throttle(1.0f);
-  ASSERT_TRUE(race.until([] { return Checkpoint::lastPoint.get() != nullptr; }, 12.0)) << "rode to checkpoint 1";
+  ASSERT_TRUE(race.until([] { return Checkpoint::lastPoint.get() != nullptr; }, 12.0))
+      << "rode to checkpoint 1";
   EXPECT_EQ(Checkpoint::lastPoint->parent()->name(), "Checkpoint1");
   race.throttle(0.0f);
 
@@ -223,12 +224,14 @@ TEST(Rig, RidesOnKeysGamepadAndTouchPads) {
   };
   const Way ways[] = {
       {"up key", [](ks::Engine& e, bool on) { e.input().feed_key(ks::Key::Up, on); }},
-      {"gamepad trigger", [](ks::Engine& e, bool on) { e.input().feed_axis("Vertical", "gamepad", on ? 1.0f : 0.0f); }},
+      {"gamepad trigger",
+       [](ks::Engine& e, bool on) { e.input().feed_axis("Vertical", "gamepad", on ? 1.0f : 0.0f); }},
       {"gamepad X", [](ks::Engine& e, bool on) { e.input().feed_gamepad_button(2, on); }},
       {"GAS pad",
        [](ks::Engine& e, bool on) {
          const ks::LayoutRect r = ks::screen_rect(*e.find_path("RaceCanvas/HudPanel/TouchPads/ThrottlePad"));
-         e.input().feed_touch(0, r.position + r.size * 0.5f, on ? ks::TouchPhase::Began : ks::TouchPhase::Ended);
+         e.input().feed_touch(0, r.position + r.size * 0.5f,
+                              on ? ks::TouchPhase::Began : ks::TouchPhase::Ended);
        }},
   };
   for (const Way& way : ways) {

@@ -1,10 +1,10 @@
 // Whether the pads show on their own: a touch screen present at start, or the first finger on one later.
 // Touchpads, mouse-made touches and headless runs never show them.
-#include <SDL.h>
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "engine/input/sdl_input.h"
 #include "engine/input/touch_controls.h"

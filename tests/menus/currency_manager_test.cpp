@@ -1,11 +1,12 @@
 // The coin balance: stored at once, counted on screen in real time, re-read on every scene load.
-#include <gtest/gtest.h>
+#include "src/shared/currency_manager.h"
 
 #include <limits>
 
+#include <gtest/gtest.h>
+
 #include "scenes/game.h"
 #include "src/gameplay/save_keys.h"
-#include "src/shared/currency_manager.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The garage's bike roster through the real menu: browsing, the lock display, buying and choosing.
-#include <gtest/gtest.h>
-
 #include <cmath>
+
 #include <glm/geometric.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/core/scene_object.h"
 #include "src/gameplay/save_keys.h"

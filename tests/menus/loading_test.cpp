@@ -2,10 +2,10 @@
 // the held load, and the animated loading texts.
 #include "src/menus/loading.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"

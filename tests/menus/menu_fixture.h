@@ -1,9 +1,9 @@
 #pragma once
 // The menu scene with the first-time reward already claimed, as a returning player opens it.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
 #include "scenes/game.h"

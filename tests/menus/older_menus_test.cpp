@@ -1,15 +1,15 @@
 // The older screens through their real scenes: the two-mode main menu, the selection menu, the level
 // carousel and the HUD of their gameplay runs. Their balances and keys are their own; the main game's stay
 // as they were.
-#include <gtest/gtest.h>
-
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "engine/audio/audio_source.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/scene_object.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/input/input.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_layout.h"
 #include "scenes/game.h"

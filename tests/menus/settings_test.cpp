@@ -1,13 +1,15 @@
 // The menu's settings: stored volumes applied to the sliders and sources, damaged ones repaired, the
 // first-run order with the gameplay's music, the sound switch, the quality change behind the loading
 // cover, the energy row, and the rating, sharing and privacy pieces.
-#include <gtest/gtest.h>
+#include "src/menus/settings.h"
 
 #include <cmath>
 #include <limits>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/scene_object.h"
@@ -18,15 +20,14 @@
 #include "engine/ui/button.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/event_system.h"
-#include "engine/ui/ui_layout.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/ui_layout.h"
 #include "src/gameplay/save_keys.h"
 #include "src/menus/economy_system.h"
 #include "src/menus/game_audio_manager.h"
 #include "src/menus/privacy_controller.h"
 #include "src/menus/rate_panel.h"
-#include "src/menus/settings.h"
 #include "src/menus/sound_manager.h"
 #include "src/ui/mirror_reflection.h"
 #include "src/ui/ui_animator.h"
@@ -42,9 +43,7 @@ const std::string kRate = ui("RatePanel/");
 
 class SettingsTest : public menu_test::MenuTest {
  protected:
-  ks::Slider& slider(const char* name) {
-    return *h.object(kSettings + name)->get_component<ks::Slider>();
-  }
+  ks::Slider& slider(const char* name) { return *h.object(kSettings + name)->get_component<ks::Slider>(); }
   SoundManager& sounds() { return *SoundManager::Instance(); }
   void open_settings() {
     h.step(0.6);
@@ -89,8 +88,11 @@ TEST_F(SettingsTest, DamagedStoredVolumesAreRepairedSoThePlayerHearsSound) {
   struct Case {
     float stored, heard;
   };
-  for (const Case& c : {Case{std::numeric_limits<float>::quiet_NaN(), 0.5f}, {-3.0f, 0.5f}, {7.0f, 1.0f},
-                        {0.0f, 0.0f}, {0.3f, 0.3f}}) {
+  for (const Case& c : {Case{std::numeric_limits<float>::quiet_NaN(), 0.5f},
+                        {-3.0f, 0.5f},
+                        {7.0f, 1.0f},
+                        {0.0f, 0.0f},
+                        {0.3f, 0.3f}}) {
     ks::set(h.store(), keys::FirstRun, 1);
     ks::set(h.store(), keys::SVolume, c.stored);
     open_menu();
@@ -207,7 +209,8 @@ TEST_F(SettingsTest, MirrorsFollowTheQualitysBudgetAndSize) {
       const auto& pass = m->object().get_component<ks::MeshRenderer>()->shared_materials()[1];
       if (!pass->texture_ptr("_ReflectionTex")) continue;
       ++shown;
-      sized += m->reflection_texture()->width() == static_cast<int>(static_cast<float>(m->m_TextureSize) * size);
+      sized +=
+          m->reflection_texture()->width() == static_cast<int>(static_cast<float>(m->m_TextureSize) * size);
     }
     return std::pair{shown, sized};
   };
@@ -278,9 +281,10 @@ TEST_F(SettingsTest, StarsChooseBetweenTheStorePageAndAPercentEncodedFeedbackMai
   rate.OnClickThree();
   rate.onClickFeedback();
   ASSERT_EQ(opened.size(), 2u);
-  EXPECT_EQ(opened[1],
-            "mailto:support@kickstand.games?subject=Kickstand%20feedback&body=Rating%3A%203%20of%205%20stars%0A"
-            "Version%3A%200.1.0%0A%0A");
+  EXPECT_EQ(
+      opened[1],
+      "mailto:support@kickstand.games?subject=Kickstand%20feedback&body=Rating%3A%203%20of%205%20stars%0A"
+      "Version%3A%200.1.0%0A%0A");
   // A support address that could add its own header or recipient is refused.
   rate.supportEmail = "help@kickstand.games?bcc=x@y";
   rate.onClickFeedback();
@@ -324,14 +328,22 @@ TEST_F(SettingsTest, ThePanelAnimatorKnowsTheMenusSeventeenPanelsAndMovesTheThem
   open_menu();
   const UIAnimator& a = *UIAnimator::Instance();
   const std::pair<const ks::Ref<ks::SceneObject>*, const char*> panels[] = {
-      {&a.loadingPanel, "LoadingCover"},          {&a.privacyPanel, "PrivacyPanel"},
-      {&a.withdrawConsentPanel, "WithdrawConsentPanel"}, {&a.currencyPurchasePanel, "FreeCoinsPanel"},
-      {&a.outOfCashPanel, "OutOfCoinsPanel"},     {&a.mainPanel, "MainPanel"},
-      {&a.creditsPanel, "CreditsPanel"},          {&a.giftsPanel, "1stTimeReward"},
-      {&a.garagePanel, "GaragePanel"},            {&a.modePanel, "ModePanel"},
-      {&a.speedLevelPanel, "SpeedLevelsPanel"},   {&a.stuntLevelPanel, "StuntLevelsPanel"},
-      {&a.scificLevelPanel, "MachineLevelsPanel"}, {&a.LavaLevelPanel, "LavaLevelsPanel"},
-      {&a.BonusLevelPanel, "BonusLevelsPanel"},   {&a.levelPanel, "LevelsPanel"},
+      {&a.loadingPanel, "LoadingCover"},
+      {&a.privacyPanel, "PrivacyPanel"},
+      {&a.withdrawConsentPanel, "WithdrawConsentPanel"},
+      {&a.currencyPurchasePanel, "FreeCoinsPanel"},
+      {&a.outOfCashPanel, "OutOfCoinsPanel"},
+      {&a.mainPanel, "MainPanel"},
+      {&a.creditsPanel, "CreditsPanel"},
+      {&a.giftsPanel, "1stTimeReward"},
+      {&a.garagePanel, "GaragePanel"},
+      {&a.modePanel, "ModePanel"},
+      {&a.speedLevelPanel, "SpeedLevelsPanel"},
+      {&a.stuntLevelPanel, "StuntLevelsPanel"},
+      {&a.scificLevelPanel, "MachineLevelsPanel"},
+      {&a.LavaLevelPanel, "LavaLevelsPanel"},
+      {&a.BonusLevelPanel, "BonusLevelsPanel"},
+      {&a.levelPanel, "LevelsPanel"},
       {&a.setingsPanel, "SettingsPanel"}};
   for (const auto& [field, name] : panels) {
     ASSERT_TRUE(*field) << name;

@@ -1,9 +1,9 @@
 // The remote configuration loader in the real start scene, against a real HTTP server on 127.0.0.1.
 #include "src/remote/remote_setup.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "engine/net/json_record.h"
 #include "src/ads/ads_data_manager.h"
@@ -16,9 +16,9 @@
 
 namespace {
 
+using ks::test::Reply;
 using remote_test::doc_path;
 using remote_test::RemoteRun;
-using ks::test::Reply;
 
 StringsRetirvialData entry(RemoteData kind, std::string file, std::string stored) {
   return StringsRetirvialData{kind, std::move(file), std::move(stored)};
@@ -33,13 +33,15 @@ TEST(RemoteSetup, TheSceneFetchesItsFourDocumentsInOrderFromThePlainlyJoinedAddr
   ASSERT_TRUE(run.until_fetched());
   std::vector<std::string> paths;
   for (const auto& r : run.server.received()) paths.push_back(r.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{doc_path("AdsDataManager.json"), doc_path("GameTunner.json"),
-                                             doc_path("Max_Ads_Controller.json"), doc_path("OfflineAdsData.json")}));
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{doc_path("AdsDataManager.json"), doc_path("GameTunner.json"),
+                                      doc_path("Max_Ads_Controller.json"), doc_path("OfflineAdsData.json")}));
   EXPECT_EQ(GameTunner::Instance()->failAdFrequency, 9);
   // The 404s left the stored texts, which were applied.
   EXPECT_EQ(Max_Ads_Controller::Instance()->BannerAdUnitId, "3c4d5e6f7a8b9c0d");
   EXPECT_EQ(OfflineAdDealer::Instance()->cross_Promotion_Data.size(), 3u);
-  EXPECT_TRUE(run.logged_containing("HTTP 404 (" + run.server.base() + "kickstand-ads/raw/AdsDataManager.json)"));
+  EXPECT_TRUE(
+      run.logged_containing("HTTP 404 (" + run.server.base() + "kickstand-ads/raw/AdsDataManager.json)"));
   // Each request was traced, each record's new values too, with the key redacted.
   EXPECT_EQ(run.events("http").size(), 4u);
   EXPECT_EQ(run.events("http")[1]["status"], 200);
@@ -51,7 +53,8 @@ TEST(RemoteSetup, TheSceneFetchesItsFourDocumentsInOrderFromThePlainlyJoinedAddr
   // Neither the key nor a unit identifier (both networks') is ever in the clear.
   for (const auto& line : run.trace) {
     const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    for (const char* secret : {"KS-MEDIATION-TEST-KEY", "3c4d5e6f7a8b9c0d", "kerb-pub-4410000000000001/2000000101"})
+    for (const char* secret :
+         {"KS-MEDIATION-TEST-KEY", "3c4d5e6f7a8b9c0d", "kerb-pub-4410000000000001/2000000101"})
       EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text.substr(0, 200);
   }
 }
@@ -92,8 +95,9 @@ TEST(RemoteSetup, TwoEntriesOfOneKindStoreTheFetchInTheFirstAndTheSecondWinsLast
   run.server.on(doc_path("one.json"), Reply{.body = R"({"failAdFrequency": 3, "exitAdFrequency": 3})"});
   run.server.on(doc_path("two.json"), Reply{.body = R"({"failAdFrequency": 4})"});
   run.boot();
-  run.remote().stringsRetirvialData = {entry(RemoteData::GameTunner, "one.json", "{}"),
-                                       entry(RemoteData::GameTunner, "two.json", R"({"exitAdFrequency": 8})")};
+  run.remote().stringsRetirvialData = {
+      entry(RemoteData::GameTunner, "one.json", "{}"),
+      entry(RemoteData::GameTunner, "two.json", R"({"exitAdFrequency": 8})")};
   ASSERT_TRUE(run.until_fetched());
   // Both fetched texts went into the first entry, the last one staying; the second kept its own.
   EXPECT_EQ(run.remote().stringsRetirvialData[0].data, R"({"failAdFrequency": 4})");
@@ -156,7 +160,8 @@ TEST(RemoteSetup, TestModeFollowsAnExactMatchOfTheApplicationIdentifier) {
   const std::string id(ks::App::identifier());
   std::string other_case = id;
   other_case[4] = static_cast<char>(std::toupper(static_cast<unsigned char>(other_case[4])));
-  for (const Case& c : {Case{id, true}, Case{other_case, false}, Case{"com.DefaultCompany.HelloWorld", false}}) {
+  for (const Case& c :
+       {Case{id, true}, Case{other_case, false}, Case{"com.DefaultCompany.HelloWorld", false}}) {
     SCOPED_TRACE(c.testing);
     RemoteRun run({}, true);
     run.boot();
@@ -183,35 +188,49 @@ TEST(RemoteSetup, BadDocumentsAndBadHostsTable) {
   const std::string big(ks::HttpLimits{}.max_body + 1, ' ');
   const std::string deep = std::string(10000, '[') + std::string(10000, ']');
   auto serve = [](std::string body, int status = 200) {
-    return [body, status](ks::test::HttpServer& s) { s.on(doc_path("t.json"), Reply{.status = status, .body = body}); };
+    return [body, status](ks::test::HttpServer& s) {
+      s.on(doc_path("t.json"), Reply{.status = status, .body = body});
+    };
   };
   const Case cases[] = {
       {"not JSON", serve("<html>oops</html>"), "", 5, "the text is not JSON", true},
       {"not an object", serve("[1, 2, 3]"), "", 5, "expected a JSON object, got an array", true},
       {"string for an int", serve(R"({"failAdFrequency": "3", "pauseAdFrequency": 4})"), "", kAsItWas,
        "failAdFrequency (expected a whole number, got a string)", true},
-      {"out of the int range", serve(R"({"failAdFrequency": 99999999999})"), "", kAsItWas, "failAdFrequency (out of range)", true},
-      {"a fraction", serve(R"({"failAdFrequency": 2.5})"), "", kAsItWas, "failAdFrequency (expected a whole number", true},
-      {"null", serve(R"({"failAdFrequency": null})"), "", kAsItWas, "failAdFrequency (expected a whole number, got null)", true},
-      {"unknown members", serve(R"({"noSuchThing": 1, "failAdFrequency": 7})"), "", 7, R"("noSuchThing":1)", true},
+      {"out of the int range", serve(R"({"failAdFrequency": 99999999999})"), "", kAsItWas,
+       "failAdFrequency (out of range)", true},
+      {"a fraction", serve(R"({"failAdFrequency": 2.5})"), "", kAsItWas,
+       "failAdFrequency (expected a whole number", true},
+      {"null", serve(R"({"failAdFrequency": null})"), "", kAsItWas,
+       "failAdFrequency (expected a whole number, got null)", true},
+      {"unknown members", serve(R"({"noSuchThing": 1, "failAdFrequency": 7})"), "", 7, R"("noSuchThing":1)",
+       true},
       {"deeply nested", serve(deep), "", 5, "nested deeper than 64 levels", true},
       {"over the size cap", serve(big), "", 5, "the answer is larger than 1048576 bytes", true},
       {"redirect loop",
-       [](ks::test::HttpServer& s) { s.on(doc_path("t.json"), Reply{.redirect = doc_path("t.json")}); }, "", 5,
-       "Maximum (5) redirects followed", true},
+       [](ks::test::HttpServer& s) { s.on(doc_path("t.json"), Reply{.redirect = doc_path("t.json")}); }, "",
+       5, "Maximum (5) redirects followed", true},
       {"404", serve("gone", 404), "", 5, "HTTP 404", true},
       {"500", serve("broken", 500), "", 5, "HTTP 500", true},
       {"stalled host",
-       [](ks::test::HttpServer& s) { s.on(doc_path("t.json"), Reply{.body = "{}", .delay = std::chrono::seconds(30)}); },
+       [](ks::test::HttpServer& s) {
+         s.on(doc_path("t.json"), Reply{.body = "{}", .delay = std::chrono::seconds(30)});
+       },
        "", 5, "timed out", true},
       {"TLS failure", {}, "https://127.0.0.1:PORT/", 5, "SSL", false},
-      {"host that does not resolve", {}, "https://config.kickstand.invalid/", 5, "config.kickstand.invalid", false},
+      {"host that does not resolve",
+       {},
+       "https://config.kickstand.invalid/",
+       5,
+       "config.kickstand.invalid",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ks::test::HttpServer probe;  // only for the TLS case's port
     std::string base = c.base;
-    if (auto at = base.find("PORT"); at != std::string::npos) base.replace(at, 4, std::to_string(probe.port()));
+    if (auto at = base.find("PORT"); at != std::string::npos)
+      base.replace(at, 4, std::to_string(probe.port()));
     RemoteRun run(base);
     if (c.script) c.script(run.server);
     run.server.on(doc_path("a.json"), Reply{.body = R"({"interstitialID": "next"})"});
@@ -220,8 +239,9 @@ TEST(RemoteSetup, BadDocumentsAndBadHostsTable) {
     limits.total_timeout_ms = 3000;
     ks::Http::of(run.engine())->set_limits(limits);
     run.boot();
-    run.remote().stringsRetirvialData = {entry(RemoteData::GameTunner, "t.json", stored),
-                                         entry(RemoteData::AdsDataManager, "a.json", R"({"interstitialID": "stored"})")};
+    run.remote().stringsRetirvialData = {
+        entry(RemoteData::GameTunner, "t.json", stored),
+        entry(RemoteData::AdsDataManager, "a.json", R"({"interstitialID": "stored"})")};
     run.run_game_time(8.0);
     ASSERT_TRUE(run.until_fetched(15.0));
     EXPECT_NEAR(run.menu_at, 7.25, 4.0 / 60.0);

@@ -1,8 +1,8 @@
 // Whole advertising flows through the real scenes: a first start in a consent region, a pause panel's
 // interstitials at a frequency of 2, and a double reward closed early or watched to the end.
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "scenes/game.h"
 #include "sdk/ads_profile.h"

@@ -5,23 +5,23 @@
 //
 // KS_AUTOPILOT_TRACE=S prints every ride, won or not, sampled every S seconds (0.5 unless S is a number
 // above 0).
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
-#include <glm/vec3.hpp>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+#include <glm/vec3.hpp>
+#include <gtest/gtest.h>
+
 #include "engine/runtime/runtime.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/fule_dec.h"
 #include "src/gameplay/game_manager2.h"
+#include "src/gameplay/level_catalogue.h"
 #include "src/gameplay/player_controller.h"
 #include "src/gameplay/save_keys.h"
-#include "src/gameplay/level_catalogue.h"
 #include "tests/support/harness.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/bike_controller.h"

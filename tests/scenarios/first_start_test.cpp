@@ -54,7 +54,8 @@ TEST(FirstStart, TheRewardPaysOnceHoweverFastThePlayerTaps) {
   // The panel takes a second to slide out; taps 0.3 s apart all land on it.
   for (int tap = 0; tap < 3; ++tap) {
     h.step(0.3);
-    EXPECT_FALSE(h.click("mainUiCanvas/1stTimeReward/ClaimButton")) << "tap " << tap << ": no longer interactable";
+    EXPECT_FALSE(h.click("mainUiCanvas/1stTimeReward/ClaimButton"))
+        << "tap " << tap << ": no longer interactable";
   }
   UIManager::Instance()->ClaimReward();  // the handler itself, as any other wiring would call it
   h.step(2.5);

@@ -1,8 +1,8 @@
 // A level run end to end through the real gameplay scene: riding into coins and triggers, the end panels,
 // what is stored, and the balance after claiming.
-#include <gtest/gtest.h>
-
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "engine/audio/audio_source.h"
 #include "engine/render/particle_system.h"

@@ -3,13 +3,6 @@
 // (KICKSTAND_CRASH_AT_COMMIT). After every kill the save must open, pass the full integrity check and
 // hold one of the states between two changes, never half of one: no coins without the claim, no spent
 // coins without the bike, no win without its unlock.
-#include <fcntl.h>
-#include <fmt/format.h>
-#include <spawn.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -18,7 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/core/log.h"
 #include "engine/store/store.h"
@@ -113,17 +112,18 @@ TEST_F(Executable, KillAtEveryCommitLeavesAWholeSave) {
   {
     auto store = Store::open(full, log, nullptr);
     ASSERT_NE(store, nullptr);
-    last = {ks::get(*store, keys::Currency), ks::get(*store, keys::FirstReward), ks::get(*store, keys::LevelPassed),
-            ks::get(*store, keys::CarBought(1)), ks::get(*store, keys::Perform(1))};
+    last = {ks::get(*store, keys::Currency), ks::get(*store, keys::FirstReward),
+            ks::get(*store, keys::LevelPassed), ks::get(*store, keys::CarBought(1)),
+            ks::get(*store, keys::Perform(1))};
   }
   ASSERT_GT(last.coins, 12000) << "the win paid something";
   const std::vector<State> allowed = {
-      {0, 0, 0, 0, 0},                 // killed before anything of ours was saved
-      {40000, 0, 0, 0, 0},             // the script's starting balance
-      {42000, 1, 1, 0, 0},             // the first-time reward claimed
-      {12000, 1, 1, 1, 0},             // the bike bought
-      {12000, 1, 2, 1, 5},             // level 1 won: stars and the unlock
-      {last.coins, 1, 2, 1, 5},        // its payout claimed
+      {0, 0, 0, 0, 0},           // killed before anything of ours was saved
+      {40000, 0, 0, 0, 0},       // the script's starting balance
+      {42000, 1, 1, 0, 0},       // the first-time reward claimed
+      {12000, 1, 1, 1, 0},       // the bike bought
+      {12000, 1, 2, 1, 5},       // level 1 won: stars and the unlock
+      {last.coins, 1, 2, 1, 5},  // its payout claimed
   };
   ASSERT_EQ(last, allowed.back()) << describe(last);
 
@@ -161,7 +161,8 @@ TEST_F(Executable, KillAtEveryCommitLeavesAWholeSave) {
 
     // SQLite's own full check, on the file as the kill left it (with its WAL).
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((dir / Store::kFileName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2((dir / Store::kFileName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);

@@ -38,8 +38,9 @@ TEST_F(Executable, ARemoteDocumentChangesAFrequencyAndTheTraceShowsIt) {
     if (line.value("ev", "") == "config" && line.value("record", "") == "GameTunner") {
       applied = true;
       EXPECT_EQ(line["values"]["failAdFrequency"], 4);
-      EXPECT_EQ(line["values"]["pauseAdFrequency"], 2) << "a member the document does not name keeps its value "
-                                                          "(the shipped document's)";
+      EXPECT_EQ(line["values"]["pauseAdFrequency"], 2)
+          << "a member the document does not name keeps its value "
+             "(the shipped document's)";
     }
   }
   EXPECT_TRUE(fetched);
@@ -56,9 +57,9 @@ TEST_F(Executable, TheConfigurationFlagsRefuseWhatIsUnsafeAndOfflineStaysOffline
 
   HttpServer server;
   const auto trace = dir_.path() / "offline.jsonl";
-  ASSERT_EQ(run("--headless --offline --no-ads --data-dir " + data_dir() + " --config-url " + quote(server.base()) +
-                    " --analytics-url " + quote(server.base() + "collect") + " --trace " + quote(trace.string()) +
-                    " --script -",
+  ASSERT_EQ(run("--headless --offline --no-ads --data-dir " + data_dir() + " --config-url " +
+                    quote(server.base()) + " --analytics-url " + quote(server.base() + "collect") +
+                    " --trace " + quote(trace.string()) + " --script -",
                 "wait-until scene Menu 20\nwait 5\n"),
             0)
       << err_;

@@ -103,8 +103,8 @@ TEST_F(Executable, APausePanelOpenedThreeTimesAtFrequencyTwoShowsTheFirstAndThir
                              "click GameCanvas/PausePanel/ResumeButton\n"
                              "expect-int Pause 4\n"
                              "quit\n";
-  ASSERT_EQ(run("--headless --data-dir " + data_dir() + " --config-url " + quote(server.base()) + " --trace " +
-                    quote(trace.string()) + " --script -",
+  ASSERT_EQ(run("--headless --data-dir " + data_dir() + " --config-url " + quote(server.base()) +
+                    " --trace " + quote(trace.string()) + " --script -",
                 script),
             0)
       << err_;
@@ -149,7 +149,8 @@ TEST_F(Executable, ADoubleClosedEarlyPaysThePlainRewardAndWatchedPaysDouble) {
       if (line.value("ev", "") == "dump")
         for (const auto& c : line["tree"]["components"])
           if (c.value("type", "") == "Text") total = std::stoi(c.value("text", "-1"));
-      if (line.value("ev", "") == "store" && line.value("key", "") == "Currency") balance = line.value("value", -1);
+      if (line.value("ev", "") == "store" && line.value("key", "") == "Currency")
+        balance = line.value("value", -1);
     }
     ASSERT_GT(total, 0);
     EXPECT_EQ(balance, 2000 + (watched ? 2 * total : total));

@@ -30,7 +30,10 @@ TEST_F(Executable, ClaimingTheFirstRewardFromAScript) {
       "expect-active mainUiCanvas/QuitPanel\n"
       "key escape tap\n"
       "wait-frames 2\n";
-  EXPECT_EQ(run("--headless --no-ads --data-dir " + data_dir() + " --trace " + quote(trace.string()) + " --script -", script), 0)
+  EXPECT_EQ(run("--headless --no-ads --data-dir " + data_dir() + " --trace " + quote(trace.string()) +
+                    " --script -",
+                script),
+            0)
       << err_;
 
   std::ifstream in(trace);

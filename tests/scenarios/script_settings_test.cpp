@@ -35,8 +35,8 @@ TEST_F(Executable, RatingAndSharingFromTheSettingsAreTraced) {
       "click mainUiCanvas/RatePanel/FeedbackButton\n"
       "wait-frames 2\n"
       "quit\n";
-  ASSERT_EQ(run("--headless --no-ads --offline --data-dir " + data_dir() + " --trace " + quote(trace.string()) +
-                    " --script -",
+  ASSERT_EQ(run("--headless --no-ads --offline --data-dir " + data_dir() + " --trace " +
+                    quote(trace.string()) + " --script -",
                 script),
             0)
       << err_;
@@ -48,14 +48,17 @@ TEST_F(Executable, RatingAndSharingFromTheSettingsAreTraced) {
     const auto j = nlohmann::json::parse(line, nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << line;
     if (j["ev"] == "open_url") urls.push_back(j["url"]);
-    if (j["ev"] == "share") shares.push_back(j["subject"].get<std::string>() + "|" + j["text"].get<std::string>());
+    if (j["ev"] == "share")
+      shares.push_back(j["subject"].get<std::string>() + "|" + j["text"].get<std::string>());
   }
   EXPECT_EQ(shares, (std::vector<std::string>{
                         "Kickstand|https://store.kickstand.games/store/apps/details?id=com.kickstand.game"}));
-  EXPECT_EQ(urls, (std::vector<std::string>{
-                      "https://store.kickstand.games/store/apps/details?id=com.kickstand.game",
-                      "mailto:support@kickstand.games?subject=Kickstand%20feedback&body=Rating%3A%202%20of%205%20stars"
-                      "%0AVersion%3A%200.1.0%0A%0A"}));
+  EXPECT_EQ(
+      urls,
+      (std::vector<std::string>{
+          "https://store.kickstand.games/store/apps/details?id=com.kickstand.game",
+          "mailto:support@kickstand.games?subject=Kickstand%20feedback&body=Rating%3A%202%20of%205%20stars"
+          "%0AVersion%3A%200.1.0%0A%0A"}));
 }
 
 }  // namespace

@@ -3,18 +3,17 @@
 // the ad is not drawn where it stands (its pixels the same with and without it).
 //
 // KS_SCREENSHOT_DIR=DIR also writes each at 1280x720 to DIR/ads_<name>.png (docs/screenshots).
-#include <gtest/gtest.h>
-
-#include <stb/stb_image_write.h>
-
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "engine/runtime/runtime.h"
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
 #include "engine/render/renderer.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/ui_layout.h"
 #include "scenes/game.h"
 #include "scenes/gameplay_scene.h"
@@ -44,8 +43,12 @@ class AdsScreens : public ::testing::Test {
     engine_ = ks::create_engine(ks::EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
     ASSERT_TRUE(engine_) << err.message;
     engine_->log().set_capture(true);
-    install_game(*engine_, GameOptions{.headless = true, .offscreen = true, .width = kWidth, .height = kHeight,
-                                      .offline = true, .stored_config = false});
+    install_game(*engine_, GameOptions{.headless = true,
+                                       .offscreen = true,
+                                       .width = kWidth,
+                                       .height = kHeight,
+                                       .offline = true,
+                                       .stored_config = false});
     if (engine_->service<ks::Renderer>()->backend() == ks::RenderBackend::Null)
       GTEST_SKIP() << "no off-screen OpenGL context could be made here";
     ks::set(engine_->store(), keys::FirstReward, 1);
@@ -88,8 +91,10 @@ class AdsScreens : public ::testing::Test {
     show(true);
     const float s = static_cast<float>(kWidth) / 1280.0f;
     long changed = 0, total = 0;
-    for (int y = static_cast<int>(where.position.y * s); y < static_cast<int>((where.position.y + where.size.y) * s); ++y)
-      for (int x = static_cast<int>(where.position.x * s); x < static_cast<int>((where.position.x + where.size.x) * s); ++x) {
+    for (int y = static_cast<int>(where.position.y * s);
+         y < static_cast<int>((where.position.y + where.size.y) * s); ++y)
+      for (int x = static_cast<int>(where.position.x * s);
+           x < static_cast<int>((where.position.x + where.size.x) * s); ++x) {
         ++total;
         changed += std::abs(luminance(shown.at(x, y)) - luminance(bare.at(x, y))) > 10 ? 1 : 0;
       }
@@ -98,7 +103,8 @@ class AdsScreens : public ::testing::Test {
       const ks::Bitmap big = renderer.render_to_image(1280, 720);
       std::filesystem::create_directories(dir);
       const std::string file = (std::filesystem::path(dir) / ("ads_" + name + ".png")).string();
-      EXPECT_TRUE(stbi_write_png(file.c_str(), big.width, big.height, 4, big.rgba.data(), big.width * 4)) << file;
+      EXPECT_TRUE(stbi_write_png(file.c_str(), big.width, big.height, 4, big.rgba.data(), big.width * 4))
+          << file;
     }
   }
 

@@ -1,15 +1,15 @@
 // The garage by pixels: the real menu scene drawn off screen, entered as a player does. The bike on the
 // turntable is drawn over the arena, and repainting its "Body (Instance)" material shows on screen.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "engine/runtime/runtime.h"
+#include <gtest/gtest.h>
+
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "scenes/game.h"
 #include "src/gameplay/save_keys.h"

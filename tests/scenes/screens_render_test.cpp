@@ -5,10 +5,6 @@
 //
 // KS_SCREENSHOT_DIR=DIR also writes each screen at 1280x720 to DIR/<name>.png: docs/screenshots come from
 // here (KS_SCREENSHOT_DIR=$PWD/docs/screenshots build/ci/tests/game_tests --gtest_filter="Screens*").
-#include <gtest/gtest.h>
-
-#include <stb/stb_image_write.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -17,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
 #include "engine/app/app.h"
 #include "engine/core/engine.h"
-#include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -30,8 +29,8 @@
 #include "scenes/game.h"
 #include "scenes/gameplay_scene.h"
 #include "src/gameplay/game_manager2.h"
-#include "src/gameplay/save_keys.h"
 #include "src/gameplay/level_catalogue.h"
+#include "src/gameplay/save_keys.h"
 #include "tests/support/temp_dir.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/bike_controller.h"
@@ -145,7 +144,8 @@ class ScreensRenderTest : public ::testing::Test {
       ASSERT_GT(ink.size(), 6u) << "no letters drawn where the text stands";
       // Big enough to read, and wholly on the screen and out from under anything drawn after it.
       const ks::Canvas* canvas = nullptr;
-      for (const ks::SceneObject* p = o; p && !canvas; p = p->parent()) canvas = p->get_component<ks::Canvas>();
+      for (const ks::SceneObject* p = o; p && !canvas; p = p->parent())
+        canvas = p->get_component<ks::Canvas>();
       ASSERT_NE(canvas, nullptr);
       const float letters = text->font_size * canvas->scale_factor();
       // The quick checks draw at a quarter of a 1920x1080 screen; the size rule is for real screens.
@@ -155,7 +155,8 @@ class ScreensRenderTest : public ::testing::Test {
       const bool one_line = text->text().find('\n') == std::string_view::npos && r.size.x > 0.0f;
       const float band = one_line ? std::min(r.size.y, letters * 1.2f) : r.size.y;
       const ks::LayoutRect glyphs{{r.position.x, r.center().y - band * 0.5f}, {r.size.x, band}};
-      EXPECT_TRUE(glyphs.position.y >= 0.0f && glyphs.position.y + glyphs.size.y <= static_cast<float>(height))
+      EXPECT_TRUE(glyphs.position.y >= 0.0f &&
+                  glyphs.position.y + glyphs.size.y <= static_cast<float>(height))
           << "off the screen";
       if (const ks::SceneObject* over = drawn_over(canvas->object(), *o, glyphs))
         ADD_FAILURE() << "under " << over->path();
@@ -187,10 +188,12 @@ class ScreensRenderTest : public ::testing::Test {
       } else if (after) {
         const auto* image = o.get_component<ks::Image>();
         const auto* rect = o.get_component<ks::UiRect>();
-        if (image && rect && image->is_active_and_enabled() && image->color.a * ks::effective_alpha(o) > 0.5f) {
+        if (image && rect && image->is_active_and_enabled() &&
+            image->color.a * ks::effective_alpha(o) > 0.5f) {
           const ks::LayoutRect r = rect->screen_rect();
-          const bool meets = r.position.x < area.position.x + area.size.x && area.position.x < r.position.x + r.size.x &&
-                             r.position.y < area.position.y + area.size.y && area.position.y < r.position.y + r.size.y;
+          const bool meets =
+              r.position.x < area.position.x + area.size.x && area.position.x < r.position.x + r.size.x &&
+              r.position.y < area.position.y + area.size.y && area.position.y < r.position.y + r.size.y;
           if (meets) found = &o;
         }
       }
@@ -211,9 +214,9 @@ TEST_F(ScreensRenderTest, MenuGridAndGarage) {
                  "mainUiCanvas/UpperBar/CurrencyText"});
   click("mainUiCanvas/MainPanel/PlayButton");
   step(3.5);  // the page slides in, the captions are typed and the stars come in
-  check("grid", {"mainUiCanvas/LevelsPanel/Title", "mainUiCanvas/LevelsPanel/Page2/Level11/LevelName",
-                 "mainUiCanvas/LevelsPanel/Page2/Level13/Number",
-                 "mainUiCanvas/LevelsPanel/BackButton/Label"});
+  check("grid",
+        {"mainUiCanvas/LevelsPanel/Title", "mainUiCanvas/LevelsPanel/Page2/Level11/LevelName",
+         "mainUiCanvas/LevelsPanel/Page2/Level13/Number", "mainUiCanvas/LevelsPanel/BackButton/Label"});
   click("mainUiCanvas/LevelsPanel/ChangeBikeButton");
   step(2.5);
   check("garage", {"mainUiCanvas/GaragePanel/Title", "mainUiCanvas/GaragePanel/Upgrades/SpeedRow/Name",
@@ -223,9 +226,10 @@ TEST_F(ScreensRenderTest, MenuGridAndGarage) {
 
 TEST_F(ScreensRenderTest, ACoinLevelMidRide) {
   ride(3, 4.0);
-  check("level3", {"GameCanvas/PlayPanel/CoinsText", "GameCanvas/PlayPanel/TimeText",
-                   "GameCanvas/PlayPanel/LevelText", "GameCanvas/PlayPanel/FuelCaption",
-                   "GameCanvas/PlayPanel/CoinTarget/CoinsCollected", "GameCanvas/PlayPanel/CoinTarget/TotalCoins"});
+  check("level3",
+        {"GameCanvas/PlayPanel/CoinsText", "GameCanvas/PlayPanel/TimeText", "GameCanvas/PlayPanel/LevelText",
+         "GameCanvas/PlayPanel/FuelCaption", "GameCanvas/PlayPanel/CoinTarget/CoinsCollected",
+         "GameCanvas/PlayPanel/CoinTarget/TotalCoins"});
 }
 
 TEST_F(ScreensRenderTest, TheLastLevelMidRideAtNight) {
@@ -239,15 +243,16 @@ TEST_F(ScreensRenderTest, TheCompletePanel) {
   ride(1, 1.0);
   GameManager2::Instance()->FireWorks();
   step(7.0);  // the panel comes in and the four lines and the total are counted up
-  check("complete", {"GameCanvas/CompletePanel/Title", "GameCanvas/CompletePanel/TriedTimes",
-                     "GameCanvas/CompletePanel/Total", "GameCanvas/CompletePanel/TotalLabel",
-                     "GameCanvas/CompletePanel/ClaimButton/Label", "GameCanvas/CompletePanel/ChangeBikeButton/Label",
-                     "GameCanvas/CompletePanel/NextButton/Label"});
+  check("complete",
+        {"GameCanvas/CompletePanel/Title", "GameCanvas/CompletePanel/TriedTimes",
+         "GameCanvas/CompletePanel/Total", "GameCanvas/CompletePanel/TotalLabel",
+         "GameCanvas/CompletePanel/ClaimButton/Label", "GameCanvas/CompletePanel/ChangeBikeButton/Label",
+         "GameCanvas/CompletePanel/NextButton/Label"});
   // Every button sits on the card, none hangs over its edge.
   const ks::LayoutRect card =
       engine_->find_path("GameCanvas/CompletePanel/Card")->get_component<ks::UiRect>()->screen_rect();
-  for (const char* name : {"ClaimButton", "DoubleButton", "NextButton", "RestartButton", "HomeButton",
-                           "ChangeBikeButton"}) {
+  for (const char* name :
+       {"ClaimButton", "DoubleButton", "NextButton", "RestartButton", "HomeButton", "ChangeBikeButton"}) {
     const ks::LayoutRect b = engine_->find_path(std::string("GameCanvas/CompletePanel/") + name)
                                  ->get_component<ks::UiRect>()
                                  ->screen_rect();
@@ -265,8 +270,9 @@ TEST_F(ScreensRenderTest, TheOlderScreens) {
   ks::set(engine_->store(), keys::Coin, 500);
   engine_->scenes().load_now(scenes::kMainMenu);
   step(3.5);  // the loading notice goes after 3 s
-  check("classic_menu", {"MainMenuCanvas/MainMenu/Title", "MainMenuCanvas/MainMenu/ScoreText",
-                         "MainMenuCanvas/MainMenu/PlayButton/Label", "MainMenuCanvas/MainMenu/SoundOn/Label"});
+  check("classic_menu",
+        {"MainMenuCanvas/MainMenu/Title", "MainMenuCanvas/MainMenu/ScoreText",
+         "MainMenuCanvas/MainMenu/PlayButton/Label", "MainMenuCanvas/MainMenu/SoundOn/Label"});
   click("MainMenuCanvas/MainMenu/PlayButton");
   step(0.5);
   check("classic_modes", {"MainMenuCanvas/ModePanel/Title", "MainMenuCanvas/ModePanel/ModeLock2/Label"});
@@ -313,9 +319,9 @@ TEST_F(ScreensRenderTest, SettingsRatingPrivacyAndThemes) {
   const std::string ui = "mainUiCanvas/";
   click("mainUiCanvas/MainPanel/SettingsButton");
   step(4.5);  // the energy row lights up four seconds in
-  both("settings", {ui + "SettingsPanel/Title", ui + "SettingsPanel/MusicCaption", ui + "SettingsPanel/GraphicsCaption",
-                    ui + "SettingsPanel/RateButton/Label", ui + "SettingsPanel/PrivacyButton/Label",
-                    ui + "SettingsPanel/BackButton/Label"});
+  both("settings", {ui + "SettingsPanel/Title", ui + "SettingsPanel/MusicCaption",
+                    ui + "SettingsPanel/GraphicsCaption", ui + "SettingsPanel/RateButton/Label",
+                    ui + "SettingsPanel/PrivacyButton/Label", ui + "SettingsPanel/BackButton/Label"});
   click("mainUiCanvas/SettingsPanel/RateButton");
   step(1.5);
   click("mainUiCanvas/RatePanel/FourStars");
@@ -326,8 +332,8 @@ TEST_F(ScreensRenderTest, SettingsRatingPrivacyAndThemes) {
   step(1.5);
   click("mainUiCanvas/SettingsPanel/PrivacyButton");
   step(2.5);
-  both("privacy", {ui + "PrivacyPanel/Title", ui + "PrivacyPanel/Message", ui + "PrivacyPanel/PolicyButton/Label",
-                   ui + "PrivacyPanel/WithdrawButton/Label"});
+  both("privacy", {ui + "PrivacyPanel/Title", ui + "PrivacyPanel/Message",
+                   ui + "PrivacyPanel/PolicyButton/Label", ui + "PrivacyPanel/WithdrawButton/Label"});
   click("mainUiCanvas/PrivacyPanel/BackButton");
   step(1.5);
   click("mainUiCanvas/SettingsPanel/BackButton");
@@ -337,8 +343,8 @@ TEST_F(ScreensRenderTest, SettingsRatingPrivacyAndThemes) {
   check("grid", {ui + "LevelsPanel/Title", ui + "LevelsPanel/ThemesButton/Label"}, 800, 360);
   click("mainUiCanvas/LevelsPanel/ThemesButton");
   step(2.0);
-  both("themes", {ui + "ModePanel/Title", ui + "ModePanel/SpeedButton/Label", ui + "ModePanel/SpeedButton/Line",
-                  ui + "ModePanel/BonusButton/Line"});
+  both("themes", {ui + "ModePanel/Title", ui + "ModePanel/SpeedButton/Label",
+                  ui + "ModePanel/SpeedButton/Line", ui + "ModePanel/BonusButton/Line"});
   click("mainUiCanvas/ModePanel/StuntButton");
   step(4.0);
   both("stunt_levels", {ui + "StuntLevelsPanel/Title", ui + "StuntLevelsPanel/Level2/LevelName",

@@ -1,9 +1,9 @@
 // The showcase "Game" as a visitor meets it: the fly-by camera paused, resumed and rewound by the mouse,
 // the mechanic's hands staying on his turning wheel, and the dummy held on the bobbing simulator with the
 // rest of it hanging on its joints, at 60 and at 30 frames a second.
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"

@@ -2,12 +2,11 @@
 // A headless game process with the ad SDKs installed from a profile given as JSON text, no scene loaded
 // (so only the test drives the networks), and the trace's ad and consent events gathered for checks. The
 // engine gets what the SDKs draw on (a null renderer) and nothing of the game.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/render/renderer.h"
@@ -28,7 +27,8 @@ class AdsWorld {
     EXPECT_TRUE(profile) << error;
     if (no_ads) profile->never_fill();
     StoreError store_error{};
-    engine_ = create_engine(EngineConfig{.data_dir = dir_.path(), .seed = seed, .log_to_stderr = false}, &store_error);
+    engine_ = create_engine(EngineConfig{.data_dir = dir_.path(), .seed = seed, .log_to_stderr = false},
+                            &store_error);
     engine_->log().set_capture(true);
     engine_->trace().set_listener([this](const nlohmann::json& line) {
       const std::string ev = line.value("ev", "");

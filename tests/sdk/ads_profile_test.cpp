@@ -2,11 +2,10 @@
 // profile and seed give the same run.
 #include "sdk/ads_profile.h"
 
-#include <gtest/gtest.h>
+#include <filesystem>
 
 #include <fmt/format.h>
-
-#include <filesystem>
+#include <gtest/gtest.h>
 
 #include "tests/sdk/ads_fixture.h"
 
@@ -25,7 +24,8 @@ TEST(AdsProfile, TheShippedProfilesRead) {
     ++n;
   }
   EXPECT_GE(n, 5);
-  const auto required = AdsProfile::load(std::filesystem::path(KS_ASSET_DIR) / "ads" / "consent-required.json", nullptr);
+  const auto required =
+      AdsProfile::load(std::filesystem::path(KS_ASSET_DIR) / "ads" / "consent-required.json", nullptr);
   ASSERT_TRUE(required);
   EXPECT_TRUE(required->consent.consent_region);
 }
@@ -58,9 +58,8 @@ std::vector<std::string> run(std::uint64_t seed) {
   w.second().initialize();
   w.step(0.2);
   const std::string unit(MediationNetwork::kTestInterstitialUnit);
-  w.second().interstitial_events().load_failed.subscribe(nullptr, [&](const std::string& u, const MediationError&) {
-    w.second().load_interstitial(u);
-  });
+  w.second().interstitial_events().load_failed.subscribe(
+      nullptr, [&](const std::string& u, const MediationError&) { w.second().load_interstitial(u); });
   w.second().load_interstitial(unit);
   for (int i = 0; i < 12; ++i) {
     w.first().load_interstitial(std::string(FirstNetwork::kTestInterstitialUnit), {}, nullptr,
@@ -71,8 +70,9 @@ std::vector<std::string> run(std::uint64_t seed) {
   std::vector<std::string> out;
   for (const auto& e : w.events)
     if (e["ev"] == "ad")
-      out.push_back(fmt::format("{}/{}/{}/{}@{:.3f}", e["network"].get<std::string>(), e["format"].get<std::string>(),
-                                e["what"].get<std::string>(), e["code"].is_null() ? "" : e["code"].get<std::string>(),
+      out.push_back(fmt::format("{}/{}/{}/{}@{:.3f}", e["network"].get<std::string>(),
+                                e["format"].get<std::string>(), e["what"].get<std::string>(),
+                                e["code"].is_null() ? "" : e["code"].get<std::string>(),
                                 e["t"].get<double>()));
   return out;
 }

@@ -102,7 +102,8 @@ TEST(Consent, InsideARegionTheFormDecides) {
 
 TEST(Consent, UpdateAndFormErrorsAreReported) {
   {
-    AdsWorld broken(R"({"consent": {"region": "eea", "update_error": "The consent service cannot be reached."}})");
+    AdsWorld broken(
+        R"({"consent": {"region": "eea", "update_error": "The consent service cannot be reached."}})");
     const Answer a = update(broken);
     ASSERT_TRUE(a.error);
     EXPECT_EQ(a.error->name, "NetworkError");

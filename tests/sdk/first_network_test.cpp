@@ -23,7 +23,8 @@ struct Loaded {
   bool answered = false;
   bool null_answer = false;
 };
-Loaded load(AdsWorld& w, AdFormat format, std::string unit = std::string(FirstNetwork::kTestInterstitialUnit)) {
+Loaded load(AdsWorld& w, AdFormat format,
+            std::string unit = std::string(FirstNetwork::kTestInterstitialUnit)) {
   Loaded out;
   auto done = [&out](Ads ad, const AdError* e) {
     out.answered = true;
@@ -32,10 +33,18 @@ Loaded load(AdsWorld& w, AdFormat format, std::string unit = std::string(FirstNe
     out.null_answer = !out.ad && !e;
   };
   switch (format) {
-    case AdFormat::Rewarded: w.first().load_rewarded(unit, {}, nullptr, done); break;
-    case AdFormat::RewardedInterstitial: w.first().load_rewarded_interstitial(unit, {}, nullptr, done); break;
-    case AdFormat::AppOpen: w.first().load_app_open(unit, ScreenOrientation::Landscape, {}, nullptr, done); break;
-    default: w.first().load_interstitial(unit, {}, nullptr, done); break;
+    case AdFormat::Rewarded:
+      w.first().load_rewarded(unit, {}, nullptr, done);
+      break;
+    case AdFormat::RewardedInterstitial:
+      w.first().load_rewarded_interstitial(unit, {}, nullptr, done);
+      break;
+    case AdFormat::AppOpen:
+      w.first().load_app_open(unit, ScreenOrientation::Landscape, {}, nullptr, done);
+      break;
+    default:
+      w.first().load_interstitial(unit, {}, nullptr, done);
+      break;
   }
   EXPECT_TRUE(w.step_until([&] { return out.answered; }, 30.0));
   return out;
@@ -59,7 +68,8 @@ TEST(FirstNetwork, StartsOnceAndReportsItsAdapters) {
   w.step(0.2);
   EXPECT_TRUE(w.first().initialized());
   EXPECT_EQ(calls, 2);
-  EXPECT_EQ(seen, (std::map<std::string, AdapterState>{{"A", AdapterState::Ready}, {"B", AdapterState::NotReady}}));
+  EXPECT_EQ(seen,
+            (std::map<std::string, AdapterState>{{"A", AdapterState::Ready}, {"B", AdapterState::NotReady}}));
 }
 
 TEST(FirstNetwork, AFailedStartCanBeTriedAgain) {
@@ -114,7 +124,8 @@ TEST(FirstNetwork, AnInterstitialCoversTheScreenUntilThePlayerClosesIt) {
   std::vector<std::string> seen;
   ad->on_opened.subscribe(nullptr, [&] { seen.push_back("opened"); });
   ad->on_impression.subscribe(nullptr, [&] { seen.push_back("impression"); });
-  ad->on_paid.subscribe(nullptr, [&](const AdValue& v) { seen.push_back("paid " + std::to_string(v.value_micros)); });
+  ad->on_paid.subscribe(nullptr,
+                        [&](const AdValue& v) { seen.push_back("paid " + std::to_string(v.value_micros)); });
   ad->on_closed.subscribe(nullptr, [&] { seen.push_back("closed"); });
   ad->show();
   EXPECT_FALSE(ad->can_show()) << "an ad is shown once";

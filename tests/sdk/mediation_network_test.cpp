@@ -25,7 +25,8 @@ TEST(MediationNetwork, LoadsByUnitWithScriptedCodesAndOneAdPerUnit) {
                  "formats": {"interstitial": {"latency": 0.3, "failures": ["NoFill", "NetworkTimeout"]}}}})");
   std::vector<std::string> seen;
   auto& ev = w.second().interstitial_events();
-  ev.loaded.subscribe(nullptr, [&](const std::string& unit, const MediationAdInfo&) { seen.push_back("loaded " + unit); });
+  ev.loaded.subscribe(
+      nullptr, [&](const std::string& unit, const MediationAdInfo&) { seen.push_back("loaded " + unit); });
   ev.load_failed.subscribe(nullptr, [&](const std::string&, const MediationError& e) {
     seen.push_back("failed " + std::string(e.name()));
   });
@@ -61,7 +62,8 @@ TEST(MediationNetwork, AShownAdIsUsedUpAndTheRewardComesBeforeHidden) {
   start(w);
   std::vector<std::string> seen;
   auto& ev = w.second().rewarded_events();
-  ev.displayed.subscribe(nullptr, [&](const std::string&, const MediationAdInfo&) { seen.push_back("displayed"); });
+  ev.displayed.subscribe(nullptr,
+                         [&](const std::string&, const MediationAdInfo&) { seen.push_back("displayed"); });
   ev.revenue_paid.subscribe(nullptr, [&](const std::string&, const MediationAdInfo& i) {
     seen.push_back(i.revenue > 0 ? "revenue" : "revenue 0");
   });
@@ -69,9 +71,10 @@ TEST(MediationNetwork, AShownAdIsUsedUpAndTheRewardComesBeforeHidden) {
     seen.push_back("reward");
   });
   ev.hidden.subscribe(nullptr, [&](const std::string&, const MediationAdInfo&) { seen.push_back("hidden"); });
-  ev.display_failed.subscribe(nullptr, [&](const std::string&, const MediationError& e, const MediationAdInfo&) {
-    seen.push_back("display_failed " + std::string(e.name()));
-  });
+  ev.display_failed.subscribe(nullptr,
+                              [&](const std::string&, const MediationError& e, const MediationAdInfo&) {
+                                seen.push_back("display_failed " + std::string(e.name()));
+                              });
   w.second().load_rewarded(kRewarded);
   w.step(0.3);
   w.second().show_rewarded(kRewarded);
@@ -124,11 +127,14 @@ TEST(MediationNetwork, BannersFollowTheirAnchorsAndTheAdaptiveParameter) {
 }
 
 TEST(MediationNetwork, AFailedBannerTriesAgainOnItsOwn) {
-  AdsWorld w(R"({"paddock": {"init_latency": 0.1, "formats": {"banner": {"latency": 0.1, "failures": ["NoFill"]}}}})");
+  AdsWorld w(
+      R"({"paddock": {"init_latency": 0.1, "formats": {"banner": {"latency": 0.1, "failures": ["NoFill"]}}}})");
   start(w);
   int loaded = 0, failed = 0;
-  w.second().banner_events().loaded.subscribe(nullptr, [&](const std::string&, const MediationAdInfo&) { ++loaded; });
-  w.second().banner_events().load_failed.subscribe(nullptr, [&](const std::string&, const MediationError&) { ++failed; });
+  w.second().banner_events().loaded.subscribe(nullptr,
+                                              [&](const std::string&, const MediationAdInfo&) { ++loaded; });
+  w.second().banner_events().load_failed.subscribe(
+      nullptr, [&](const std::string&, const MediationError&) { ++failed; });
   w.second().create_banner(kBanner, BannerAnchor::BottomCenter);
   w.step(1.0);
   EXPECT_EQ(failed, 1);

@@ -1,10 +1,10 @@
 #include "tests/support/child_process.h"
 
+#include <algorithm>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 namespace ks::test {
 

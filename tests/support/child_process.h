@@ -1,11 +1,11 @@
 #pragma once
 // A forked child process that reports to its test through a pipe: for what only a separate process can
 // show (a kill with a file open, a lock held by another process, a mount namespace of its own).
-#include <sys/types.h>
-
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 namespace ks::test {
 

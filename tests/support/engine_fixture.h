@@ -15,8 +15,10 @@ class EngineTest : public ::testing::Test {
   EngineTest() {
     StoreError err{};
     engine_ = create_engine(EngineConfig{.data_dir = dir_.path(), .log_to_stderr = false}, &err);
-    if (!engine_) ADD_FAILURE() << "engine did not start: " << err.message;
-    else engine_->log().set_capture(true);
+    if (!engine_)
+      ADD_FAILURE() << "engine did not start: " << err.message;
+    else
+      engine_->log().set_capture(true);
   }
   Engine& engine() { return *engine_; }
   /// Runs frames of `dt` until `seconds` of real time have passed.

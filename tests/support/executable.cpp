@@ -1,10 +1,10 @@
 #include "tests/support/executable.h"
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include <sys/wait.h>
 
 namespace ks::test {
 
@@ -32,7 +32,8 @@ int Executable::run(const std::string& args, const std::string& stdin_text) {
   const auto in = dir_.path() / "stdin.txt";
   std::ofstream(in) << stdin_text;
   const std::string cmd = quote(binary_.string()) + " " + args + " <" + quote(in.string()) + " >" +
-                          quote((dir_.path() / "out.txt").string()) + " 2>" + quote((dir_.path() / "err.txt").string());
+                          quote((dir_.path() / "out.txt").string()) + " 2>" +
+                          quote((dir_.path() / "err.txt").string());
   const int status = std::system(cmd.c_str());
   out_ = slurp(dir_.path() / "out.txt");
   err_ = slurp(dir_.path() / "err.txt");

@@ -17,8 +17,7 @@ Harness::Harness(const GameOptions& options)
   start();
 }
 
-Harness::Harness(const AdsProfile& ads)
-    : temp_(std::make_unique<TempDir>()), data_dir_(temp_->path()) {
+Harness::Harness(const AdsProfile& ads) : temp_(std::make_unique<TempDir>()), data_dir_(temp_->path()) {
   options_.ads = ads;
   start();
 }

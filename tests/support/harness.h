@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/runtime/runtime.h"
 #include "engine/input/input.h"
+#include "engine/runtime/runtime.h"
 #include "scenes/game.h"
 #include "sdk/ads_profile.h"
 #include "tests/support/temp_dir.h"

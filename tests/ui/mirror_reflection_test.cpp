@@ -2,13 +2,13 @@
 // renderer, the guard against mirrors inside reflections, and by pixels what the reflection shows.
 #include "src/ui/mirror_reflection.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/render/camera.h"
 #include "engine/render/light.h"

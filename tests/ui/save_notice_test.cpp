@@ -3,14 +3,14 @@
 // saved by the notice's retry once there is room again).
 #include "src/ui/save_notice.h"
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-
-#include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "scenes/game.h"
 #include "src/gameplay/save_keys.h"

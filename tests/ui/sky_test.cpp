@@ -1,9 +1,9 @@
 // The random sky and the turning sky, on the scene's render settings.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <set>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/render/material.h"
 #include "engine/render/render_settings.h"

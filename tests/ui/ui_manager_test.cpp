@@ -1,12 +1,13 @@
 // The menu panel manager through the real menu scene: the opening panel, panel timing and the back key.
+#include "src/ui/ui_manager.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/ui/panel_tween.h"
 #include "engine/ui/ui_rect.h"
 #include "scenes/game.h"
-#include "src/gameplay/save_keys.h"
-#include "src/ui/ui_manager.h"
 #include "src/gameplay/level_catalogue.h"
+#include "src/gameplay/save_keys.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -2,12 +2,12 @@
 // the weighted choice, edit distance and closest match, and the colour conversions.
 #include "src/ui/utilities.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/scene_object.h"
 #include "engine/ui/image.h"
@@ -30,7 +30,9 @@ class UtilitiesTest : public ks::test::EngineTest {
  protected:
   UtilitiesTest() : host(engine().create_object("Host").add_component<Host>()) {}
 
-  ks::Text& label(const char* name = "Label") { return engine().create_object(name).add_component<ks::Text>(); }
+  ks::Text& label(const char* name = "Label") {
+    return engine().create_object(name).add_component<ks::Text>();
+  }
 
   // Runs frames of `dt` and collects each new text shown, until nothing changes for a while.
   std::vector<std::string> shown(ks::Text& t, double dt, int frames = 40) {
@@ -57,14 +59,15 @@ TEST_F(UtilitiesTest, CountUpStepsByAShareOfTheTargetAndClampsOnIt) {
       {0, 100, 1.0f, {"12", "24", "36", "48", "60", "72", "84", "96", "100"}},
       {90, 100, 1.0f, {"100"}},
       {5, 5, 1.0f, {}},
-      {-30, 2, 1.0f, {"0", "1", "2"}},       // the first value is clamped to 0; a step of 0 becomes 1
-      {0, 3, 1000.0f, {"1", "2", "3"}},      // a step that truncates to 0 still moves by 1
+      {-30, 2, 1.0f, {"0", "1", "2"}},   // the first value is clamped to 0; a step of 0 becomes 1
+      {0, 3, 1000.0f, {"1", "2", "3"}},  // a step that truncates to 0 still moves by 1
   };
   for (const Case& c : cases) {
     ks::Text& t = label();
     t.set_text("start");
     engine().frame(0.125);
-    host.start_routine(Utilities::CountUpToTarget(std::vector<Ref<ks::Text>>{t}, c.from, c.to, c.duration, 0.0f, ""));
+    host.start_routine(
+        Utilities::CountUpToTarget(std::vector<Ref<ks::Text>>{t}, c.from, c.to, c.duration, 0.0f, ""));
     std::vector<std::string> got;
     if (t.text() != "start") got.push_back(t.text());
     const auto rest = shown(t, 0.125);
@@ -78,7 +81,8 @@ TEST_F(UtilitiesTest, PausedCountUpOfTheListMovesByOneWhileTheSingleLabelKeepsIt
   ks::Text& single = label("Single");
   engine().time().set_time_scale(1e-6f);
   engine().frame(0.125);
-  host.start_routine(Utilities::CountUpToTarget(std::vector<Ref<ks::Text>>{listed, {}}, 0, 100, 1.0f, 0.0f, "x"));
+  host.start_routine(
+      Utilities::CountUpToTarget(std::vector<Ref<ks::Text>>{listed, {}}, 0, 100, 1.0f, 0.0f, "x"));
   host.start_routine(Utilities::CountUpToTarget(Ref<ks::Text>(single), 0, 100, 1.0f, 0.0f, "x"));
   EXPECT_EQ(listed.text(), "x1");
   EXPECT_EQ(single.text(), "x12");
@@ -175,7 +179,8 @@ TEST(UtilitiesChoice, WeightedPickTakesTheFirstEntryWhoseRunningSumReachesTheDra
     float draw;
     int want;
   };
-  for (const Case& c : {Case{0.0f, 0}, {0.5f, 0}, {0.5001f, 1}, {0.8f, 1}, {0.8001f, 2}, {1.0f, 2}, {7.0f, 2}})
+  for (const Case& c :
+       {Case{0.0f, 0}, {0.5f, 0}, {0.5001f, 1}, {0.8f, 1}, {0.8001f, 2}, {1.0f, 2}, {7.0f, 2}})
     EXPECT_EQ(Utilities::pick_by_weight(three, c.draw) - three.data(), c.want) << c.draw;
   const std::vector<Promo> zero_first{{0}, {100}};
   EXPECT_EQ(Utilities::pick_by_weight(zero_first, 0.0f), &zero_first[0]);
@@ -186,7 +191,8 @@ TEST(UtilitiesChoice, WeightedPickTakesTheFirstEntryWhoseRunningSumReachesTheDra
   ks::Random random(7);
   const std::vector<Promo> light{{1}, {3}};
   int second = 0;
-  for (int i = 0; i < 4000; ++i) second += Utilities::Get_An_Ad_Based_On_Probablity(light, random) == &light[1];
+  for (int i = 0; i < 4000; ++i)
+    second += Utilities::Get_An_Ad_Based_On_Probablity(light, random) == &light[1];
   EXPECT_NEAR(second / 4000.0, 0.75, 0.03);
   EXPECT_EQ(Utilities::Get_An_Ad_Based_On_Probablity(std::vector<Promo>{}, random), nullptr);
 
@@ -202,8 +208,14 @@ TEST(UtilitiesStrings, EditDistanceAndClosestMatch) {
     const char *a, *b;
     int want;
   };
-  for (const Case& c : {Case{"book", "back", 2}, {"flaw", "lawn", 2}, {"", "abc", 3}, {"abc", "", 3}, {"", "", 0},
-                        {"a", "A", 1}, {"caf\xC3\xA9", "cafe", 1}, {"\xF0\x9F\x98\x80", "", 2}})
+  for (const Case& c : {Case{"book", "back", 2},
+                        {"flaw", "lawn", 2},
+                        {"", "abc", 3},
+                        {"abc", "", 3},
+                        {"", "", 0},
+                        {"a", "A", 1},
+                        {"caf\xC3\xA9", "cafe", 1},
+                        {"\xF0\x9F\x98\x80", "", 2}})
     EXPECT_EQ(Utilities::LevenshteinDistance(c.a, c.b), c.want) << c.a << " / " << c.b;
   const std::vector<std::string> words{"lane", "lawn", "flaws"};
   EXPECT_EQ(*Utilities::FindClosestMatch("flaw", words), "flaws");
@@ -217,8 +229,10 @@ TEST(UtilitiesColour, HueSaturationValueBothWaysWithTheHueWrappingRound) {
     float h, s, v;
     glm::vec3 rgb;
   };
-  for (const Case& c : {Case{0.0f, 1.0f, 1.0f, {1, 0, 0}}, {1.0f / 3.0f, 1.0f, 1.0f, {0, 1, 0}},
-                        {2.0f / 3.0f, 1.0f, 0.5f, {0, 0, 0.5f}}, {0.0f, 0.0f, 0.25f, {0.25f, 0.25f, 0.25f}}}) {
+  for (const Case& c : {Case{0.0f, 1.0f, 1.0f, {1, 0, 0}},
+                        {1.0f / 3.0f, 1.0f, 1.0f, {0, 1, 0}},
+                        {2.0f / 3.0f, 1.0f, 0.5f, {0, 0, 0.5f}},
+                        {0.0f, 0.0f, 0.25f, {0.25f, 0.25f, 0.25f}}}) {
     const glm::vec4 got = Utilities::hsv_to_rgb(c.h, c.s, c.v);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.rgb[i], 1e-5f) << c.h;
     EXPECT_EQ(got.a, 1.0f);

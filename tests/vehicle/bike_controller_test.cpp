@@ -1,15 +1,16 @@
 // The bike on real physics: it pulls up to its top speed, brakes, stands on slopes, rears up no further than
 // its wheelie limit and turns in the air; upgrades must be felt. The rider holds on through landings near
 // the ground's angle and not too hard, and a wheel spun against a wall reads on the speedometer.
-#include <gtest/gtest.h>
+#include "vehicle/bike_controller.h"
 
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "tests/support/engine_fixture.h"
-#include "vehicle/bike_controller.h"
 #include "vehicle/bike_rig.h"
 
 namespace ks {

@@ -1,8 +1,9 @@
 // The follow camera keeps up with the bike, leads it, and holds still while the run is paused.
+#include "vehicle/follow_camera.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/support/engine_fixture.h"
-#include "vehicle/follow_camera.h"
 
 namespace ks {
 namespace {

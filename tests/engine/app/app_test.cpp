@@ -3,8 +3,6 @@
 // running (a browser in the foreground) does not hold the game.
 #include "engine/app/app.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/log.h"
 #include "tests/support/temp_dir.h"
@@ -68,13 +68,14 @@ TEST_F(OpenUrlTest, TheAddressIsTheHandlersOneArgumentAndNoShellReadsIt) {
 }
 
 TEST_F(OpenUrlTest, OnlyWebMailAndStoreAddressesGoOut) {
-  for (const char* url : {"javascript:alert(1)", "file:///etc/passwd", "-x https://a.example", "", "ftp://a.example",
-                          "https://a.example/\nsecond line", "https://a.example/\x7f"}) {
+  for (const char* url : {"javascript:alert(1)", "file:///etc/passwd", "-x https://a.example", "",
+                          "ftp://a.example", "https://a.example/\nsecond line", "https://a.example/\x7f"}) {
     std::filesystem::remove(opened_file());
     EXPECT_FALSE(app_.open_url(url)) << url;
     EXPECT_EQ(opened(), "") << url;
   }
-  EXPECT_TRUE(log_.has_line("Refused to open the address \"javascript:alert(1)\": only web, mail and store addresses are opened"));
+  EXPECT_TRUE(log_.has_line(
+      "Refused to open the address \"javascript:alert(1)\": only web, mail and store addresses are opened"));
   EXPECT_TRUE(app_.open_url("market://details?id=com.kickstand.game"));
 }
 

@@ -1,11 +1,11 @@
 // The device's book-keeping that every back-end shares, seen through the null device, and clip validation.
 #include "engine/audio/audio_device.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/audio/listener.h"
 #include "engine/audio/null_device.h"

@@ -2,10 +2,10 @@
 // the global listener, lifecycle and one-shots.
 #include "engine/audio/audio_source.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "engine/runtime/runtime.h"
 #include "tests/engine/audio/audio_fixture.h"

@@ -1,21 +1,21 @@
 // The OpenAL back-end on a real OpenAL device. Skipped where none can be opened.
 #include "engine/audio/openal_device.h"
 
-#include <AL/al.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
 
+#include <AL/al.h>
+#include <gtest/gtest.h>
+
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/listener.h"
 #include "engine/audio/sound_bank.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/log.h"
+#include "engine/runtime/runtime.h"
 #include "tests/support/temp_dir.h"
 
 namespace ks {

@@ -3,12 +3,12 @@
 // every time.
 #include "engine/audio/sound_synth.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/audio/sound_bank.h"
 #include "engine/core/log.h"

@@ -1,10 +1,10 @@
 // Action lists whose actions change the list while it runs.
 #include "engine/core/action_list.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace ks {
 namespace {

@@ -1,12 +1,12 @@
 // Events whose handlers change the subscriber list, destroy owners or emit again from inside a call.
 #include "engine/core/event.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace ks {
 namespace {

@@ -59,7 +59,8 @@ TEST_F(LifecycleTest, HooksRunInFrameOrderAndDestroyIsDeferred) {
 
   g_calls.clear();
   engine().frame();
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"p.start", "c.start", "p.update", "c.update", "p.late", "c.late"}));
+  EXPECT_EQ(g_calls,
+            (std::vector<std::string>{"p.start", "c.start", "p.update", "c.update", "p.late", "c.late"}));
 
   g_calls.clear();
   parent->set_active(false);
@@ -77,8 +78,9 @@ TEST_F(LifecycleTest, HooksRunInFrameOrderAndDestroyIsDeferred) {
   EXPECT_FALSE(handle);
   EXPECT_FALSE(child);
   // enable (no second awake or start), a frame's hooks, then disable and destroy at the frame's end
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"p.enable", "c.enable", "p.update", "c.update", "p.late", "c.late",
-                                               "p.disable", "c.disable", "p.destroy", "c.destroy"}));
+  EXPECT_EQ(g_calls,
+            (std::vector<std::string>{"p.enable", "c.enable", "p.update", "c.update", "p.late", "c.late",
+                                      "p.disable", "c.disable", "p.destroy", "c.destroy"}));
 }
 
 TEST_F(LifecycleTest, InactiveObjectsAndDisabledComponentsWaitForTheirTurn) {

@@ -70,7 +70,8 @@ TEST_F(RoutineTest, FrameWaitsResumeAtTheirStage) {
   host().start_routine(wait_then_log(order, end_of_frame(), "eof"));
   EXPECT_EQ(order, (std::vector<std::string>{"next.begin", "eof.begin"})) << "a start runs to the first wait";
   engine().frame();
-  EXPECT_EQ(order, (std::vector<std::string>{"next.begin", "eof.begin", "update", "next.end", "late", "eof.end"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"next.begin", "eof.begin", "update", "next.end", "late", "eof.end"}));
 }
 
 TEST_F(RoutineTest, ConditionAndChildRoutineWaits) {
@@ -148,7 +149,8 @@ TEST_F(RoutineTest, SameInputsGiveTheSameOrder) {
   auto run = [&] {
     std::vector<std::string> out;
     for (int i = 0; i < 5; ++i)
-      host().start_routine(wait_then_log(out, wait_seconds(0.1f * static_cast<float>(5 - i)), std::to_string(i)));
+      host().start_routine(
+          wait_then_log(out, wait_seconds(0.1f * static_cast<float>(5 - i)), std::to_string(i)));
     step(1.0);
     return out;
   };

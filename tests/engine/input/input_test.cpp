@@ -1,7 +1,7 @@
 // Key edges per frame and the virtual axes the bike reads.
-#include <gtest/gtest.h>
-
 #include "engine/input/input.h"
+
+#include <gtest/gtest.h>
 
 namespace ks {
 namespace {

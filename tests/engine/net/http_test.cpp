@@ -1,14 +1,14 @@
 // The web layer against a real HTTP server on 127.0.0.1: answers, limits, refusals, the trace, and the
 // connectivity check.
 #include "engine/net/http.h"
-#include "engine/runtime/runtime.h"
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/runtime/runtime.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -126,7 +126,8 @@ TEST(Http, TheConnectivityCheckAnswersAtOnce) {
   EXPECT_TRUE(web.http->is_internet_on("http://127.0.0.1:1/"));
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 1000; ++i) (void)web.http->is_internet_on("https://config.kickstand.example/");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "it must never block a frame";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
+      << "it must never block a frame";
 }
 
 }  // namespace

@@ -161,7 +161,8 @@ TEST_F(RigidbodyTest, StaticsMovedEveryStepKeepAwakeOnlyWhatIsAroundThem) {
     can.get_component<BoxCollider>()->set_trigger(true);
     cans.push_back(&can);
   }
-  Rigidbody& under = make_box("Under", {35.0f, 0.6f, 0});  // touches the cans at x 35 (they reach down to 0.8)
+  Rigidbody& under =
+      make_box("Under", {35.0f, 0.6f, 0});  // touches the cans at x 35 (they reach down to 0.8)
   Rigidbody& apart = make_box("Apart", {37.5f, 0.5f, 0});  // between two cans
   Rigidbody& far = make_box("Far", {0, 0.5f, 8.0f});
   float turn = 0.0f;

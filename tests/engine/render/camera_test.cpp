@@ -2,9 +2,8 @@
 // screen points, material instances.
 #include "engine/render/camera.h"
 
-#include <gtest/gtest.h>
-
 #include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"

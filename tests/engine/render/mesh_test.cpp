@@ -1,12 +1,12 @@
 // The generated primitives: sizes, and fronts that face outward (culling relies on the winding).
 #include "engine/render/mesh.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <memory>
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
-#include <memory>
+#include <gtest/gtest.h>
 
 namespace ks {
 namespace {

@@ -1,9 +1,9 @@
 // Draw calls: counted the same by the null back-end and the GL one, with culling by mask and frustum.
-#include <gtest/gtest.h>
-#include <stb/stb_image.h>
-
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
@@ -81,7 +81,8 @@ TEST_F(DrawCallTest, CamerasThatAskForCoarseMeshesDrawThemWhereTheyFit) {
   c.clear_flags = Camera::ClearFlags::SolidColor;
   SceneObject& o = engine().create_object("Ball");
   o.transform().local_position = {0, 0, 5};
-  MeshRenderer& ball = o.add_component<MeshRenderer>(Mesh::sphere(0.5f, 24, 16), std::make_shared<Material>());
+  MeshRenderer& ball =
+      o.add_component<MeshRenderer>(Mesh::sphere(0.5f, 24, 16), std::make_shared<Material>());
   ball.coarse_mesh = Mesh::sphere(0.5f, 8, 6);
   const auto triangles = [&] {
     engine().frame();

@@ -3,12 +3,11 @@
 // first-start pick: down the ladder from the richest rung until measured frames hold the budget.
 #include "engine/render/quality.h"
 
-#include <gtest/gtest.h>
-
 #include <span>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/render/particle_system.h"
@@ -80,7 +79,8 @@ TEST_F(RenderTest, ParticlesFollowTheQualitysShare) {
 
 // Runs the pick's steps over frames measured at each rung of `ladder` in turn: the rung chosen and whether
 // it held.
-std::pair<std::size_t, bool> pick(std::span<const QualityRung> ladder, const std::vector<std::vector<double>>& per_rung) {
+std::pair<std::size_t, bool> pick(std::span<const QualityRung> ladder,
+                                  const std::vector<std::vector<double>>& per_rung) {
   std::size_t rung = 0;
   for (;;) {
     const std::vector<double>& frames = rung < per_rung.size() ? per_rung[rung] : per_rung.back();
@@ -102,7 +102,8 @@ TEST(QualityPick, TakesTheRichestRungWhoseFramesHoldAndTheLastWhenNoneDoes) {
     if (ladder[i].level == ladder[i - 1].level) {
       EXPECT_LT(ladder[i].render_scale, ladder[i - 1].render_scale);
     }
-    EXPECT_LE(ladder[i].render_scale, quality_levels()[static_cast<std::size_t>(ladder[i].level)].render_scale);
+    EXPECT_LE(ladder[i].render_scale,
+              quality_levels()[static_cast<std::size_t>(ladder[i].level)].render_scale);
   }
   // The richest rung's game frames cost twice its start frames.
   const std::vector<QualityRung> rungs{{3, 1.0f, 2.0f}, {2, 1.0f, 1.0f}, {1, 0.75f, 1.0f}, {0, 0.5f, 1.0f}};
@@ -142,7 +143,8 @@ TEST_F(RenderTest, ThePickerMeasuresDrawnFramesDownTheLadderAndEndsOnTheRungItRe
   });
   int calls = 0;
   QualityPickResult got;
-  QualityPicker picker(engine(), renderer(), [&](const QualityPickResult& r) { ++calls, got = r; }, nullptr);
+  QualityPicker picker(
+      engine(), renderer(), [&](const QualityPickResult& r) { ++calls, got = r; }, nullptr);
   for (int i = 0; i < 200 && !picker.finished(); ++i) engine().frame(1.0f / 60.0f);
   ASSERT_TRUE(picker.finished());
   ASSERT_EQ(calls, 1);
@@ -174,7 +176,8 @@ TEST_F(RenderTest, APickCutShortBeforeARungIsJudgedKeepsTheLevelAndReportsNothin
   renderer().set_quality_level(1);
   bool going = true;
   int calls = 0;
-  QualityPicker picker(engine(), renderer(), [&](const QualityPickResult&) { ++calls; }, [&] { return going; });
+  QualityPicker picker(
+      engine(), renderer(), [&](const QualityPickResult&) { ++calls; }, [&] { return going; });
   for (int i = 0; i < 3; ++i) engine().frame(1.0f / 60.0f);
   EXPECT_EQ(renderer().quality_level(), quality_pick_ladder()[0].level);  // measuring the richest
   going = false;
@@ -190,7 +193,8 @@ class NullQualityPick : public EngineTest {};
 TEST_F(NullQualityPick, TheNullRendererIsNeverMeasured) {
   Renderer& r = install_renderer(engine(), {.headless = true});
   int calls = 0;
-  QualityPicker picker(engine(), r, [&](const QualityPickResult&) { ++calls; }, nullptr);
+  QualityPicker picker(
+      engine(), r, [&](const QualityPickResult&) { ++calls; }, nullptr);
   engine().frame(1.0f / 60.0f);
   EXPECT_TRUE(picker.finished());
   EXPECT_EQ(calls, 0);

@@ -2,14 +2,14 @@
 // An engine with an off-screen GL renderer (320x240 unless a test asks otherwise) and helpers to build a
 // small scene and read pixels back. Tests skip, saying why, when the machine cannot make any off-screen
 // GL context at all. KS_TEST_GLES=1 in the environment runs them on an OpenGL ES 3.0 context.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <glm/gtc/type_precision.hpp>
 #include <memory>
 #include <string>
+
+#include <glm/gtc/type_precision.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/render/camera.h"
 #include "engine/render/material.h"

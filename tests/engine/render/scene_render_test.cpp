@@ -1,10 +1,10 @@
 // The 3D side by pixels: what a camera shows, render textures, culling masks, winding, mirrors, the sky,
 // particles and screenshots.
-#include <stb/stb_image.h>
-
 #include <cmath>
 #include <filesystem>
+
 #include <glm/gtc/matrix_transform.hpp>
+#include <stb/stb_image.h>
 
 #include "engine/render/light.h"
 #include "engine/render/particle_system.h"

@@ -1,8 +1,8 @@
 // The UI by pixels: text with the real font, button tints, fills, sliders and drop-downs.
-#include <stb/stb_image_write.h>
-
 #include <filesystem>
+
 #include <glm/common.hpp>
+#include <stb/stb_image_write.h>
 
 #include "engine/ui/button.h"
 #include "engine/ui/dropdown.h"
@@ -141,8 +141,8 @@ TEST_F(UiRenderTest, FullScreenPanelsTintTheViewAsBlendingThemWould) {
     for (const glm::vec4& t : {dim, haze}) c = c * (1.0f - t.a) + glm::vec3(t) * t.a;
     return c;
   };
-  for (const glm::ivec2 at : {glm::ivec2(kWidth / 2 - 20, kHeight / 2), glm::ivec2(kWidth / 2 + 18, kHeight / 2),
-                              glm::ivec2(5, kHeight - 5)})
+  for (const glm::ivec2 at : {glm::ivec2(kWidth / 2 - 20, kHeight / 2),
+                              glm::ivec2(kWidth / 2 + 18, kHeight / 2), glm::ivec2(5, kHeight - 5)})
     EXPECT_TRUE(colour_near(tinted.at(at.x, at.y), blend(plain.at(at.x, at.y)), 2))
         << "at " << at.x << ", " << at.y << " (the box, the glass over it, the background)";
   EXPECT_TRUE(colour_near(tinted.at(20, 20), {1, 1, 0})) << "what is painted over the panels is not tinted";

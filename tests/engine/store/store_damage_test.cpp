@@ -1,12 +1,5 @@
 // A damaged save: moved aside whole with a word to the player and never written over, every kind of damage
 // read back, set aside or refused (never silently reset), and a half-done move finished at the next open.
-#include "engine/store/store.h"
-
-#include <fmt/format.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -14,7 +7,13 @@
 #include <system_error>
 #include <vector>
 
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 #include "engine/core/log.h"
+#include "engine/store/store.h"
 #include "tests/engine/store/store_fixture.h"
 
 namespace ks {
@@ -138,7 +137,8 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideWholeAndAFreshStoreOpens) {
                                   "a fresh saved game.",
                                   db_file().string(), moved[0].string())));
     EXPECT_EQ(store->kept_aside(), moved[0]);
-    EXPECT_TRUE(read_bytes(moved[0] / "save.db") == original) << "the damaged file must be kept byte for byte";
+    EXPECT_TRUE(read_bytes(moved[0] / "save.db") == original)
+        << "the damaged file must be kept byte for byte";
     if (c.with_wal) {
       EXPECT_TRUE(read_bytes(moved[0] / "save.db-wal") == original_wal);
     }
@@ -205,10 +205,11 @@ TEST_F(StoreTest, DamagedSavesAreNeverSilentlyReset) {
   ASSERT_GT(healthy.size(), 8192u);
 
   std::vector<Case> cases;
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{511}, std::size_t{4096},
-                           healthy.size() / 2}) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{511},
+                           std::size_t{4096}, healthy.size() / 2}) {
     cases.push_back({fmt::format("truncated to {} bytes", size),
-                     [size](const std::string& h) { write_bytes(dir_path_of(h), h.substr(0, size)); }, KeptAside});
+                     [size](const std::string& h) { write_bytes(dir_path_of(h), h.substr(0, size)); },
+                     KeptAside});
   }
   cases.push_back({"one byte cut off the end",
                    [](const std::string& h) { write_bytes(dir_path_of(h), h.substr(0, h.size() - 1)); },
@@ -232,7 +233,8 @@ TEST_F(StoreTest, DamagedSavesAreNeverSilentlyReset) {
                      write_bytes(dir_path_of(h), b);
                    },
                    KeptAside});
-  cases.push_back({"all zeros", [](const std::string& h) { write_bytes(dir_path_of(h), std::string(h.size(), '\0')); },
+  cases.push_back({"all zeros",
+                   [](const std::string& h) { write_bytes(dir_path_of(h), std::string(h.size(), '\0')); },
                    KeptAside});
   cases.push_back({"second page zeroed",
                    [](const std::string& h) {
@@ -252,10 +254,13 @@ TEST_F(StoreTest, DamagedSavesAreNeverSilentlyReset) {
   cases.push_back({"another program's database",
                    [](const std::string& h) {
                      fs::remove(dir_path_of(h));
-                     exec_sql(dir_path_of(h), "CREATE TABLE users(name TEXT, email TEXT); INSERT INTO users VALUES('a', 'b');");
+                     exec_sql(
+                         dir_path_of(h),
+                         "CREATE TABLE users(name TEXT, email TEXT); INSERT INTO users VALUES('a', 'b');");
                    },
                    KeptAside});
-  cases.push_back({"\"kv\" is a view", [](const std::string& h) {
+  cases.push_back({"\"kv\" is a view",
+                   [](const std::string& h) {
                      fs::remove(dir_path_of(h));
                      exec_sql(dir_path_of(h), "CREATE TABLE t(x); CREATE VIEW kv AS SELECT x FROM t;");
                    },
@@ -283,10 +288,12 @@ TEST_F(StoreTest, DamagedSavesAreNeverSilentlyReset) {
                    IntactOrKeptAside});
   cases.push_back({"a directory named save.db",
                    [](const std::string& h) { fs::create_directory(dir_path_of(h)); }, KeptAside});
-  cases.push_back({"a FIFO named save.db", [](const std::string& h) { ASSERT_EQ(mkfifo(dir_path_of(h).c_str(), 0644), 0); },
+  cases.push_back({"a FIFO named save.db",
+                   [](const std::string& h) { ASSERT_EQ(mkfifo(dir_path_of(h).c_str(), 0644), 0); },
                    KeptAside});
   cases.push_back({"a link to nothing",
-                   [](const std::string& h) { fs::create_symlink("/nonexistent/save.db", dir_path_of(h)); }, KeptAside});
+                   [](const std::string& h) { fs::create_symlink("/nonexistent/save.db", dir_path_of(h)); },
+                   KeptAside});
   if (geteuid() != 0) {
     cases.push_back({"a save we may not read",
                      [](const std::string& h) {
@@ -337,9 +344,10 @@ TEST_F(StoreTest, DamagedSavesAreNeverSilentlyReset) {
       } else {
         EXPECT_TRUE(exists_no_follow_test(moved[0] / "save.db"));
       }
-      EXPECT_TRUE(log_.has_line(fmt::format("Saved game file {} was damaged and has been moved to {}; starting with "
-                                            "a fresh saved game.",
-                                            db_file().string(), moved[0].string())));
+      EXPECT_TRUE(
+          log_.has_line(fmt::format("Saved game file {} was damaged and has been moved to {}; starting with "
+                                    "a fresh saved game.",
+                                    db_file().string(), moved[0].string())));
       EXPECT_EQ(store->type_of("Currency"), std::nullopt);
       store->set_int("Currency", 5);  // the fresh save works
       store.reset();
@@ -370,12 +378,13 @@ TEST_F(StoreTest, InterruptedMoveAsideIsFinishedAtTheNextOpen) {
     fs::create_directories(dir_);
     const fs::path moving = dir_ / "save.db.damaged-20260101T000000Z.moving";
     fs::create_directory(moving);
-    const std::map<std::string, std::string> files = {
-        {"save.db", "damaged main file"}, {"save.db-wal", "its newest commits"}, {"save.db-shm", "its index"}};
+    const std::map<std::string, std::string> files = {{"save.db", "damaged main file"},
+                                                      {"save.db-wal", "its newest commits"},
+                                                      {"save.db-shm", "its index"}};
     for (const auto& [file, bytes] : files) {
       const std::string& name = file;  // clang 14 cannot capture a structured binding
-      const bool inside = std::find_if(c.moved.begin(), c.moved.end(), [&](const char* m) { return name == m; }) !=
-                          c.moved.end();
+      const bool inside = std::find_if(c.moved.begin(), c.moved.end(),
+                                       [&](const char* m) { return name == m; }) != c.moved.end();
       write_bytes((inside ? moving : dir_) / name, bytes);
     }
     auto store = open();

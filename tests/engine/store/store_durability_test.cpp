@@ -1,7 +1,9 @@
 // The saved game keeps what was written: a write that returned survives a kill, a refused write waits in
 // memory until there is room (a file-size limit, a real full disk), and a batch lands whole or not at all
 // wherever the writer is killed.
-#include "engine/store/store.h"
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -13,11 +15,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <filesystem>
-#include <fstream>
-#include <string>
-
 #include "engine/core/log.h"
+#include "engine/store/store.h"
 #include "tests/engine/store/store_fixture.h"
 #include "tests/support/child_process.h"
 
@@ -82,7 +81,8 @@ TEST_F(StoreTest, RefusedWriteIsKeptInMemoryAndSavedOnceThereIsRoom) {
   ASSERT_NE(store, nullptr);
   store->set_string("name", "Ada");
   std::vector<std::string> heard;
-  store->set_write_listener([&](std::string_view key, StoreType, std::string_view) { heard.emplace_back(key); });
+  store->set_write_listener(
+      [&](std::string_view key, StoreType, std::string_view) { heard.emplace_back(key); });
   log_.clear_captured();
 
   const std::string big(4 << 20, 'x');

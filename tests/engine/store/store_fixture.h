@@ -1,10 +1,6 @@
 #pragma once
 // What the saved-game tests share: a store in a fresh nested directory with a captured log, and the
 // plain file reads, writes and SQL the tests break or inspect the file with.
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +9,10 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
 
 #include "engine/core/log.h"
 #include "engine/store/store.h"

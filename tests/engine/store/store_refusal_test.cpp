@@ -1,6 +1,7 @@
 // Refusals: a second copy in this process or another, a directory the game cannot write. None of them may
 // touch an existing save.
-#include "engine/store/store.h"
+#include <filesystem>
+#include <string>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -8,10 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <string>
-
 #include "engine/core/log.h"
+#include "engine/store/store.h"
 #include "tests/engine/store/store_fixture.h"
 #include "tests/support/child_process.h"
 

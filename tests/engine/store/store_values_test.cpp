@@ -1,19 +1,18 @@
 // The saved game's values: typed keys, absent values, exact key texts and floats that read back bit for bit,
 // live and after a reopen, and the listener that hears each committed write.
-#include "engine/store/store.h"
-
-#include <fmt/format.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 #include "engine/core/log.h"
+#include "engine/store/store.h"
 #include "tests/engine/store/store_fixture.h"
 
 namespace ks {

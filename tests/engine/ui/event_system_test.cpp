@@ -2,12 +2,12 @@
 // touches, slider drags and dropdown lists.
 #include "engine/ui/event_system.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/ui/button.h"
 #include "engine/ui/dropdown.h"

@@ -2,11 +2,11 @@
 // descendants with their own settings, the edges (inactive, switched off mid-play) and its trace lines.
 #include "engine/ui/panel_tween.h"
 
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/engine/ui/ui_fixture.h"
 

@@ -1,11 +1,11 @@
 // Widget values and the state they report: slider clamping and change events, image fill, group
 // alphas, and what dumps show.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
