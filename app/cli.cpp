@@ -131,9 +131,11 @@ CliResult parse_cli(int argc, const char* const* argv) {
         ->type_name("STYLE");
     app.add_flag("--touch-controls", o.touch_controls,
                  "Show the on-screen thumb pads (on by default on touch screens)");
-    level.option =
-        app.add_option("--level", level.value, fmt::format("Start in this level (1..{})", levels::count()))
-            ->type_name("N");
+    level.option = app.add_option("--level", level.value,
+                                  fmt::format("Start in this level (1..{}); without a window, a script or "
+                                              "--autopilot it runs for --max-seconds (default 5)",
+                                              levels::count()))
+                       ->type_name("N");
     quality.option = app.add_option("--quality", quality.value,
                                     "Graphics quality to start on: " + quality_level_names() +
                                         " for this run (default: the saved game's, else picked on the first "

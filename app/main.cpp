@@ -33,6 +33,8 @@ namespace {
 // How long a headless run without a script waits for the menu, and lets it settle once it is there.
 constexpr double kMenuTimeout = 20.0;
 constexpr double kMenuSettle = 1.0;
+// How long `--level N` runs without a window, a script or the autopilot, unless --max-seconds says.
+constexpr double kLevelAloneSeconds = 5.0;
 
 // Scripts are a few hundred lines; anything near this is not one (a device, a log file given by mistake).
 constexpr std::size_t kMaxScriptBytes = 4u << 20;
@@ -279,12 +281,15 @@ int main(int argc, char** argv) {
     pilot.riding = ks::Autopilot::riding_named(options.rider).value_or(ks::Autopilot::Riding::Full);
     if (options.autopilot) {
       code = ks::run_autopilot(*engine, pilot, report);
+    } else if (script) {
+      std::string failure;
+      code = ks::run_script(*engine, *script, run, &failure);
+      if (code != ks::kExitOk) std::fprintf(stderr, "%s\n", failure.c_str());
     } else {
-      if (script) {
-        std::string failure;
-        code = ks::run_script(*engine, *script, run, &failure);
-        if (code != ks::kExitOk) std::fprintf(stderr, "%s\n", failure.c_str());
-      }
+      // --level alone without a window: the level runs unridden for --max-seconds, so its screenshot
+      // and trace show it (it used to end before its first frame).
+      const double limit = options.max_seconds.value_or(kLevelAloneSeconds);
+      while (!engine->finished() && engine->time().real_time() < limit) engine->frame();
     }
   } else if (script) {
     std::string failure;

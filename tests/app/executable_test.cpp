@@ -77,6 +77,21 @@ TEST_F(Executable, FailedExpectationExitsWithThreeAndIsTraced) {
       << err_;
 }
 
+// --level alone off screen used to end before its first frame, so its screenshot always failed.
+TEST_F(Executable, ALevelAloneWithoutAWindowRunsForItsSecondsAndItsPictureIsTaken) {
+  const auto shot = dir_.path() / "level.png";
+  for (const std::string mode : {"--headless ", ""}) {
+    SCOPED_TRACE(mode.empty() ? "drawn off screen" : "headless");
+    std::filesystem::remove(shot);
+    const int code = run(mode + "--no-ads --level 3 --max-seconds 1 --data-dir " + data_dir() +
+                         " --screenshot " + quote(shot.string()));
+    if (slurp(dir_.path() / "data" / "kickstand.log").find("nothing will be drawn") != std::string::npos)
+      GTEST_SKIP() << "no OpenGL here: nothing is drawn";
+    ASSERT_EQ(code, 0) << err_;
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+  }
+}
+
 // The lines of a JSON Lines trace whose ev is `ev`.
 std::vector<nlohmann::json> events(const std::filesystem::path& trace, const std::string& ev) {
   std::vector<nlohmann::json> found;
