@@ -1,4 +1,5 @@
 #pragma once
+// The gameplay scene's builder: a level run with its HUD, panels, bikes and level roots.
 #include "engine/core/scene.h"
 
 namespace scenes {

@@ -1,4 +1,5 @@
 #pragma once
+// The start scene's builder: remote configuration, ads and consent start-up, the privacy screen, the load.
 #include "engine/core/scene.h"
 
 class RemoteSetup;
