@@ -1,6 +1,7 @@
 #pragma once
 // The OpenGL back-end's own types, shared by its two halves: gl_device.cpp (programs, frames, passes and
-// draws) and gl_resources.cpp (textures, render targets, meshes and read-back). Internal to the render module.
+// draws) and gl_resources.cpp (textures, render targets, meshes and read-back). Internal to the render
+// module.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -16,8 +17,8 @@
 #include "engine/core/log.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/material.h"
-#include "engine/render/render_texture.h"
 #include "engine/render/render_device.h"
+#include "engine/render/render_texture.h"
 
 namespace ks::gl_detail {
 
@@ -30,8 +31,9 @@ struct MeshVertex {
 
 inline const void* byte_offset(std::size_t n) { return reinterpret_cast<const void*>(n); }
 
-inline std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
-
+inline std::uint8_t to_byte(float v) {
+  return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 // The shader's light arrays are this long.
 static_assert(kMaxLights == 4);

@@ -1,5 +1,3 @@
-#include "engine/render/gl_device_impl.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,10 +13,10 @@
 
 #include "engine/core/log.h"
 #include "engine/render/gl_context.h"
+#include "engine/render/gl_device_impl.h"
 #include "engine/render/gl_shaders.h"
 #include "engine/render/material.h"
 #include "engine/render/render_texture.h"
-
 
 namespace ks::gl_detail {
 
