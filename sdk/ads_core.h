@@ -129,6 +129,9 @@ struct AdsCore {
     return network == AdNetworkId::Kerbside ? profile.kerbside : profile.paddock;
   }
   Outcome draw_load(AdNetworkId network, AdFormat format);
+  /// A load on the second network: traced, refused with its error when the network or the unit cannot
+  /// take it, else the profile's next outcome.
+  Outcome paddock_load(AdFormat format, const std::string& unit);
   /// Empty: the show opens; else the scripted display failure's code name.
   std::string draw_show(AdNetworkId network, AdFormat format);
 

@@ -220,13 +220,7 @@ MediationFullScreenEvents& AdsCore::events_for(AdFormat format) {
   }
 }
 
-void AdsCore::load_unit(AdFormat format, const std::string& unit) {
-  redact(unit);
-  MedUnit& u = units[unit];
-  // One ad per unit: a unit already loading or holding an ad is left alone.
-  if (u.state != MedUnit::State::Idle && !(u.state == MedUnit::State::Ready && now() >= u.expires)) return;
-  u.format = format;
-  u.state = MedUnit::State::Loading;
+Outcome AdsCore::paddock_load(AdFormat format, const std::string& unit) {
   trace_ad(AdNetworkId::Paddock, format, "load");
   // Refused before it reaches an ad server: no scripted outcome is used up.
   Outcome o{0.0, {}};
@@ -239,6 +233,17 @@ void AdsCore::load_unit(AdFormat format, const std::string& unit) {
   else
     o = draw_load(AdNetworkId::Paddock, format);
   if (o.code == "null") o.code = "Unspecified";
+  return o;
+}
+
+void AdsCore::load_unit(AdFormat format, const std::string& unit) {
+  redact(unit);
+  MedUnit& u = units[unit];
+  // One ad per unit: a unit already loading or holding an ad is left alone.
+  if (u.state != MedUnit::State::Idle && !(u.state == MedUnit::State::Ready && now() >= u.expires)) return;
+  u.format = format;
+  u.state = MedUnit::State::Loading;
+  const Outcome o = paddock_load(format, unit);
   after(o.latency, {}, [this, format, unit, o] {
     auto it = units.find(unit);
     if (it == units.end() || it->second.state != MedUnit::State::Loading) return;
@@ -333,18 +338,7 @@ void AdsCore::load_med_banner(bool mrec, const std::string& unit) {
   if (!b || b->loading) return;
   const AdFormat format = mrec ? AdFormat::MRec : AdFormat::Banner;
   b->loading = true;
-  trace_ad(AdNetworkId::Paddock, format, "load");
-  // Refused before it reaches an ad server: no scripted outcome is used up.
-  Outcome o{0.0, {}};
-  if (!second_ready)
-    o.code = "NotInitialized";
-  else if (!MediationNetwork::well_formed_key(sdk_key))
-    o.code = "InvalidSdkKey";
-  else if (!MediationNetwork::well_formed_unit(unit))
-    o.code = "InvalidAdUnit";
-  else
-    o = draw_load(AdNetworkId::Paddock, format);
-  if (o.code == "null") o.code = "Unspecified";
+  const Outcome o = paddock_load(format, unit);
   const std::uint64_t generation = b->generation;
   after(o.latency, {}, [this, mrec, unit, o, format, generation] {
     MedBanner* mb = med_banner(mrec, unit);
