@@ -34,16 +34,21 @@ std::string with_header(std::string_view source, bool es, std::string_view defin
 // Every program that draws the 3D view ends on u_tint (PassSetup::tint): rgb * (1 - a) + tint.rgb, zero
 // when nothing is laid over the view. The colour is clamped first, as the frame's bytes would have held it
 // under a tint blended over them.
-const std::string_view kSurfaceVertex = R"(
-#if defined(SHADING_LIT) && PIXEL_LIGHTS == 0
-#define GOURAUD
-#endif
-#if defined(SHADING_LIT) && !defined(GOURAUD)
-#define PIXEL_NORMAL
-#endif
-#if defined(PIXEL_NORMAL) || defined(FOG)
-#define PIXEL_POSITION
-#endif
+
+// What the defines imply, the same for both stages: no light per pixel means the lit surface is shaded at
+// the vertices (GOURAUD); the fragments need a normal only when they light, a position for that or for fog.
+#define KS_SURFACE_DERIVED                          \
+  "#if defined(SHADING_LIT) && PIXEL_LIGHTS == 0\n" \
+  "#define GOURAUD\n"                               \
+  "#endif\n"                                        \
+  "#if defined(SHADING_LIT) && !defined(GOURAUD)\n" \
+  "#define PIXEL_NORMAL\n"                          \
+  "#endif\n"                                        \
+  "#if defined(PIXEL_NORMAL) || defined(FOG)\n"     \
+  "#define PIXEL_POSITION\n"                        \
+  "#endif\n"
+
+const std::string_view kSurfaceVertex = KS_SURFACE_DERIVED R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -146,16 +151,7 @@ void main() {
 }
 )";
 
-const std::string_view kSurfaceFragment = R"(
-#if defined(SHADING_LIT) && PIXEL_LIGHTS == 0
-#define GOURAUD
-#endif
-#if defined(SHADING_LIT) && !defined(GOURAUD)
-#define PIXEL_NORMAL
-#endif
-#if defined(PIXEL_NORMAL) || defined(FOG)
-#define PIXEL_POSITION
-#endif
+const std::string_view kSurfaceFragment = KS_SURFACE_DERIVED R"(
 #ifdef PIXEL_POSITION
 in vec3 v_world;
 #endif
@@ -436,3 +432,5 @@ void main() { out_color = texture(u_tex, v_uv) * v_color; }
 )";
 
 }  // namespace ks::glsl
+
+#undef KS_SURFACE_DERIVED
