@@ -85,8 +85,7 @@ std::shared_ptr<ks::Mesh> mesh_of(const LevelPiece& p) {
 }
 
 // The level's scenery: one object holding the plan and one renderer per batch, meshes made when shown.
-void add_scenery(ks::SceneObject& root, const LevelData& data) {
-  std::shared_ptr<SceneryPlan> plan = plan_scenery(data);
+void add_scenery(ks::SceneObject& root, std::shared_ptr<SceneryPlan> plan) {
   if (!plan) return;
   ks::SceneObject& holder = child(root, "Scenery");
   auto& scenery = holder.add_component<LevelScenery>();
@@ -266,13 +265,13 @@ ks::SceneObject& trigger_sphere(ks::SceneObject& parent, std::string name, const
   return o;
 }
 
-}  // namespace
-
-void build_level(ks::SceneObject& root, const LevelData& data, const LevelLinks& links) {
+// Builds `data` with the scenery plan made from it (null: none).
+void build_level(ks::SceneObject& root, const LevelData& data, std::shared_ptr<SceneryPlan> plan,
+                 const LevelLinks& links) {
   std::vector<std::pair<const LevelPiece*, ks::SceneObject*>> pieces;
   for (const LevelPiece& p : data.pieces)
     if (!p.decor) pieces.emplace_back(&p, &add_piece(root, p));
-  add_scenery(root, data);
+  add_scenery(root, std::move(plan));
   for (const auto& [p, o] : pieces) {
     ks::SceneObject* target = nullptr;
     for (const auto& [q, other] : pieces)
@@ -336,4 +335,15 @@ void build_level(ks::SceneObject& root, const LevelData& data, const LevelLinks&
     parking.detector = detector;
     parking.wins = z.wins;
   }
+}
+
+}  // namespace
+
+void build_level(ks::SceneObject& root, const LevelData& data, const LevelLinks& links) {
+  build_level(root, data, plan_scenery(data), links);
+}
+
+void build_level(ks::SceneObject& root, const std::shared_ptr<const LevelData>& data,
+                 const LevelLinks& links) {
+  build_level(root, *data, plan_scenery(data), links);
 }
