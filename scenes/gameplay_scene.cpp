@@ -2,7 +2,7 @@
 
 #include <array>
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -419,12 +419,12 @@ struct LevelRoots {
     root.set_active(false);
     roots.emplace_back(root);
     const int k = levels::coin_index(level);
-    std::optional<LevelData> data;
+    std::shared_ptr<const LevelData> data;
     // The levels still being authored have no file yet; only the one about to be played must have one.
     if (std::filesystem::exists(level_file(dir, level)) || level == current_level)
-      data = load_level(dir, level, engine.log());
+      data = load_level_shared(dir, level, engine.log());
     if (data) {
-      build_level(root, *data, LevelLinks{parking_bar});
+      build_level(root, data, LevelLinks{parking_bar});
       if (k >= 0 && data->target_win > 0)
         targets[static_cast<std::size_t>(level - 1)] = {data->target_text, data->target_win};
       else if (data->target_win > 0)

@@ -18,9 +18,19 @@ btTransform collider_world_transform(const Collider& c) {
 
 // ------------------------------------------------------------------------------------------- set-up
 
+namespace {
+// Bullet's pools start at 4096 contact manifolds and pair algorithms, every block touched up front
+// (4.4 MB). The busiest level peaks at 32 overlapping pairs and 43 manifolds; past the pool Bullet
+// allocates from the heap, so a small pool only costs a rare allocation.
+constexpr int kContactPool = 256;
+}  // namespace
+
 WorldImpl::WorldImpl(PhysicsWorld& owner, Engine& engine) : owner_(owner), engine_(engine) {
   recycle_bullet_memory();  // before Bullet's first block
-  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = kContactPool;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = kContactPool;
+  config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

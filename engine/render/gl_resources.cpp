@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -284,18 +285,22 @@ bool GlDevice::read_frame(Bitmap& out) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   const std::size_t row = static_cast<std::size_t>(frame_w_) * 4;
-  pixel_scratch_.resize(row * static_cast<std::size_t>(frame_h_));
-  glReadPixels(0, 0, frame_w_, frame_h_, GL_RGBA, GL_UNSIGNED_BYTE, pixel_scratch_.data());
-  glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
   out.width = frame_w_;
   out.height = frame_h_;
-  out.rgba.resize(pixel_scratch_.size());
-  for (int y = 0; y < frame_h_; ++y)
-    std::memcpy(&out.rgba[static_cast<std::size_t>(y) * row],
-                &pixel_scratch_[static_cast<std::size_t>(frame_h_ - 1 - y) * row], row);
+  out.rgba.resize(row * static_cast<std::size_t>(frame_h_));
+  glReadPixels(0, 0, frame_w_, frame_h_, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
+  // GL's rows run bottom up; turned over in place, so a picture costs one frame of memory, not two.
+  std::vector<std::uint8_t> swap(row);
+  for (int top = 0, bottom = frame_h_ - 1; top < bottom; ++top, --bottom) {
+    std::uint8_t* a = &out.rgba[static_cast<std::size_t>(top) * row];
+    std::uint8_t* b = &out.rgba[static_cast<std::size_t>(bottom) * row];
+    std::memcpy(swap.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, swap.data(), row);
+  }
   // What the screen shows is opaque, whatever alpha the clears and blends left behind.
   for (std::size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
-  release_large_scratch();
   check_errors("reading the frame");
   return true;
 }

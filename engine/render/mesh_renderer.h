@@ -23,8 +23,9 @@ class MeshRenderer final : public Component {
 
   std::shared_ptr<Mesh> mesh;
   /// A lighter stand-in for `mesh` with as many submeshes, drawn by cameras that ask for one
-  /// (Camera::coarse_meshes: reflections, which show the object at a fraction of the screen's pixels).
-  /// Culling and sorting still go by `mesh`. Null, or another number of submeshes: `mesh` everywhere.
+  /// (Camera::coarse_meshes: reflections, which show the object at a fraction of the screen's pixels) and
+  /// wherever the object is small in the view (QualityLevel::coarse_below). Culling and sorting still go
+  /// by `mesh`. Null, or another number of submeshes: `mesh` everywhere.
   std::shared_ptr<Mesh> coarse_mesh;
 
   /// The materials as shared with other renderers; changing one changes them all.

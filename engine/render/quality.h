@@ -25,6 +25,10 @@ struct QualityLevel {
   float particles = 1.0f;
   /// Clouds in the sky (the dearest part of its shader).
   bool sky_clouds = true;
+  /// A model whose bounds span less than this fraction of the view's height is drawn with its coarse mesh
+  /// (MeshRenderer::coarse_mesh): that small, its fewer segments do not show, and a software renderer pays
+  /// for every triangle. 0: never (reflections still ask for it, Camera::coarse_meshes).
+  float coarse_below = 0.35f;
 };
 
 /// Every level, cheapest first.

@@ -99,6 +99,12 @@ struct Renderer::PassView {
   glm::vec2 s0{0.0f}, s1{1.0f};  // the scissor's corners, as fractions of the viewport
   bool scissored = false;        // less than the whole viewport
   bool nothing = false;          // an empty rectangle: nothing is drawn
+  // The fraction of the view's height `b` spans at `depth` in front of the camera (its bounding sphere).
+  [[nodiscard]] float screen_span(const Bounds& b, float depth) const {
+    const float radius = glm::length(b.max - b.min) * 0.5f;
+    const bool perspective = projection[2][3] != 0.0f;
+    return radius * std::abs(projection[1][1]) / (perspective ? std::max(depth, 1e-3f) : 1.0f);
+  }
 };
 
 Renderer::Renderer(Engine& engine, RenderSettings& settings, const RenderOptions& options)
@@ -370,10 +376,10 @@ void Renderer::gather(const Camera& cam, const PassView& v, PassScratch& s) {
     const float depth = -(v.view * glm::vec4(centre, 1.0f)).z;
     bool drawn = false;
     const std::size_t own_opaque = s.opaque.size();
-    const Mesh* mesh =
-        cam.coarse_meshes && r->coarse_mesh && r->coarse_mesh->submesh_count() == r->mesh->submesh_count()
-            ? r->coarse_mesh.get()
-            : r->mesh.get();
+    const Mesh* mesh = r->mesh.get();
+    if (r->coarse_mesh && r->coarse_mesh->submesh_count() == mesh->submesh_count() &&
+        (cam.coarse_meshes || v.screen_span(r->world_bounds(), depth) < quality().coarse_below))
+      mesh = r->coarse_mesh.get();
     for (std::size_t i = 0; i < r->materials_.size(); ++i) {
       const Material* m = r->materials_[i].get();
       if (!m || m->shader == ShaderKind::Sky) continue;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,8 +85,7 @@ std::shared_ptr<ks::Mesh> mesh_of(const LevelPiece& p) {
 }
 
 // The level's scenery: one object holding the plan and one renderer per batch, meshes made when shown.
-void add_scenery(ks::SceneObject& root, const LevelData& data) {
-  std::shared_ptr<SceneryPlan> plan = plan_scenery(data);
+void add_scenery(ks::SceneObject& root, std::shared_ptr<SceneryPlan> plan) {
   if (!plan) return;
   ks::SceneObject& holder = child(root, "Scenery");
   auto& scenery = holder.add_component<LevelScenery>();
@@ -265,13 +265,13 @@ ks::SceneObject& trigger_sphere(ks::SceneObject& parent, std::string name, const
   return o;
 }
 
-}  // namespace
-
-void build_level(ks::SceneObject& root, const LevelData& data, const LevelLinks& links) {
+// Builds `data` with the scenery plan made from it (null: none).
+void build_level(ks::SceneObject& root, const LevelData& data, std::shared_ptr<SceneryPlan> plan,
+                 const LevelLinks& links) {
   std::vector<std::pair<const LevelPiece*, ks::SceneObject*>> pieces;
   for (const LevelPiece& p : data.pieces)
     if (!p.decor) pieces.emplace_back(&p, &add_piece(root, p));
-  add_scenery(root, data);
+  add_scenery(root, std::move(plan));
   for (const auto& [p, o] : pieces) {
     ks::SceneObject* target = nullptr;
     for (const auto& [q, other] : pieces)
@@ -282,6 +282,9 @@ void build_level(ks::SceneObject& root, const LevelData& data, const LevelLinks&
 
   if (!data.coins.empty()) {
     ks::SceneObject& coins = child(root, "Coins");
+    // Every coin of a level wears the same two meshes: nothing changes one coin's shape alone.
+    const std::shared_ptr<ks::Mesh> rim = ks::Mesh::cylinder(kCoinRadius * 0.8f, 0.1f, 28);
+    const std::shared_ptr<ks::Mesh> face_mesh = ks::Mesh::cylinder(kCoinRadius * 0.6f, 0.14f, 28);
     for (std::size_t k = 0; k < data.coins.size(); ++k) {
       ks::SceneObject& coin =
           trigger_sphere(coins, "Coin" + std::to_string(k + 1), "coin", data.coins[k], kCoinRadius);
@@ -291,10 +294,11 @@ void build_level(ks::SceneObject& root, const LevelData& data, const LevelLinks&
       ks::SceneObject& face = child(coin, "Look");
       face.transform().set_local_euler_angles({0.0f, 0.0f, 37.0f * static_cast<float>(k)});
       face.add_component<CoinSpin>();
-      shiny(face, ks::Mesh::cylinder(kCoinRadius * 0.8f, 0.1f, 28), kCoinRim, 0.6f);
-      shiny(child(face, "Face"), ks::Mesh::cylinder(kCoinRadius * 0.6f, 0.14f, 28), kCoinColour, 1.2f);
+      shiny(face, rim, kCoinRim, 0.6f);
+      shiny(child(face, "Face"), face_mesh, kCoinColour, 1.2f);
     }
   }
+  const std::shared_ptr<ks::Mesh> fuel_can = data.fuel.empty() ? nullptr : ks::Mesh::box({0.5f, 0.7f, 0.35f});
   for (std::size_t k = 0; k < data.fuel.size(); ++k) {
     ks::SceneObject& can = child(root, "FuelCan" + std::to_string(k + 1));
     can.set_tag("FuelPickUp");
@@ -303,14 +307,15 @@ void build_level(ks::SceneObject& root, const LevelData& data, const LevelLinks&
     box.set_size(glm::vec3(kFuelSize));
     box.set_trigger(true);
     can.add_component<FuelCollect>();
-    look(can, ks::Mesh::box({0.5f, 0.7f, 0.35f}), kFuelColour);
+    look(can, fuel_can, kFuelColour);
   }
   if (!data.checkpoints.empty()) {
     ks::SceneObject& chain = child(root, "CheckPoints");
+    const std::shared_ptr<ks::Mesh> ball = ks::Mesh::sphere(kCheckpointRadius * 0.4f);
     for (std::size_t k = 0; k < data.checkpoints.size(); ++k) {
       ks::SceneObject& point = trigger_sphere(chain, "Point" + std::to_string(k + 1), "point",
                                               data.checkpoints[k], kCheckpointRadius);
-      look(point, ks::Mesh::sphere(kCheckpointRadius * 0.4f), kCheckpointColour);
+      look(point, ball, kCheckpointColour);
     }
   }
   for (std::size_t k = 0; k < data.parking.size(); ++k) {
@@ -330,4 +335,15 @@ void build_level(ks::SceneObject& root, const LevelData& data, const LevelLinks&
     parking.detector = detector;
     parking.wins = z.wins;
   }
+}
+
+}  // namespace
+
+void build_level(ks::SceneObject& root, const LevelData& data, const LevelLinks& links) {
+  build_level(root, data, plan_scenery(data), links);
+}
+
+void build_level(ks::SceneObject& root, const std::shared_ptr<const LevelData>& data,
+                 const LevelLinks& links) {
+  build_level(root, *data, plan_scenery(data), links);
 }

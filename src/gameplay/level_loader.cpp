@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string_view>
 #include <type_traits>
@@ -579,7 +580,7 @@ namespace {
 struct ReadLevel {
   std::filesystem::file_time_type time;
   std::uintmax_t size = 0;
-  LevelData data;
+  std::shared_ptr<const LevelData> data;
   std::vector<std::string> problems;
 };
 
@@ -591,6 +592,13 @@ std::map<std::string, ReadLevel>& read_levels() {
 }  // namespace
 
 std::optional<LevelData> load_level(const std::filesystem::path& dir, int level, ks::Log& log) {
+  std::shared_ptr<const LevelData> data = load_level_shared(dir, level, log);
+  if (!data) return std::nullopt;
+  return *data;
+}
+
+std::shared_ptr<const LevelData> load_level_shared(const std::filesystem::path& dir, int level,
+                                                   ks::Log& log) {
   const std::filesystem::path path = level_file(dir, level);
   const std::string name = path.filename().string();
   std::error_code ec_time, ec_size;
@@ -606,19 +614,20 @@ std::optional<LevelData> load_level(const std::filesystem::path& dir, int level,
   if (!ec_size && size > kMaxLevelFileBytes) {
     log.error(name + ": " + std::to_string(size) + " bytes, more than the " +
               std::to_string(kMaxLevelFileBytes >> 20) + " MiB a level file may have");
-    return std::nullopt;
+    return nullptr;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     log.error(name + ": no level file");
-    return std::nullopt;
+    return nullptr;
   }
   std::stringstream text;
   text << in.rdbuf();
   std::vector<std::string> problems;
-  std::optional<LevelData> data = parse_level_text(text.str(), level, problems);
+  std::optional<LevelData> parsed = parse_level_text(text.str(), level, problems);
   for (const std::string& p : problems) log.error(name + ": " + p);
-  if (!data) return std::nullopt;
-  if (stamped) cache[path.string()] = ReadLevel{time, size, *data, problems};
+  if (!parsed) return nullptr;
+  auto data = std::make_shared<const LevelData>(std::move(*parsed));
+  if (stamped) cache[path.string()] = ReadLevel{time, size, data, std::move(problems)};
   return data;
 }

@@ -57,6 +57,7 @@
 // the rest of the level still loads.
 // An unknown texture on a track piece only loses the texture, so a typo never changes how a level plays.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,3 +86,6 @@ std::optional<LevelData> parse_level_text(std::string_view text, int level,
 /// Loads level `level` from `dir`. Null when the file is missing or is not JSON; every problem is logged
 /// as an error line starting with the file's name.
 std::optional<LevelData> load_level(const std::filesystem::path& dir, int level, ks::Log& log);
+/// The same, without a copy: the data as last read from the file, shared with the loader's own record of
+/// it (a scene's scenery keeps it, so each level is held once).
+std::shared_ptr<const LevelData> load_level_shared(const std::filesystem::path& dir, int level, ks::Log& log);

@@ -68,13 +68,18 @@ void bake(ks::Mesh& mesh, const Atmosphere& a) {
 }  // namespace
 
 std::shared_ptr<SceneryPlan> plan_scenery(const LevelData& data) {
+  return plan_scenery(std::make_shared<const LevelData>(data));
+}
+
+std::shared_ptr<SceneryPlan> plan_scenery(std::shared_ptr<const LevelData> level) {
+  if (!level) return nullptr;
+  const LevelData& data = *level;
+  const bool decor =
+      std::any_of(data.pieces.begin(), data.pieces.end(), [](const LevelPiece& p) { return p.decor; });
+  if (!decor && data.terrain.empty() && !data.atmosphere) return nullptr;
   auto plan = std::make_shared<SceneryPlan>();
-  for (const LevelPiece& p : data.pieces)
-    if (p.decor) plan->pieces.push_back(p);
-  plan->terrain = data.terrain;
   plan->atmosphere = data.atmosphere;
-  if (plan->pieces.empty() && plan->terrain.empty() && !plan->atmosphere) return nullptr;
-  plan->models = data.models;
+  plan->level = std::move(level);  // `data` stays alive with it
 
   auto batch = [&](const std::string& texture, bool glow, bool transparent, int chunk) -> SceneryBatch& {
     for (SceneryBatch& b : plan->batches)
@@ -87,23 +92,24 @@ std::shared_ptr<SceneryPlan> plan_scenery(const LevelData& data) {
     b.chunk = chunk;
     return b;
   };
-  for (std::size_t k = 0; k < plan->pieces.size(); ++k) {
-    const LevelPiece& p = plan->pieces[k];
+  for (std::size_t k = 0; k < data.pieces.size(); ++k) {
+    const LevelPiece& p = data.pieces[k];
+    if (!p.decor) continue;
     const int chunk = chunk_of(p.position.x);
     if (p.model.empty()) {
       batch(p.texture, p.glow, p.color.a < 1.0f, chunk).parts.push_back({k, -1});
       continue;
     }
-    const auto model = plan->models.find(p.model);
-    if (model == plan->models.end()) continue;  // the loader keeps only instances of known models
+    const auto model = data.models.find(p.model);
+    if (model == data.models.end()) continue;  // the loader keeps only instances of known models
     for (std::size_t i = 0; i < model->second.size(); ++i) {
       const LevelPiece& part = model->second[i];
       batch(part.texture, part.glow || p.glow, part.color.a * p.color.a < 1.0f, chunk)
           .parts.push_back({k, static_cast<int>(i)});
     }
   }
-  for (std::size_t k = 0; k < plan->terrain.size(); ++k) {
-    const TerrainPatch& t = plan->terrain[k];
+  for (std::size_t k = 0; k < data.terrain.size(); ++k) {
+    const TerrainPatch& t = data.terrain[k];
     const int cols = t.columns();
     const float stretch = t.step >= kFarStep ? kFarChunk : kSceneryChunk;
     const int per = std::max(2, static_cast<int>(stretch / t.step));
@@ -135,20 +141,21 @@ std::shared_ptr<ks::Mesh> build_scenery_mesh(const SceneryPlan& plan, std::size_
   SceneryGeometry g;
   if (index >= plan.batches.size()) return g.take();
   const SceneryBatch& b = plan.batches[index];
+  const LevelData& level = *plan.level;
   for (const SceneryBatch::Part& part : b.parts) {
-    const LevelPiece& p = plan.pieces[part.piece];
+    const LevelPiece& p = level.pieces[part.piece];
     const glm::mat4 frame = frame_of(p);
     if (part.part < 0) {
       g.add_shape(p.shape, p.size, frame, p.color, p.texture, SceneryGeometry::Shading::Decor,
                   seed_of(p, -1));
       continue;
     }
-    const LevelPiece& q = plan.models.find(p.model)->second[static_cast<std::size_t>(part.part)];
+    const LevelPiece& q = level.models.find(p.model)->second[static_cast<std::size_t>(part.part)];
     const glm::mat4 m = glm::scale(frame, p.size) * frame_of(q);
     g.add_shape(q.shape, q.size, m, q.color * p.color, q.texture, SceneryGeometry::Shading::Decor,
                 seed_of(p, part.part));
   }
-  for (const SceneryBatch::Columns& c : b.terrain) g.add_terrain(plan.terrain[c.patch], c.first, c.last);
+  for (const SceneryBatch::Columns& c : b.terrain) g.add_terrain(level.terrain[c.patch], c.first, c.last);
   std::shared_ptr<ks::Mesh> mesh = g.take();
   if (b.baked) bake(*mesh, *plan.atmosphere);
   return mesh;

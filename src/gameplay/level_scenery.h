@@ -37,12 +37,12 @@ struct SceneryBatch {
   bool baked = false;
   int chunk = 0;  // which stretch of the track (kSceneryChunk metres long)
   struct Part {
-    std::size_t piece;  // into SceneryPlan::pieces
+    std::size_t piece;  // into the level's pieces
     int part;           // into the piece's model's parts; -1 for the piece itself
   };
   std::vector<Part> parts;
   struct Columns {
-    std::size_t patch;  // into SceneryPlan::terrain
+    std::size_t patch;  // into the level's terrain
     int first, last;
   };
   std::vector<Columns> terrain;
@@ -52,14 +52,16 @@ struct SceneryBatch {
 inline constexpr float kSceneryChunk = 64.0f;
 
 struct SceneryPlan {
-  std::vector<LevelPiece> pieces;  // the decor pieces of the level
-  std::map<std::string, std::vector<LevelPiece>, std::less<>> models;
-  std::vector<TerrainPatch> terrain;
+  // The level's decor pieces, models and terrain are read from its data, shared with the loader rather
+  // than copied: 32 levels' scenery is kept for the levels not shown yet.
+  std::shared_ptr<const LevelData> level;
   std::optional<Atmosphere> atmosphere;
   std::vector<SceneryBatch> batches;
 };
 
 /// Sorts `data`'s decor and terrain into batches. Null when the level has neither nor an atmosphere.
+[[nodiscard]] std::shared_ptr<SceneryPlan> plan_scenery(std::shared_ptr<const LevelData> data);
+/// The same for data the caller owns (a copy is kept).
 [[nodiscard]] std::shared_ptr<SceneryPlan> plan_scenery(const LevelData& data);
 /// The material batch `b` is drawn with (one per batch, named "Scenery").
 [[nodiscard]] std::shared_ptr<ks::Material> scenery_material(const SceneryBatch& b);

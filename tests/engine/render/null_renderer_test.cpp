@@ -80,7 +80,8 @@ TEST_F(DrawCallTest, CamerasThatAskForCoarseMeshesDrawThemWhereTheyFit) {
   Camera& c = engine().create_object("Camera").add_component<Camera>();
   c.clear_flags = Camera::ClearFlags::SolidColor;
   SceneObject& o = engine().create_object("Ball");
-  o.transform().local_position = {0, 0, 5};
+  // Near: the ball fills most of the view's height.
+  o.transform().local_position = {0, 0, 1.5f};
   MeshRenderer& ball =
       o.add_component<MeshRenderer>(Mesh::sphere(0.5f, 24, 16), std::make_shared<Material>());
   ball.coarse_mesh = Mesh::sphere(0.5f, 8, 6);
@@ -91,9 +92,21 @@ TEST_F(DrawCallTest, CamerasThatAskForCoarseMeshesDrawThemWhereTheyFit) {
   const std::int64_t fine = static_cast<std::int64_t>(ball.mesh->index_count() / 3);
   const std::int64_t coarse = static_cast<std::int64_t>(ball.coarse_mesh->index_count() / 3);
   ASSERT_LT(coarse, fine);
-  EXPECT_EQ(triangles(), fine) << "a camera that does not ask draws the mesh";
+  ASSERT_EQ(r.quality().name, "High");
+  EXPECT_EQ(triangles(), fine) << "a camera that does not ask draws the mesh where it is large";
   c.coarse_meshes = true;
   EXPECT_EQ(triangles(), coarse);
+  c.coarse_meshes = false;
+  // Far: about a fifth of the view's height, where the quality draws the coarse mesh on its own.
+  o.transform().local_position = {0, 0, 8};
+  EXPECT_EQ(triangles(), coarse);
+  r.set_quality_level(*find_quality_level("Ultra"));
+  EXPECT_EQ(triangles(), fine) << "the richest quality draws every model in full";
+  r.set_quality_level(*find_quality_level("Low"));
+  o.transform().local_position = {0, 0, 1.5f};
+  EXPECT_EQ(triangles(), coarse) << "the cheapest draws coarse models at any size";
+  r.set_quality_level(default_quality_level());
+  c.coarse_meshes = true;
   // A stand-in cut into other submeshes than the mesh would draw the wrong materials: not used.
   ball.coarse_mesh->submeshes = {{0, 24}, {24, 24}};
   EXPECT_EQ(triangles(), fine);
