@@ -31,10 +31,13 @@ class EglContext final : public GlContext {
   EglContext(EGLDisplay display, EGLContext context, EGLSurface surface, bool gles)
       : display_(display), context_(context), surface_(surface), gles_(gles) {}
   ~EglContext() override {
-    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    // Another context may be current here (one made ahead and never taken is freed on the thread that
+    // draws with its own): that one stays.
+    const bool current = eglGetCurrentContext() == context_;
+    if (current) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
     eglDestroyContext(display_, context_);
-    eglReleaseThread();
+    if (current) eglReleaseThread();
   }
   [[nodiscard]] bool is_es() const override { return gles_; }
   bool make_current() override { return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE; }
