@@ -188,6 +188,8 @@ class GlDevice final : public RenderDevice {
 
   GpuMesh* upload(const Mesh& mesh);
   GLuint upload(const Texture& texture);
+  /// Levels 1 and down of the bound texture, from level 0's texels in pixel_scratch_ (which it uses up).
+  void upload_levels(GLenum internal, GLenum format, int channels, int width, int height);
   GpuTexture* target(const RenderTexture& texture);
   void bind(int unit, const Texture* texture);
   void use(GLuint program);
@@ -240,12 +242,14 @@ class GlDevice final : public RenderDevice {
   std::unordered_map<std::uint64_t, GpuTexture> textures_;
   std::vector<MeshVertex> vertex_scratch_;
   std::vector<std::uint8_t> pixel_scratch_;
+  std::vector<std::uint8_t> mip_scratch_;
   int errors_logged_ = 0;
 
   // Scratch grown for one big upload or read-back is given back, not kept at its peak for the whole game.
   void release_large_scratch() {
     constexpr std::size_t kKeep = 256 * 1024;
     if (pixel_scratch_.capacity() > kKeep) std::vector<std::uint8_t>().swap(pixel_scratch_);
+    if (mip_scratch_.capacity() > kKeep) std::vector<std::uint8_t>().swap(mip_scratch_);
     if (vertex_scratch_.capacity() * sizeof(MeshVertex) > kKeep)
       std::vector<MeshVertex>().swap(vertex_scratch_);
   }

@@ -125,6 +125,19 @@ GlDevice::GpuTexture* GlDevice::target(const RenderTexture& rt) {
   return &g;
 }
 
+// The smaller levels are made here rather than by glGenerateMipmap: the software driver makes them with
+// blits whose shaders it compiles on first use, about 100 ms of the game's start for three small textures.
+void GlDevice::upload_levels(GLenum internal, GLenum format, int channels, int width, int height) {
+  for (int level = 1; width > 1 || height > 1; ++level) {
+    next_mip_level(pixel_scratch_, width, height, channels, mip_scratch_);
+    width = std::max(width / 2, 1);
+    height = std::max(height / 2, 1);
+    glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(internal), width, height, 0, format,
+                 GL_UNSIGNED_BYTE, mip_scratch_.data());
+    pixel_scratch_.swap(mip_scratch_);
+  }
+}
+
 GLuint GlDevice::upload(const Texture& t) {
   GpuTexture& g = textures_[t.id()];
   const Bitmap& px = t.pixels();
@@ -152,8 +165,8 @@ GLuint GlDevice::upload(const Texture& t) {
       g.width = t.width();
       g.height = t.height();
     }
+    if (mips) upload_levels(GL_R8, GL_RED, 1, t.width(), t.height());
     release_large_scratch();
-    if (mips) glGenerateMipmap(GL_TEXTURE_2D);
     g.revision = t.revision();
   } else if (g.revision != t.revision() && !px.empty()) {
     // Bitmaps keep rows top first; GL wants the bottom row first.
@@ -172,8 +185,8 @@ GLuint GlDevice::upload(const Texture& t) {
       g.width = px.width;
       g.height = px.height;
     }
+    if (mips) upload_levels(GL_RGBA8, GL_RGBA, 4, px.width, px.height);
     release_large_scratch();
-    if (mips) glGenerateMipmap(GL_TEXTURE_2D);
     g.revision = t.revision();
   }
   const int filter = static_cast<int>(t.filter), wrap = static_cast<int>(t.wrap);

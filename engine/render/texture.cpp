@@ -1,6 +1,7 @@
 #include "engine/render/texture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_set>
 
@@ -49,6 +50,45 @@ void Bitmap::set(int x, int y, glm::u8vec4 c) {
   const std::size_t i =
       (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
   std::memcpy(&rgba[i], &c[0], 4);
+}
+
+void next_mip_level(std::span<const std::uint8_t> src, int width, int height, int channels,
+                    std::vector<std::uint8_t>& out) {
+  const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
+  const auto c = static_cast<std::size_t>(channels);
+  out.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * c);
+  if (src.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * c) return;
+  // Where each texel's centre falls in the level above: its two neighbours and the weight of the second.
+  struct Tap {
+    std::size_t a, b;
+    float t;
+  };
+  const auto taps = [](int from, int to) {
+    std::vector<Tap> list(static_cast<std::size_t>(to));
+    for (int i = 0; i < to; ++i) {
+      const float at =
+          (static_cast<float>(i) + 0.5f) * static_cast<float>(from) / static_cast<float>(to) - 0.5f;
+      const float lo = std::floor(at);
+      const int a = std::clamp(static_cast<int>(lo), 0, from - 1), b = std::min(a + 1, from - 1);
+      list[static_cast<std::size_t>(i)] = {static_cast<std::size_t>(a), static_cast<std::size_t>(b), at - lo};
+    }
+    return list;
+  };
+  const std::vector<Tap> xs = taps(width, w), ys = taps(height, h);
+  const std::size_t row = static_cast<std::size_t>(width) * c;
+  std::uint8_t* to = out.data();
+  for (const Tap& y : ys) {
+    const std::uint8_t* r0 = src.data() + y.a * row;
+    const std::uint8_t* r1 = src.data() + y.b * row;
+    for (const Tap& x : xs)
+      for (std::size_t k = 0; k < c; ++k) {
+        const float top =
+            static_cast<float>(r0[x.a * c + k]) * (1.0f - x.t) + static_cast<float>(r0[x.b * c + k]) * x.t;
+        const float bottom =
+            static_cast<float>(r1[x.a * c + k]) * (1.0f - x.t) + static_cast<float>(r1[x.b * c + k]) * x.t;
+        *to++ = static_cast<std::uint8_t>(top * (1.0f - y.t) + bottom * y.t + 0.5f);
+      }
+  }
 }
 
 Texture::Texture(int width, int height) : Texture(Bitmap(std::max(width, 1), std::max(height, 1))) {}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <glm/gtc/type_precision.hpp>
@@ -29,6 +30,12 @@ struct Bitmap {
   [[nodiscard]] glm::u8vec4 at(int x, int y) const;
   void set(int x, int y, glm::u8vec4 c);
 };
+
+/// The next level of a mip chain: `src` (`width` x `height` texels of `channels` bytes) at half the size,
+/// at least 1 each way, into `out`. Each texel is what a linear blit of the whole level samples at its
+/// centre: the average of the 2x2 it covers when a size is even. Rows may run either way up.
+void next_mip_level(std::span<const std::uint8_t> src, int width, int height, int channels,
+                    std::vector<std::uint8_t>& out);
 
 enum class TextureFilter { Linear, Nearest };
 enum class TextureWrap { Clamp, Repeat };

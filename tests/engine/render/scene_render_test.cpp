@@ -222,6 +222,36 @@ TEST_F(RenderTest, RenderTextureReceivesWhatItsCameraSeesAndShowsUprightAsMateri
   EXPECT_TRUE(colour_near(b.at(kWidth / 2, 4), kBlue)) << "the main camera does not see layer 8";
 }
 
+TEST_F(RenderTest, ATextureDrawnSmallShowsTheAverageOfItsTexelsFromItsSmallerLevels) {
+  camera();
+  // A checker of single red and green texels, drawn at about a third of a pixel a texel.
+  Bitmap checker(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      checker.set(x, y, (x + y) % 2 ? glm::u8vec4{255, 0, 0, 255} : glm::u8vec4{0, 255, 0, 255});
+  auto picture = std::make_shared<Texture>(checker);
+  auto m = unlit({1, 1, 1});
+  m->main_texture = picture;
+  shape(Mesh::quad({2, 2}), m, {0, 0, 20});
+  const auto spread = [&] {
+    const Bitmap b = frame();
+    int lo = 255, hi = 0;
+    for (int y = kHeight / 2 - 5; y <= kHeight / 2 + 5; ++y)
+      for (int x = kWidth / 2 - 5; x <= kWidth / 2 + 5; ++x) {
+        EXPECT_TRUE(colour_near(b.at(x, y), {0.5f, 0.5f, 0.0f}, picture->mipmaps ? 6 : 255))
+            << x << ", " << y;
+        lo = std::min(lo, static_cast<int>(b.at(x, y).r));
+        hi = std::max(hi, static_cast<int>(b.at(x, y).r));
+      }
+    return hi - lo;
+  };
+  EXPECT_LE(spread(), 6) << "an even blend of the two colours over the whole quad";
+  // Without the smaller levels the same quad shimmers: the check above can tell.
+  picture->mipmaps = false;
+  picture->edit_pixels();
+  EXPECT_GT(spread(), 40);
+}
+
 // A planar mirror the way the game's mirror builds it: a reflection camera kept switched off, rendered
 // from the mirror's will_render hook with a reflected view, an oblique near plane on the mirror and the
 // culling flipped, into the texture the mirror material samples.
