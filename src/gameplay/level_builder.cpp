@@ -69,26 +69,13 @@ void shiny(ks::SceneObject& o, std::shared_ptr<ks::Mesh> mesh, glm::vec4 colour,
   o.add_component<ks::MeshRenderer>(std::move(mesh), std::move(material));
 }
 
-// A track piece's mesh in its own frame, shaded darker down its sides; its pattern is measured where the
-// piece stands, so neighbouring blocks carry it on without a seam.
-std::shared_ptr<ks::Mesh> mesh_of(const LevelPiece& p) {
-  glm::vec3 size = p.size;
-  // Round pieces are as wide as their colliders: x across.
-  if (p.shape == PieceShape::Cylinder) size.z = size.x;
-  if (p.shape == PieceShape::Sphere) size = glm::vec3(size.x);
-  const glm::mat4 world =
-      glm::translate(glm::mat4(1.0f), p.position) * glm::mat4_cast(ks::Transform::euler_to_quat(p.rotation));
-  SceneryGeometry g;
-  g.add_shape(p.shape, size, glm::mat4(1.0f), glm::vec4(1.0f), p.texture, SceneryGeometry::Shading::Track, 0,
-              &world);
-  return g.take();
-}
-
 // The level's scenery: one object holding the plan and one renderer per batch, meshes made when shown.
-void add_scenery(ks::SceneObject& root, std::shared_ptr<SceneryPlan> plan) {
+void add_scenery(ks::SceneObject& root, std::shared_ptr<SceneryPlan> plan,
+                 std::vector<LevelScenery::PieceLook> pieces) {
   if (!plan) return;
   ks::SceneObject& holder = child(root, "Scenery");
   auto& scenery = holder.add_component<LevelScenery>();
+  scenery.pieces = std::move(pieces);
   for (std::size_t k = 0; k < plan->batches.size(); ++k) {
     ks::SceneObject& o = child(holder, "Batch" + std::to_string(k + 1));
     scenery.renderers.emplace_back(
@@ -173,14 +160,19 @@ void add_shape(ks::SceneObject& o, const LevelPiece& p) {
   collider->set_trigger(p.trigger);
 }
 
-ks::SceneObject& add_piece(ks::SceneObject& root, const LevelPiece& p) {
+// `deferred`: the level's scenery makes the piece's mesh when the level is first shown (null: now).
+ks::SceneObject& add_piece(ks::SceneObject& root, const LevelPiece& p, std::size_t index,
+                           std::vector<LevelScenery::PieceLook>* deferred) {
   ks::SceneObject& o = child(root, p.name);
   o.transform().local_position = p.position;
   o.transform().set_local_euler_angles(p.rotation);
   if (!p.tag.empty()) o.set_tag(p.tag);
   add_shape(o, p);
   // Volumes the bike passes through stay unseen unless the level colours them (a finish line, spikes).
-  if (!p.trigger || p.has_color) look(o, mesh_of(p), p.color, p.texture, p.glow);
+  if (!p.trigger || p.has_color) {
+    look(o, deferred ? nullptr : track_piece_mesh(p), p.color, p.texture, p.glow);
+    if (deferred) deferred->push_back({*o.get_component<ks::MeshRenderer>(), index});
+  }
   if (p.plank) {
     // Held in the air until touched; the plank's own component lets it fall.
     auto& body = o.add_component<ks::Rigidbody>();
@@ -269,9 +261,11 @@ ks::SceneObject& trigger_sphere(ks::SceneObject& parent, std::string name, const
 void build_level(ks::SceneObject& root, const LevelData& data, std::shared_ptr<SceneryPlan> plan,
                  const LevelLinks& links) {
   std::vector<std::pair<const LevelPiece*, ks::SceneObject*>> pieces;
-  for (const LevelPiece& p : data.pieces)
-    if (!p.decor) pieces.emplace_back(&p, &add_piece(root, p));
-  add_scenery(root, std::move(plan));
+  std::vector<LevelScenery::PieceLook> deferred;
+  for (std::size_t k = 0; k < data.pieces.size(); ++k)
+    if (!data.pieces[k].decor)
+      pieces.emplace_back(&data.pieces[k], &add_piece(root, data.pieces[k], k, plan ? &deferred : nullptr));
+  add_scenery(root, std::move(plan), std::move(deferred));
   for (const auto& [p, o] : pieces) {
     ks::SceneObject* target = nullptr;
     for (const auto& [q, other] : pieces)

@@ -137,6 +137,19 @@ std::shared_ptr<ks::Material> scenery_material(const SceneryBatch& b) {
   return m;
 }
 
+std::shared_ptr<ks::Mesh> track_piece_mesh(const LevelPiece& p) {
+  glm::vec3 size = p.size;
+  // Round pieces are as wide as their colliders: x across.
+  if (p.shape == PieceShape::Cylinder) size.z = size.x;
+  if (p.shape == PieceShape::Sphere) size = glm::vec3(size.x);
+  const glm::mat4 world =
+      glm::translate(glm::mat4(1.0f), p.position) * glm::mat4_cast(ks::Transform::euler_to_quat(p.rotation));
+  SceneryGeometry g;
+  g.add_shape(p.shape, size, glm::mat4(1.0f), glm::vec4(1.0f), p.texture, SceneryGeometry::Shading::Track, 0,
+              &world);
+  return g.take();
+}
+
 std::shared_ptr<ks::Mesh> build_scenery_mesh(const SceneryPlan& plan, std::size_t index) {
   SceneryGeometry g;
   if (index >= plan.batches.size()) return g.take();
@@ -171,6 +184,9 @@ void LevelScenery::on_enable() {
   if (!plan) return;
   if (!built_) {
     built_ = true;
+    for (const PieceLook& look : pieces)
+      if (ks::MeshRenderer* r = look.renderer.get(); r && !r->mesh && look.piece < plan->level->pieces.size())
+        r->mesh = track_piece_mesh(plan->level->pieces[look.piece]);
     for (std::size_t k = 0; k < renderers.size() && k < plan->batches.size(); ++k)
       if (ks::MeshRenderer* r = renderers[k].get()) r->mesh = build_scenery_mesh(*plan, k);
   }

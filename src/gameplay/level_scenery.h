@@ -65,10 +65,14 @@ struct SceneryPlan {
 [[nodiscard]] std::shared_ptr<SceneryPlan> plan_scenery(const LevelData& data);
 /// The material batch `b` is drawn with (one per batch, named "Scenery").
 [[nodiscard]] std::shared_ptr<ks::Material> scenery_material(const SceneryBatch& b);
+/// A track piece's mesh in its own frame, shaded darker down its sides; its pattern is measured where the
+/// piece stands, so neighbouring blocks carry it on without a seam.
+[[nodiscard]] std::shared_ptr<ks::Mesh> track_piece_mesh(const LevelPiece& p);
 /// The merged mesh of batch `index` of `plan`, in the level's frame.
 [[nodiscard]] std::shared_ptr<ks::Mesh> build_scenery_mesh(const SceneryPlan& plan, std::size_t index);
 
-/// Shows a level's scenery: makes the batches' meshes when first enabled and, while enabled, puts the
+/// Shows a level's scenery: makes the batches' meshes (and the track pieces' it was handed) when first
+/// enabled, so the levels not played hold no geometry, and while enabled puts the
 /// level's atmosphere on the scene (the render settings' sky, ambient and fog; the scene's first
 /// directional light, not counting the level's own fill light, as the sun). What was there before comes
 /// back when it is disabled. Without render settings (no renderer) or a light, that part is left alone.
@@ -79,6 +83,12 @@ class LevelScenery final : public ks::Component {
   std::shared_ptr<const SceneryPlan> plan;
   /// One per plan batch, in order; each gets its mesh at the first enable.
   std::vector<ks::Ref<ks::MeshRenderer>> renderers;
+  /// The level's track pieces still without a mesh: `piece` indexes the plan's level data.
+  struct PieceLook {
+    ks::Ref<ks::MeshRenderer> renderer;
+    std::size_t piece = 0;
+  };
+  std::vector<PieceLook> pieces;
 
  protected:
   void on_enable() override;

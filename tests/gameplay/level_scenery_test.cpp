@@ -102,9 +102,13 @@ TEST_F(LevelSceneryTest, DecorIsMergedWithoutCollidersAndMadeWhenFirstShown) {
   EXPECT_GE(renderers.size(), 4u);
   EXPECT_LE(renderers.size(), 16u) << "43 decor pieces and a strip of land, merged";
   for (const ks::MeshRenderer* r : renderers) EXPECT_EQ(r->mesh, nullptr) << "no geometry before it is shown";
+  const ks::MeshRenderer* road = root->find_child("Road")->get_component<ks::MeshRenderer>();
+  EXPECT_EQ(road->mesh, nullptr) << "track pieces too are made when first shown";
 
   root->set_active(true);
   engine().frame(1.0 / 60.0);
+  ASSERT_NE(road->mesh, nullptr) << "a shown track piece must be drawn";
+  EXPECT_GT(road->mesh->triangle_count(), 0u);
   ks::Bounds all{glm::vec3(1e9f), glm::vec3(-1e9f)};
   int glowing = 0;
   const ks::MeshRenderer* building = nullptr;
