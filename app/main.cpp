@@ -176,6 +176,9 @@ int main(int argc, char** argv) {
   }
   if (options.no_ads) game.ads.never_fill();
 
+  // A drawn run without a window: the driver loads on a thread of its own while the saved game opens and
+  // the first scene is built.
+  if (game.headless && game.offscreen) game.prepared_context = ks::prepare_offscreen_context();
   ks::StoreError store_error{};
   auto engine = ks::create_engine(ks::EngineConfig{.data_dir = options.data_dir,
                                                    .manual_clock = options.headless,

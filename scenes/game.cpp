@@ -36,6 +36,7 @@ void install_game(ks::Engine& engine, const GameOptions& options) {
   render.offscreen = options.headless && options.offscreen;
   render.width = options.width;
   render.height = options.height;
+  render.prepared = options.prepared_context;
   kit::install_icons(ks::install_renderer(engine, render));
   ks::Http::of(engine)->set_offline(options.offline);
   auto remote = std::make_unique<RemoteSettings>();

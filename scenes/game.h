@@ -1,12 +1,14 @@
 #pragma once
 // Registers every scene of the game with the engine, by build index and name.
+#include <memory>
 #include <string>
 
 #include "sdk/ads_profile.h"
 
 namespace ks {
 class Engine;
-}
+class PreparedContext;
+}  // namespace ks
 
 namespace scenes {
 constexpr int kStart = 0;
@@ -39,6 +41,8 @@ struct GameOptions {
   bool stored_config = true;
   /// Where analytics batches are uploaded; empty: they stay in the outbox.
   std::string analytics_url{};
+  /// The off-screen context, when it was started early (ks::prepare_offscreen_context).
+  std::shared_ptr<ks::PreparedContext> prepared_context{};
 };
 
 /// Everything a game process sets up before its first scene: physics, sound, the renderer (a window

@@ -1,6 +1,7 @@
 #include "engine/render/gl_context.h"
 
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #include <epoxy/egl.h>
@@ -30,12 +31,20 @@ class EglContext final : public GlContext {
   EglContext(EGLDisplay display, EGLContext context, EGLSurface surface, bool gles)
       : display_(display), context_(context), surface_(surface), gles_(gles) {}
   ~EglContext() override {
-    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    // Another context may be current here (one made ahead and never taken is freed on the thread that
+    // draws with its own): that one stays.
+    const bool current = eglGetCurrentContext() == context_;
+    if (current) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
     eglDestroyContext(display_, context_);
-    eglReleaseThread();
+    if (current) eglReleaseThread();
   }
   [[nodiscard]] bool is_es() const override { return gles_; }
+  bool make_current() override { return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE; }
+  void release_current() override {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglReleaseThread();
+  }
 
  private:
   EGLDisplay display_;
@@ -144,9 +153,39 @@ std::unique_ptr<GlContext> make_context(const Display& d, bool gles, Log& log) {
 }  // namespace
 
 std::unique_ptr<GlContext> create_egl_context(bool gles, Log& log) {
+  // One at a time: the display is set up once, by whichever thread comes first.
+  static std::mutex making;
+  const std::lock_guard<std::mutex> lock(making);
   const Display* d = display(log);
   if (!d) return nullptr;
   return make_context(*d, gles, log);
+}
+
+PreparedContext::PreparedContext(bool gles) : gles_(gles), log_(std::make_unique<Log>()) {
+  log_->set_stderr(false);
+  log_->set_capture(true);
+  thread_ = std::thread([this] {
+    context_ = create_egl_context(gles_, *log_);
+    if (context_) context_->release_current();
+  });
+}
+
+PreparedContext::~PreparedContext() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::unique_ptr<GlContext> PreparedContext::take(Log& log) {
+  if (thread_.joinable()) thread_.join();
+  if (log_) {
+    for (const LogLine& line : log_->captured()) log.write(line.level, line.text);
+    log_.reset();
+  }
+  if (context_ && !context_->make_current()) {
+    log.info(
+        fmt::format("renderer: the off-screen context made ahead cannot be made current ({})", egl_error()));
+    context_.reset();
+  }
+  return std::move(context_);
 }
 
 }  // namespace ks

@@ -210,8 +210,6 @@ void GlDevice::pass_uniforms(SurfaceProgram& s) {
   glUniform3fv(s.ambient, 1, glm::value_ptr(p.ambient));
   glUniform4f(s.fog, p.fog_color.r, p.fog_color.g, p.fog_color.b, p.fog ? 1.0f : 0.0f);
   glUniform2f(s.fog_range, p.fog_start, p.fog_end);
-  glUniform4f(s.viewport, static_cast<float>(p.viewport.x), static_cast<float>(p.viewport.y),
-              static_cast<float>(p.viewport.z), static_cast<float>(p.viewport.w));
   glUniform4fv(s.tint, 1, glm::value_ptr(p.tint));
 }
 
@@ -402,7 +400,16 @@ void GlDevice::draw_mesh(const MeshDraw& d) {
   }
   if (v.reflect) glUniform4fv(s.reflect_tint, 1, glm::value_ptr(d.overlay->color));
   if (v.textured) bind(0, main);
-  if (v.shading == SurfaceVariant::Mirror || v.reflect) bind(1, reflection);
+  if (v.shading == SurfaceVariant::Mirror || v.reflect) {
+    bind(1, reflection);
+    // A reflection is laid out as the viewer it was rendered for saw the surface; without one, as this
+    // pass sees it.
+    const auto* picture = reflection && reflection->is_render_texture()
+                              ? static_cast<const RenderTexture*>(reflection)
+                              : nullptr;
+    const glm::mat4& vp = picture && picture->seen_from ? *picture->seen_from : pass_.view_projection;
+    glUniformMatrix4fv(s.reflect_vp, 1, GL_FALSE, glm::value_ptr(vp));
+  }
 
   glBindVertexArray(g->vao);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.range.count), GL_UNSIGNED_INT,

@@ -85,7 +85,7 @@ struct SurfaceProgram {
   bool failed = false;     // did not build; its draws are skipped
   std::uint64_t pass = 0;  // the pass whose uniforms it holds
   GLint model, view_proj, normal_matrix, tex_st, color, main_tex, reflection_tex, reflect_tint, camera_pos,
-      light_dir, light_color, ambient, specular, rim, fog, fog_range, viewport, tint;
+      light_dir, light_color, ambient, specular, rim, fog, fog_range, reflect_vp, tint;
   void locate() {
     const auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
     model = u("u_model");
@@ -104,7 +104,7 @@ struct SurfaceProgram {
     rim = u("u_rim");
     fog = u("u_fog");
     fog_range = u("u_fog_range");
-    viewport = u("u_viewport");
+    reflect_vp = u("u_reflect_vp");
     tint = u("u_tint");
   }
 };

@@ -69,6 +69,12 @@ out vec2 v_uv;
 #ifdef VERTEX_COLOR
 out vec4 v_color;
 #endif
+#if defined(SHADING_MIRROR) || defined(REFLECT)
+// Where the reflection's picture holds this point: its clip position as the viewer the picture was
+// rendered for saw it (interpolated with perspective, so exact per pixel).
+uniform mat4 u_reflect_vp;
+out vec4 v_reflect;
+#endif
 #if defined(SHADING_LIT) && (VERTEX_LIGHTS > 0 || defined(GOURAUD))
 uniform vec3 u_camera_pos;
 uniform vec3 u_light_dir[4];
@@ -109,6 +115,9 @@ void main() {
   v_color = a_color;
 #endif
   gl_Position = u_view_proj * world;
+#if defined(SHADING_MIRROR) || defined(REFLECT)
+  v_reflect = u_reflect_vp * world;
+#endif
 #if defined(SHADING_LIT) && (VERTEX_LIGHTS > 0 || defined(GOURAUD))
   v_diffuse_front = vec3(0.0);
   v_specular_front = vec3(0.0);
@@ -168,7 +177,7 @@ in vec4 v_color;
 uniform vec4 u_color;
 #if defined(SHADING_MIRROR) || defined(REFLECT)
 uniform sampler2D u_reflection_tex;
-uniform vec4 u_viewport;
+in vec4 v_reflect;
 #endif
 #ifdef REFLECT
 uniform vec4 u_reflect_tint;
@@ -255,7 +264,7 @@ void main() {
   rgb = rgb * light + highlight + rim * (u_ambient + 0.25);
 #endif
 #if defined(SHADING_MIRROR) || defined(REFLECT)
-  vec3 reflected = texture(u_reflection_tex, (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw).rgb;
+  vec3 reflected = texture(u_reflection_tex, v_reflect.xy / v_reflect.w * 0.5 + 0.5).rgb;
 #endif
 #ifdef SHADING_MIRROR
   rgb *= reflected;

@@ -11,13 +11,14 @@ namespace ks {
 namespace {
 // Low: a quarter of the pixels, no reflections, every light per vertex, a third of the particles, a
 // clear sky, coarse models at any size. Medium halves what a reflection costs and keeps one. High is the
-// game as drawn: coarse models only where they are too small to tell apart. Ultra doubles the reflections'
-// resolution, adds particles and draws every model in full.
+// game as drawn: coarse models only where they are too small to tell apart, each reflection rendered every
+// other frame. Ultra doubles the reflections' resolution and renders them every frame, adds particles and
+// draws every model in full.
 constexpr std::array<QualityLevel, 4> kLevels{{
-    {"Low", 0.5f, 0, 0.5f, 0, 0.35f, false, 1e9f},
-    {"Medium", 0.75f, 1, 0.5f, 1, 0.6f, true, 0.5f},
-    {"High", 1.0f, 4, 1.0f, kMaxLights, 1.0f, true, 0.35f},
-    {"Ultra", 1.0f, 4, 2.0f, kMaxLights, 1.5f, true, 0.0f},
+    {"Low", 0.5f, 0, 0.5f, 0, 0.35f, false, 1e9f, 2},
+    {"Medium", 0.75f, 1, 0.5f, 1, 0.6f, true, 0.5f, 2},
+    {"High", 1.0f, 4, 1.0f, kMaxLights, 1.0f, true, 0.35f, 2},
+    {"Ultra", 1.0f, 4, 2.0f, kMaxLights, 1.5f, true, 0.0f, 1},
 }};
 }  // namespace
 

@@ -29,6 +29,10 @@ struct QualityLevel {
   /// (MeshRenderer::coarse_mesh): that small, its fewer segments do not show, and a software renderer pays
   /// for every triangle. 0: never (reflections still ask for it, Camera::coarse_meshes).
   float coarse_below = 0.35f;
+  /// A reflection whose viewer has moved only a little since it was rendered is shown again (each surface
+  /// point found where that view saw it) until it is this many frames old; mirrors take turns, so two
+  /// share the cost. 1: rendered every frame.
+  int mirror_refresh = 2;
 };
 
 /// Every level, cheapest first.

@@ -110,6 +110,28 @@ struct Renderer::PassView {
 Renderer::Renderer(Engine& engine, RenderSettings& settings, const RenderOptions& options)
     : engine_(engine), settings_(settings), options_(options) {
   Log& log = engine.log();
+  options_.prepared.reset();  // kept in pending_ until it is taken, and never past that
+  if (!options.headless && options.offscreen && options.prepared && options.prepared->gles() == options.gles)
+    pending_ = options.prepared;
+  else
+    open_backend(options, nullptr);
+
+  font_ = std::make_unique<Font>();
+  font_->load(options.font, log);
+  painter_ = std::make_unique<UiPainter>(*font_, [this](std::string_view name) { return sprite(name); });
+
+  if (window_) {
+    const glm::ivec2 size = window_->drawable_size();
+    engine.app().set_screen_size(size.x, size.y);
+    window_input_ = std::make_unique<SdlInput>(engine, window_->handle());
+    window_input_->on_toggle_fullscreen = [this] { window_->toggle_fullscreen(); };
+  } else {
+    engine.app().set_screen_size(options.width, options.height);
+  }
+}
+
+void Renderer::open_backend(const RenderOptions& options, std::shared_ptr<PreparedContext> prepared) {
+  Log& log = engine_.log();
   const auto adopt = [&](std::unique_ptr<GlContext> context, RenderBackend backend) {
     if (!context) return false;
     auto device = create_gl_device(*context, log, &description_);
@@ -135,7 +157,8 @@ Renderer::Renderer(Engine& engine, RenderSettings& settings, const RenderOptions
       else
         log.info("renderer: no window could be opened; rendering off screen instead");
     }
-    if (!device_) adopt(create_egl_context(options.gles, log), RenderBackend::Offscreen);
+    if (!device_)
+      adopt(prepared ? prepared->take(log) : create_egl_context(options.gles, log), RenderBackend::Offscreen);
     const char* display = std::getenv("DISPLAY");
     const bool has_display = display && *display;
     if (!device_ && has_display) {
@@ -157,19 +180,25 @@ Renderer::Renderer(Engine& engine, RenderSettings& settings, const RenderOptions
     backend_ = RenderBackend::Null;
     description_ = "null";
   }
+}
 
-  font_ = std::make_unique<Font>();
-  font_->load(options.font, log);
-  painter_ = std::make_unique<UiPainter>(*font_, [this](std::string_view name) { return sprite(name); });
+void Renderer::settle() {
+  if (pending_) open_backend(options_, std::move(pending_));
+}
 
-  if (window_) {
-    const glm::ivec2 size = window_->drawable_size();
-    engine.app().set_screen_size(size.x, size.y);
-    window_input_ = std::make_unique<SdlInput>(engine, window_->handle());
-    window_input_->on_toggle_fullscreen = [this] { window_->toggle_fullscreen(); };
-  } else {
-    engine.app().set_screen_size(options.width, options.height);
-  }
+RenderBackend Renderer::backend() const {
+  // Asked before the first frame, the answer waits for the context made ahead.
+  const_cast<Renderer*>(this)->settle();
+  return backend_;
+}
+
+const std::string& Renderer::description() const {
+  const_cast<Renderer*>(this)->settle();
+  return description_;
+}
+
+std::shared_ptr<PreparedContext> prepare_offscreen_context(bool gles) {
+  return std::make_shared<PreparedContext>(gles);
 }
 
 Renderer::~Renderer() {
@@ -212,6 +241,7 @@ void Renderer::drain_releases() {
 }
 
 void Renderer::render_frame() {
+  settle();
   const auto start = SteadyTime::now();
   drain_releases();
   building_ = RenderStats{};
@@ -275,6 +305,7 @@ void Renderer::render_camera(Camera& camera) {
   // A switched-off camera may still be rendered by hand (a reflection camera is kept off on purpose, so
   // the frame does not render it on its own).
   if (camera.object().destroy_pending()) return;
+  settle();
   render_pass(camera);
 }
 
@@ -596,6 +627,7 @@ bool Renderer::screenshot(const std::filesystem::path& file, std::string* error)
     if (error) *error = std::move(why);
     return false;
   };
+  settle();
   if (!device_->draws()) return fail("the headless renderer draws no pixels");
   if (!have_frame_) return fail("no frame has been rendered yet");
   // Read and encoded a band of rows at a time: the picture is never held whole.
@@ -620,7 +652,10 @@ Bitmap Renderer::render_to_image(int width, int height) {
   return b;
 }
 
-void Renderer::finish() { device_->finish(); }
+void Renderer::finish() {
+  settle();
+  device_->finish();
+}
 
 void Renderer::set_pixel_light_count(int count) { pixel_light_count_ = std::clamp(count, 0, kMaxLights); }
 

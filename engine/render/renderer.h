@@ -34,6 +34,7 @@ class Camera;
 class Font;
 class GlContext;
 class Material;
+class PreparedContext;
 class RenderTexture;
 class RenderDevice;
 class SdlInput;
@@ -59,7 +60,17 @@ struct RenderOptions {
   std::filesystem::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   /// Where Image sprites and RawImage texture names are looked up: <dir>/<name> or <dir>/<name>.png.
   std::filesystem::path sprite_dir{};
+  /// An off-screen context on its way (prepare_offscreen_context), taken when `offscreen` is set and it is
+  /// of the kind `gles` asks for; let go otherwise.
+  std::shared_ptr<PreparedContext> prepared{};
 };
+
+/// Starts making the off-screen OpenGL context of install_renderer({.offscreen = true, .gles = gles}) on a
+/// thread of its own: a software driver takes tens of milliseconds to load and set up, time the game
+/// spends meanwhile opening its saved game and building its first scene. Give it to the install in
+/// RenderOptions::prepared; the renderer waits for it when it first draws or is asked for its back-end.
+/// Dropped unused, it waits for the thread and frees the context.
+[[nodiscard]] std::shared_ptr<PreparedContext> prepare_offscreen_context(bool gles = false);
 
 enum class RenderBackend { Null, Offscreen, Window };
 
@@ -93,9 +104,9 @@ class Renderer final : public FrameStage {
   /// The render stage: renders the frame, presents it, pumps window events.
   void run(float dt) override;
 
-  [[nodiscard]] RenderBackend backend() const { return backend_; }
+  [[nodiscard]] RenderBackend backend() const;
   /// "OpenGL 4.5 (Core Profile) Mesa ... llvmpipe", or "null".
-  [[nodiscard]] const std::string& description() const { return description_; }
+  [[nodiscard]] const std::string& description() const;
   [[nodiscard]] const RenderStats& stats() const { return stats_; }
   [[nodiscard]] RenderSettings& settings() { return settings_; }
 
@@ -145,6 +156,10 @@ class Renderer final : public FrameStage {
   [[nodiscard]] Texture* sprite(std::string_view name);
 
  private:
+  /// Picks the back-end (see install_renderer), from the context made ahead when there is one.
+  void open_backend(const RenderOptions& options, std::shared_ptr<PreparedContext> prepared);
+  /// Opens the back-end now if a context made ahead is still pending.
+  void settle();
   void render_frame();
   // A camera pass, in the order it runs: cull the renderers by the (scissored) frustum, call their
   // will-render hooks (mirrors render their reflections there), gather what is drawn into sorted lists,
@@ -168,7 +183,8 @@ class Renderer final : public FrameStage {
   RenderBackend backend_ = RenderBackend::Null;
   std::string description_ = "null";
   std::unique_ptr<GlContext> context_;
-  SdlWindow* window_ = nullptr;  // the context, when it is a visible window
+  std::shared_ptr<PreparedContext> pending_;  // taken over at settle()
+  SdlWindow* window_ = nullptr;               // the context, when it is a visible window
   std::unique_ptr<SdlInput> window_input_;
   std::unique_ptr<RenderDevice> device_;
   std::unique_ptr<Font> font_;

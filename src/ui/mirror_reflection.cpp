@@ -21,6 +21,15 @@ bool s_InsideRendering = false;
 // Reflections rendered in the frame being drawn, against the graphics quality's budget.
 std::uint64_t s_PassFrame = 0;
 int s_PassesThisFrame = 0;
+// The refresh phase the next mirror to render gets.
+int s_NextPhase = 0;
+// How far a viewer may have moved since its reflection was rendered for it to be shown again: the shown
+// points are found where the old view saw them, so only what stands off the surface shifts, by a hair.
+constexpr float kReuseMove = 0.25f;      // metres
+constexpr float kReuseTurnCos = 0.998f;  // about 3.6 degrees
+// The part of the view a reflection that may be shown again is drawn over, grown by this much of the view
+// on each side, so a viewer that moves a little still finds all of its surface in it.
+constexpr float kReuseMargin = 0.04f;
 
 // Sets the renderer's per-pixel light budget to 0 for as long as it lives and puts back what it was, on
 // whichever path the reflection's render is left.
@@ -46,6 +55,7 @@ KS_STATIC_RESET({
   s_InsideRendering = false;
   s_PassFrame = 0;
   s_PassesThisFrame = 0;
+  s_NextPhase = 0;
 });
 
 bool MirrorReflection::inside_rendering() { return s_InsideRendering; }
@@ -134,8 +144,12 @@ void MirrorReflection::on_will_render(ks::Camera& /*camera*/) {
   if (!surface || !surface->is_active_and_enabled() || !surface->shared_material()) return;
   // The graphics quality caps the reflections a frame renders and scales their textures.
   int size = m_TextureSize;
+  int refresh = 1;
+  std::uint64_t frame = 0;
   if (ks::Renderer* renderer = engine().service<ks::Renderer>()) {
     const ks::QualityLevel& quality = renderer->quality();
+    refresh = std::max(1, quality.mirror_refresh);
+    frame = renderer->stats().frames;
     if (s_PassFrame != renderer->stats().frames) {
       s_PassFrame = renderer->stats().frames;
       s_PassesThisFrame = 0;
@@ -155,7 +169,8 @@ void MirrorReflection::on_will_render(ks::Camera& /*camera*/) {
   const ks::Transform& t = object().transform();
   const glm::vec3 pos = t.position();
   const glm::vec3 normal = t.up();
-  const PixelLightsOff pixel_lights(m_DisablePixelLights ? engine().service<ks::Renderer>() : nullptr);
+  ks::Renderer* renderer = engine().service<ks::Renderer>();
+  const PixelLightsOff pixel_lights(m_DisablePixelLights ? renderer : nullptr);
 
   UpdateCameraModes(*cam, reflection);
 
@@ -171,7 +186,29 @@ void MirrorReflection::on_will_render(ks::Camera& /*camera*/) {
   reflection.culling_mask = m_ReflectLayers & ~(1u << kUnreflectedLayer);
   reflection.target_texture = m_ReflectionTexture;
   // Only where the surface is on screen, and a couple of texels round it for the filtering.
-  reflection.scissor_rect = ScreenRect(*cam, surface->world_bounds(), 2.0f / static_cast<float>(size));
+  const float texels = 2.0f / static_cast<float>(size);
+  const glm::vec4 needed = ScreenRect(*cam, surface->world_bounds(), texels);
+  const ks::Transform& eye = cam->object().transform();
+  const Rendered now{cam,
+                     m_ReflectionTexture.get(),
+                     reflection.culling_mask,
+                     renderer ? renderer->pixel_light_count() : 0,
+                     eye.position(),
+                     eye.forward(),
+                     needed,
+                     frame};
+  if (m_RefreshPhase < 0) m_RefreshPhase = s_NextPhase++ & 0xFFFF;
+  if (StillShows(now, needed, refresh)) {
+    ShowReflection(*surface);
+    s_InsideRendering = false;
+    return;
+  }
+  // Drawn a little wider when it may be shown again from a view that has moved.
+  reflection.scissor_rect =
+      refresh > 1 ? ScreenRect(*cam, surface->world_bounds(), texels + kReuseMargin) : needed;
+  m_Rendered = now;
+  m_Rendered.drawn = reflection.scissor_rect;
+  m_ReflectionTexture->seen_from = cam->projection_matrix() * cam->world_to_camera_matrix();
 
   // The mirrored view flips every triangle's winding.
   const bool old_culling = ks::Camera::invert_culling;
@@ -185,11 +222,31 @@ void MirrorReflection::on_will_render(ks::Camera& /*camera*/) {
   rt.set_position(old_pos);
   ks::Camera::invert_culling = old_culling;
 
-  for (const std::shared_ptr<ks::Material>& m : surface->shared_materials())
+  ShowReflection(*surface);
+  s_InsideRendering = false;
+}
+
+bool MirrorReflection::StillShows(const Rendered& now, const glm::vec4& needed, int refresh) const {
+  const Rendered& was = m_Rendered;
+  if (refresh <= 1 || !was.texture || now.viewer != was.viewer || now.texture != was.texture ||
+      now.layers != was.layers || now.pixel_lights != was.pixel_lights)
+    return false;
+  // Mirrors take turns: each renders on its own frames of the refresh, and a picture never gets older.
+  const auto r = static_cast<std::uint64_t>(refresh);
+  if ((now.frame + static_cast<std::uint64_t>(m_RefreshPhase)) % r == 0 || now.frame - was.frame >= r)
+    return false;
+  if (glm::length(now.eye - was.eye) > kReuseMove || glm::dot(now.forward, was.forward) < kReuseTurnCos)
+    return false;
+  // All the surface needs must have been drawn.
+  const glm::vec4& d = was.drawn;
+  return needed.x >= d.x && needed.y >= d.y && needed.x + needed.z <= d.x + d.z &&
+         needed.y + needed.w <= d.y + d.w;
+}
+
+void MirrorReflection::ShowReflection(ks::MeshRenderer& surface) const {
+  for (const std::shared_ptr<ks::Material>& m : surface.shared_materials())
     if (m && (m->shader == ks::ShaderKind::Mirror || m->texture_ptr("_ReflectionTex")))
       m->set_texture("_ReflectionTex", m_ReflectionTexture);
-
-  s_InsideRendering = false;
 }
 
 void MirrorReflection::DropReflection(ks::MeshRenderer& surface) {
@@ -203,6 +260,7 @@ ks::Camera& MirrorReflection::CreateMirrorObjects(ks::Camera& current, int size)
     // A new texture object, not a resize: a viewer mid-frame may still be drawing the old one.
     m_ReflectionTexture = std::make_shared<ks::RenderTexture>(size, size, true);
     m_OldReflectionTextureSize = size;
+    m_Rendered = {};
   }
 
   // Viewers that are gone leave their reflection camera behind; drop those first.

@@ -84,10 +84,27 @@ class MirrorReflection : public ks::Component {
   ks::Camera& CreateMirrorObjects(ks::Camera& current, int size);
   /// Takes the reflection off the surface's materials for this frame (over the quality's budget).
   static void DropReflection(ks::MeshRenderer& surface);
+  /// Puts the texture on the surface's materials that read it.
+  void ShowReflection(ks::MeshRenderer& surface) const;
   static void UpdateCameraModes(const ks::Camera& src, ks::Camera& dest);
 
   std::vector<Reflector> m_ReflectionCameras;
   std::shared_ptr<ks::RenderTexture> m_ReflectionTexture;
   int m_OldReflectionTextureSize = 0;
+  // What the texture holds: the view it was rendered for, and when. A view close to it, within the
+  // quality's refresh, is shown from it without rendering.
+  struct Rendered {
+    const ks::Camera* viewer = nullptr;
+    const ks::RenderTexture* texture = nullptr;
+    std::uint32_t layers = 0;
+    int pixel_lights = 0;
+    glm::vec3 eye{0.0f}, forward{0.0f};
+    glm::vec4 drawn{0.0f};  // the part of the view drawn into it (scissor fractions)
+    std::uint64_t frame = 0;
+  };
+  Rendered m_Rendered;
+  // Which frames of the refresh are this mirror's (given at its first render), so mirrors take turns.
+  int m_RefreshPhase = -1;
+  [[nodiscard]] bool StillShows(const Rendered& now, const glm::vec4& needed, int refresh) const;
   // s_InsideRendering, the flag all mirrors share, lives in the source file.
 };

@@ -2,6 +2,7 @@
 // renderer, the guard against mirrors inside reflections, and by pixels what the reflection shows.
 #include "src/ui/mirror_reflection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -247,6 +248,55 @@ TEST_F(MirrorSceneTest, AMirrorSeenInsideAReflectionSkipsItsUpdateAndKeepsItsTex
   EXPECT_EQ(reflection_of(wall), wall.reflection_texture().get());
   EXPECT_EQ(reflection_of(floor), floor.reflection_texture().get());
   for (const auto& line : engine().log().captured()) EXPECT_NE(line.level, ks::LogLevel::Error) << line.text;
+}
+
+TEST_F(MirrorSceneTest, ReflectionsTakeTurnsWhileTheViewerMovesLittleAndAllRenderWhenItJumps) {
+  MirrorReflection& floor = mirror({0, 0, 0});
+  MirrorReflection& lower = mirror({0, -0.5f, 0});
+  Camera& eye = viewer({0, 3, -5}, {0, 0, 0});
+  RenderProbe& above = probe({0, 1.5f, 0});
+  // The reflections rendered in a frame: each draws the probe once.
+  const auto rendered = [&] {
+    above.seen.clear();
+    engine().frame();
+    std::vector<const Camera*> cams;
+    for (const auto& s : above.seen)
+      if (s.reflecting) cams.push_back(s.camera);
+    return cams;
+  };
+  EXPECT_EQ(rendered().size(), 2u) << "a new view renders every reflection";
+  std::vector<const Camera*> turns;
+  for (int i = 0; i < 4; ++i) {
+    eye.object().transform().local_position.x += 0.02f;  // an orbit's step
+    const auto cams = rendered();
+    ASSERT_EQ(cams.size(), 1u) << "frame " << i << ": one of the two, the other is shown again";
+    turns.push_back(cams[0]);
+    EXPECT_EQ(reflection_of(floor), floor.reflection_texture().get());
+    EXPECT_EQ(reflection_of(lower), lower.reflection_texture().get());
+  }
+  EXPECT_EQ(turns[0], turns[2]);
+  EXPECT_EQ(turns[1], turns[3]);
+  const Camera* a = floor.reflection_camera_for(eye);
+  const Camera* b = lower.reflection_camera_for(eye);
+  EXPECT_TRUE((turns[0] == a && turns[1] == b) || (turns[0] == b && turns[1] == a));
+  const auto vp = eye.projection_matrix() * eye.world_to_camera_matrix();
+  EXPECT_TRUE(near(*floor.reflection_texture()->seen_from, vp) ||
+              near(*lower.reflection_texture()->seen_from, vp))
+      << "the one rendered this frame is laid out as this view sees it";
+
+  eye.object().transform().local_position.x += 1.0f;
+  EXPECT_EQ(rendered().size(), 2u) << "a viewer that jumps never sees an old reflection";
+  eye.object().transform().look_at({2, 0, 0});
+  EXPECT_EQ(rendered().size(), 2u) << "nor one that turns";
+  // Twice, so the change falls on a frame that is not the floor's turn at least once.
+  for (int i = 0; i < 2; ++i) {
+    floor.m_ReflectLayers = i == 0 ? ~(1u << 9) : ~0u;
+    const auto cams = rendered();
+    EXPECT_NE(std::find(cams.begin(), cams.end(), floor.reflection_camera_for(eye)), cams.end())
+        << "what it shows changed: rendered at once";
+  }
+  engine().service<ks::Renderer>()->set_quality_level(*ks::find_quality_level("Ultra"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rendered().size(), 2u) << "the richest quality renders every frame";
 }
 
 // --------------------------------------------------------------------------------------------- pixels

@@ -144,6 +144,30 @@ TEST_F(DrawCallTest, ScreenshotsAreWrittenOrSayWhyNot) {
   }
 }
 
+// The off-screen context made on a thread of its own while the scene is built: the renderer takes it over
+// when it first draws, with the lines its thread logged; one of the other kind (ES) is let go.
+class ContextAheadTest : public DrawCallTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ContextAheadTest, IsTakenOverAtTheFirstFrameOrLetGoWhenOfTheOtherKind) {
+  const bool other_kind = GetParam();
+  auto ahead = prepare_offscreen_context(other_kind);
+  Renderer& r = install_renderer(engine(), {.offscreen = true, .width = 64, .height = 48, .prepared = ahead});
+  build();
+  engine().frame();
+  if (r.backend() == RenderBackend::Null) GTEST_SKIP() << "no off-screen OpenGL context could be made here";
+  EXPECT_EQ(r.stats().draw_calls, kSky + kBoxes + kUi);
+  const Bitmap b = r.render_to_image(64, 48);
+  ASSERT_FALSE(b.empty());
+  EXPECT_NE(b.at(32, 24), b.at(1, 1)) << "a box in the middle, the sky in the corner";
+  int made = 0;
+  for (const LogLine& line : engine().log().captured())
+    made += line.text.starts_with("renderer: off-screen EGL") ? 1 : 0;
+  EXPECT_EQ(made, 1) << "the thread's line, passed on once (the renderer's own, for the other kind)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ContextAheadTest, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "OtherKind" : "SameKind"); });
+
 TEST_F(DrawCallTest, SecondInstallKeepsTheFirstRenderer) {
   Renderer& a = install_renderer(engine(), {.headless = true});
   Renderer& b = install_renderer(engine(), {.offscreen = true});
