@@ -170,6 +170,10 @@ class GlDevice final : public RenderDevice {
   void draw_ui(std::span<const UiVertex> vertices, std::span<const UiBatch> batches) override;
   void present() override;
   bool read_frame(Bitmap& out) override;
+  [[nodiscard]] glm::ivec2 frame_size() const override {
+    return frame_fbo_ && frame_drawn_ ? glm::ivec2(frame_w_, frame_h_) : glm::ivec2(0);
+  }
+  bool read_frame_rows(int top, int count, std::uint8_t* out) override;
   void finish() override { glFinish(); }
   void release(std::span<const std::uint64_t> meshes, std::span<const std::uint64_t> textures) override;
 

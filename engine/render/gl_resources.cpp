@@ -282,25 +282,31 @@ GlDevice::GpuMesh* GlDevice::upload(const Mesh& mesh) {
 
 bool GlDevice::read_frame(Bitmap& out) {
   if (!frame_fbo_ || !frame_drawn_) return false;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  const std::size_t row = static_cast<std::size_t>(frame_w_) * 4;
   out.width = frame_w_;
   out.height = frame_h_;
-  out.rgba.resize(row * static_cast<std::size_t>(frame_h_));
-  glReadPixels(0, 0, frame_w_, frame_h_, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+  out.rgba.resize(static_cast<std::size_t>(frame_w_) * 4 * static_cast<std::size_t>(frame_h_));
+  return read_frame_rows(0, frame_h_, out.rgba.data());
+}
+
+bool GlDevice::read_frame_rows(int top, int count, std::uint8_t* out) {
+  if (!frame_fbo_ || !frame_drawn_ || top < 0 || count <= 0 || top + count > frame_h_) return false;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, frame_h_ - top - count, frame_w_, count, GL_RGBA, GL_UNSIGNED_BYTE, out);
   glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
-  // GL's rows run bottom up; turned over in place, so a picture costs one frame of memory, not two.
+  // GL's rows run bottom up; turned over in place, so reading costs no second copy.
+  const std::size_t row = static_cast<std::size_t>(frame_w_) * 4;
   std::vector<std::uint8_t> swap(row);
-  for (int top = 0, bottom = frame_h_ - 1; top < bottom; ++top, --bottom) {
-    std::uint8_t* a = &out.rgba[static_cast<std::size_t>(top) * row];
-    std::uint8_t* b = &out.rgba[static_cast<std::size_t>(bottom) * row];
-    std::memcpy(swap.data(), a, row);
-    std::memcpy(a, b, row);
-    std::memcpy(b, swap.data(), row);
+  for (int a = 0, b = count - 1; a < b; ++a, --b) {
+    std::uint8_t* upper = out + static_cast<std::size_t>(a) * row;
+    std::uint8_t* lower = out + static_cast<std::size_t>(b) * row;
+    std::memcpy(swap.data(), upper, row);
+    std::memcpy(upper, lower, row);
+    std::memcpy(lower, swap.data(), row);
   }
   // What the screen shows is opaque, whatever alpha the clears and blends left behind.
-  for (std::size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+  const std::size_t bytes = row * static_cast<std::size_t>(count);
+  for (std::size_t i = 3; i < bytes; i += 4) out[i] = 255;
   check_errors("reading the frame");
   return true;
 }

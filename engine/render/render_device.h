@@ -115,6 +115,14 @@ class RenderDevice {
   virtual void present() = 0;
   /// The last frame, rows top first. False when there is none (the null back-end).
   virtual bool read_frame(Bitmap& out) = 0;
+  /// The size of the last frame; 0 x 0 when there is none.
+  [[nodiscard]] virtual glm::ivec2 frame_size() const { return {0, 0}; }
+  /// Rows [top, top + count) of the last frame, top first, RGBA and opaque, into `out` (count rows of
+  /// frame_size().x pixels): a picture saved a band at a time. False when they are not all in the frame.
+  virtual bool read_frame_rows(int top, int count, std::uint8_t* out) {
+    (void)top, (void)count, (void)out;
+    return false;
+  }
   /// Waits until the GPU has finished everything asked of it.
   virtual void finish() = 0;
   /// Frees GPU copies of meshes and textures that were destroyed.

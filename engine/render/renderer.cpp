@@ -15,7 +15,6 @@
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
-#include <stb/stb_image_write.h>
 
 #include "engine/app/app.h"
 #include "engine/core/component.h"
@@ -27,6 +26,7 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/png_writer.h"
 #include "engine/render/quality.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_texture.h"
@@ -621,40 +621,6 @@ void Renderer::draw_ui() {
   building_.triangles += static_cast<std::int64_t>(painter_->vertices().size() / 3);
 }
 
-namespace {
-
-void append_bytes(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<unsigned char>*>(context);
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  out->insert(out->end(), bytes, bytes + size);
-}
-
-// stb's own file writer ignores what fwrite and fclose say, so a full disk would pass for a picture: the
-// PNG is encoded in memory and written here, every step checked.
-bool write_png(const std::filesystem::path& file, const Bitmap& b, std::string* error) {
-  std::vector<unsigned char> png;
-  if (!stbi_write_png_to_func(append_bytes, &png, b.width, b.height, 4, b.rgba.data(), b.width * 4)) {
-    *error = "the picture could not be encoded";
-    return false;
-  }
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) {
-    *error = fmt::format("cannot open the file: {}", std::strerror(errno));
-    return false;
-  }
-  const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size() && std::fflush(f) == 0;
-  const int write_errno = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (written && closed) return true;
-  *error = fmt::format("writing the file failed: {}", std::strerror(written ? errno : write_errno));
-  // A cut-off picture is worse than none; only a plain file is ours to remove (never a device).
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(file, ec)) std::filesystem::remove(file, ec);
-  return false;
-}
-
-}  // namespace
-
 bool Renderer::screenshot(const std::filesystem::path& file, std::string* error) {
   const auto fail = [&](std::string why) {
     engine_.log().error(fmt::format("renderer: screenshot {} not written: {}", file.string(), why));
@@ -664,10 +630,14 @@ bool Renderer::screenshot(const std::filesystem::path& file, std::string* error)
   settle();
   if (!device_->draws()) return fail("the headless renderer draws no pixels");
   if (!have_frame_) return fail("no frame has been rendered yet");
-  Bitmap b;
-  if (!device_->read_frame(b) || b.empty()) return fail("the frame could not be read back");
-  if (std::string why; !write_png(file, b, &why)) return fail(why);
-  engine_.log().info(fmt::format("renderer: screenshot {} ({}x{})", file.string(), b.width, b.height));
+  // Read and encoded a band of rows at a time: the picture is never held whole.
+  const glm::ivec2 size = device_->frame_size();
+  if (size.x <= 0 || size.y <= 0) return fail("the frame could not be read back");
+  const PngRows rows = [this](int top, int count, std::uint8_t* out) {
+    return device_->read_frame_rows(top, count, out);
+  };
+  if (std::string why; !write_png(file, size.x, size.y, rows, &why)) return fail(why);
+  engine_.log().info(fmt::format("renderer: screenshot {} ({}x{})", file.string(), size.x, size.y));
   return true;
 }
 
