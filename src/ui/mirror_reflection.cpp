@@ -198,17 +198,31 @@ void MirrorReflection::on_will_render(ks::Camera& /*camera*/) {
                      needed,
                      frame};
   if (m_RefreshPhase < 0) m_RefreshPhase = s_NextPhase++ & 0xFFFF;
-  if (StillShows(now, needed, refresh)) {
+  // The last picture still serves this view: shown again until it is this mirror's turn. On its turn the
+  // new one is drawn into the spare texture while the surface shows the last, so a software renderer
+  // never waits for the new one to be finished before drawing the surface.
+  const bool close = refresh > 1 && Close(now, needed);
+  const auto r = static_cast<std::uint64_t>(refresh);
+  if (close && (frame + static_cast<std::uint64_t>(m_RefreshPhase)) % r != 0 &&
+      frame - m_Rendered.frame < r) {
     ShowReflection(*surface);
     s_InsideRendering = false;
     return;
+  }
+  std::shared_ptr<ks::RenderTexture> shown = m_ReflectionTexture;
+  if (close) {
+    if (!m_SpareTexture) m_SpareTexture = std::make_shared<ks::RenderTexture>(size, size, true);
+    std::swap(m_ReflectionTexture, m_SpareTexture);
+    reflection.target_texture = m_ReflectionTexture;
   }
   // Drawn a little wider when it may be shown again from a view that has moved.
   reflection.scissor_rect =
       refresh > 1 ? ScreenRect(*cam, surface->world_bounds(), texels + kReuseMargin) : needed;
   m_Rendered = now;
+  m_Rendered.texture = m_ReflectionTexture.get();
   m_Rendered.drawn = reflection.scissor_rect;
   m_ReflectionTexture->seen_from = cam->projection_matrix() * cam->world_to_camera_matrix();
+  if (!close) shown = m_ReflectionTexture;
 
   // The mirrored view flips every triangle's winding.
   const bool old_culling = ks::Camera::invert_culling;
@@ -222,18 +236,14 @@ void MirrorReflection::on_will_render(ks::Camera& /*camera*/) {
   rt.set_position(old_pos);
   ks::Camera::invert_culling = old_culling;
 
-  ShowReflection(*surface);
+  ShowReflection(*surface, shown);
   s_InsideRendering = false;
 }
 
-bool MirrorReflection::StillShows(const Rendered& now, const glm::vec4& needed, int refresh) const {
+bool MirrorReflection::Close(const Rendered& now, const glm::vec4& needed) const {
   const Rendered& was = m_Rendered;
-  if (refresh <= 1 || !was.texture || now.viewer != was.viewer || now.texture != was.texture ||
-      now.layers != was.layers || now.pixel_lights != was.pixel_lights)
-    return false;
-  // Mirrors take turns: each renders on its own frames of the refresh, and a picture never gets older.
-  const auto r = static_cast<std::uint64_t>(refresh);
-  if ((now.frame + static_cast<std::uint64_t>(m_RefreshPhase)) % r == 0 || now.frame - was.frame >= r)
+  if (!was.texture || now.viewer != was.viewer || now.texture != was.texture || now.layers != was.layers ||
+      now.pixel_lights != was.pixel_lights)
     return false;
   if (glm::length(now.eye - was.eye) > kReuseMove || glm::dot(now.forward, was.forward) < kReuseTurnCos)
     return false;
@@ -243,10 +253,12 @@ bool MirrorReflection::StillShows(const Rendered& now, const glm::vec4& needed, 
          needed.y + needed.w <= d.y + d.w;
 }
 
-void MirrorReflection::ShowReflection(ks::MeshRenderer& surface) const {
+void MirrorReflection::ShowReflection(ks::MeshRenderer& surface,
+                                      const std::shared_ptr<ks::RenderTexture>& picture) const {
+  const std::shared_ptr<ks::RenderTexture>& shown = picture ? picture : m_ReflectionTexture;
   for (const std::shared_ptr<ks::Material>& m : surface.shared_materials())
     if (m && (m->shader == ks::ShaderKind::Mirror || m->texture_ptr("_ReflectionTex")))
-      m->set_texture("_ReflectionTex", m_ReflectionTexture);
+      m->set_texture("_ReflectionTex", shown);
 }
 
 void MirrorReflection::DropReflection(ks::MeshRenderer& surface) {
@@ -259,6 +271,7 @@ ks::Camera& MirrorReflection::CreateMirrorObjects(ks::Camera& current, int size)
   if (!m_ReflectionTexture || m_OldReflectionTextureSize != size) {
     // A new texture object, not a resize: a viewer mid-frame may still be drawing the old one.
     m_ReflectionTexture = std::make_shared<ks::RenderTexture>(size, size, true);
+    m_SpareTexture.reset();
     m_OldReflectionTextureSize = size;
     m_Rendered = {};
   }
@@ -307,6 +320,8 @@ void MirrorReflection::on_disable() {
           m->set_texture("_ReflectionTex", nullptr);
     m_ReflectionTexture.reset();
   }
+  m_SpareTexture.reset();
+  m_Rendered = {};
   m_OldReflectionTextureSize = 0;
   for (const Reflector& r : m_ReflectionCameras)
     if (ks::Camera* c = r.camera.get()) engine().destroy(c->object());

@@ -63,7 +63,8 @@ class MirrorReflection : public ks::Component {
   /// The reflection camera kept for `viewer`, or null when it has none yet.
   [[nodiscard]] ks::Camera* reflection_camera_for(const ks::Camera& viewer) const;
   [[nodiscard]] std::size_t reflection_camera_count() const { return m_ReflectionCameras.size(); }
-  /// The texture the reflections are drawn into (null before the first render and after disabling).
+  /// The texture the last reflection was drawn into (null before the first render and after disabling).
+  /// While the viewer holds nearly still, the surface may show the one before it for a frame.
   [[nodiscard]] const std::shared_ptr<ks::RenderTexture>& reflection_texture() const {
     return m_ReflectionTexture;
   }
@@ -84,8 +85,9 @@ class MirrorReflection : public ks::Component {
   ks::Camera& CreateMirrorObjects(ks::Camera& current, int size);
   /// Takes the reflection off the surface's materials for this frame (over the quality's budget).
   static void DropReflection(ks::MeshRenderer& surface);
-  /// Puts the texture on the surface's materials that read it.
-  void ShowReflection(ks::MeshRenderer& surface) const;
+  /// Puts `picture` (the reflection texture when null) on the surface's materials that read it.
+  void ShowReflection(ks::MeshRenderer& surface,
+                      const std::shared_ptr<ks::RenderTexture>& picture = nullptr) const;
   static void UpdateCameraModes(const ks::Camera& src, ks::Camera& dest);
 
   std::vector<Reflector> m_ReflectionCameras;
@@ -105,6 +107,10 @@ class MirrorReflection : public ks::Component {
   Rendered m_Rendered;
   // Which frames of the refresh are this mirror's (given at its first render), so mirrors take turns.
   int m_RefreshPhase = -1;
-  [[nodiscard]] bool StillShows(const Rendered& now, const glm::vec4& needed, int refresh) const;
+  // The last picture stands for `now` closely enough to be shown again: the same viewer, texture and
+  // settings, a viewer that moved only a little, and all of the surface drawn.
+  [[nodiscard]] bool Close(const Rendered& now, const glm::vec4& needed) const;
+  // The other texture a new picture is drawn into while the surface shows the last one.
+  std::shared_ptr<ks::RenderTexture> m_SpareTexture;
   // s_InsideRendering, the flag all mirrors share, lives in the source file.
 };
