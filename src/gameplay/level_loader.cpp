@@ -627,7 +627,10 @@ std::shared_ptr<const LevelData> load_level_shared(const std::filesystem::path& 
   std::optional<LevelData> parsed = parse_level_text(text.str(), level, problems);
   for (const std::string& p : problems) log.error(name + ": " + p);
   if (!parsed) return nullptr;
-  auto data = std::make_shared<const LevelData>(std::move(*parsed));
+  // Kept for the whole process: a copy holds exactly what was read, without the spare room the parser's
+  // growing arrays left behind (about a quarter of the 32 levels' data).
+  auto data = std::make_shared<const LevelData>(*parsed);
+  parsed.reset();
   if (stamped) cache[path.string()] = ReadLevel{time, size, data, std::move(problems)};
   return data;
 }
