@@ -339,32 +339,17 @@ void GlDevice::draw_sky(const SkyDraw& s) {
 
 void GlDevice::blit_to_frame(const RenderTexture& source) {
   GpuTexture* from = target(source);
-  if (!from || !from->fbo || !frame_fbo_ || !ui_.id) return;
+  if (!from || !from->fbo || !frame_fbo_) return;
   // Drawn as one textured quad, not blitted: a software renderer waits for the picture to be finished
   // before it blits it, while a draw that samples it just queues behind it, so the UI is laid out
   // meanwhile.
-  pass_target_ = nullptr;
-  glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
-  glViewport(0, 0, frame_w_, frame_h_);
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
-  blend(false);
   const auto w = static_cast<float>(frame_w_), h = static_cast<float>(frame_h_);
   const glm::u8vec4 white(255);
   // Screen rows go down, the picture's go up.
   const UiVertex quad[6] = {{{0, 0}, {0, 1}, white}, {{w, 0}, {1, 1}, white}, {{w, h}, {1, 0}, white},
                             {{0, 0}, {0, 1}, white}, {{w, h}, {1, 0}, white}, {{0, h}, {0, 0}, white}};
-  use(ui_.id);
-  glUniform2f(ui_.screen, w, h);
-  glBindVertexArray(ui_vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
-  bind(0, &source);
-  glDrawArrays(GL_TRIANGLES, 0, 6);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_DEPTH_TEST);
+  const UiBatch whole{&source, 0, 6};
+  draw_over_frame(quad, {&whole, 1}, false);
 }
 
 void GlDevice::draw_mesh(const MeshDraw& d) {
@@ -466,6 +451,12 @@ void GlDevice::draw_particles(std::span<const ParticleVertex> vertices, const Pa
 }
 
 void GlDevice::draw_ui(std::span<const UiVertex> vertices, std::span<const UiBatch> batches) {
+  draw_over_frame(vertices, batches, true);
+  check_errors("the frame");
+}
+
+void GlDevice::draw_over_frame(std::span<const UiVertex> vertices, std::span<const UiBatch> batches,
+                               bool blended) {
   pass_target_ = nullptr;
   glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
   glViewport(0, 0, frame_w_, frame_h_);
@@ -473,7 +464,7 @@ void GlDevice::draw_ui(std::span<const UiVertex> vertices, std::span<const UiBat
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
-  blend(true);
+  blend(blended);
   if (!vertices.empty()) {
     use(ui_.id);
     glUniform2f(ui_.screen, static_cast<float>(frame_w_), static_cast<float>(frame_h_));
@@ -488,7 +479,6 @@ void GlDevice::draw_ui(std::span<const UiVertex> vertices, std::span<const UiBat
     }
   }
   glDepthMask(GL_TRUE);
-  check_errors("the frame");
 }
 
 void GlDevice::present() {

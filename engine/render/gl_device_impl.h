@@ -194,6 +194,8 @@ class GlDevice final : public RenderDevice {
   GLuint upload(const Texture& texture);
   /// Levels 1 and down of the bound texture, from level 0's texels in pixel_scratch_ (which it uses up).
   void upload_levels(GLenum internal, GLenum format, int channels, int width, int height);
+  // Screen-space quads over the frame with the UI's program (the UI itself, the stretched 3D view).
+  void draw_over_frame(std::span<const UiVertex> vertices, std::span<const UiBatch> batches, bool blended);
   GpuTexture* target(const RenderTexture& texture);
   void bind(int unit, const Texture* texture);
   void use(GLuint program);
