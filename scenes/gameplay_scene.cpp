@@ -421,10 +421,20 @@ struct LevelRoots {
     const int k = levels::coin_index(level);
     std::shared_ptr<const LevelData> data;
     // The levels still being authored have no file yet; only the one about to be played must have one.
-    if (std::filesystem::exists(level_file(dir, level)) || level == current_level)
-      data = load_level_shared(dir, level, engine.log());
-    if (data) {
+    // The others are built when played, and only a coin level's file is read now (its target and start).
+    const bool played = level == current_level;
+    const bool has_file = played || std::filesystem::exists(level_file(dir, level));
+    if (has_file && (played || k >= 0)) data = load_level_shared(dir, level, engine.log());
+    if (played && data) {
       build_level(root, data, LevelLinks{parking_bar});
+    } else if (!played && has_file) {
+      auto& later = root.add_component<LevelContents>();
+      later.dir = dir;
+      later.level = level;
+      later.links = LevelLinks{parking_bar};
+      later.data = data;
+    }
+    if (data) {
       if (k >= 0 && data->target_win > 0)
         targets[static_cast<std::size_t>(level - 1)] = {data->target_text, data->target_win};
       else if (data->target_win > 0)

@@ -8,6 +8,8 @@
 
 #include "engine/ui/image.h"
 #include "src/gameplay/arrow.h"
+#include "src/gameplay/level_builder.h"
+#include "src/gameplay/save_keys.h"
 #include "src/shared/bike_color.h"
 #include "src/shared/material_slots.h"
 #include "tests/gameplay/gameplay_fixture.h"
@@ -28,7 +30,8 @@ TEST(PlayerControllerTest, SetUpBuildsOnlyTheChosenLevel) {
       EXPECT_EQ(r.h.active("Levels/Level" + std::to_string(level)), level == 3) << level;
     EXPECT_EQ(r.h.object("Levels/Level3/Road")->tag(), "Grass") << "bare geometry is ground";
     EXPECT_EQ(r.h.object("Levels/Level3/Floor")->tag(), "Floor");
-    EXPECT_EQ(r.h.object("Levels/Level1/Road")->tag(), "Untagged") << "other levels are left alone";
+    EXPECT_EQ(r.h.object("Levels/Level1/Road"), nullptr) << "other levels are built when played";
+    EXPECT_EQ(r.h.object("Levels/Level3")->get_component<LevelContents>(), nullptr);
     const glm::vec3 start = r.h.object("LevelStartPosition1/Start0")->transform().position();
     EXPECT_NEAR(r.bike().transform().position().x, start.x, 1e-4f) << "a coin level starts on its own point";
     EXPECT_TRUE(r.h.object(ui("PlayPanel/CoinTarget"))->active_self());
@@ -39,6 +42,17 @@ TEST(PlayerControllerTest, SetUpBuildsOnlyTheChosenLevel) {
   LevelRun finish({.level = 2});
   EXPECT_FALSE(finish.h.object(ui("PlayPanel/CoinTarget"))->active_self());
   EXPECT_NEAR(finish.bike().transform().position().y, 0.3f, 0.05f) << "the shared start point";
+
+  // Another level set up in the same scene is built then, once.
+  EXPECT_EQ(finish.h.object("Levels/Level5")->child_count(), 0u);
+  ks::set(finish.h.store(), keys::Level, 5);
+  finish.controller().levelManager();
+  const std::size_t children = finish.h.object("Levels/Level5")->child_count();
+  EXPECT_GT(children, 10u);
+  EXPECT_NE(finish.h.object("Levels/Level5/Scenery"), nullptr);
+  EXPECT_TRUE(finish.h.active("Levels/Level5"));
+  finish.controller().levelManager();
+  EXPECT_EQ(finish.h.object("Levels/Level5")->child_count(), children) << "built once";
 }
 
 TEST(PlayerControllerTest, EachTagTheBikeTouches) {
