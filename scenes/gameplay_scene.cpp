@@ -27,6 +27,7 @@
 #include "src/ads/rewarded_button.h"
 #include "src/analytics/level_analytics.h"
 #include "src/gameplay/arrow.h"
+#include "src/gameplay/build_later.h"
 #include "src/gameplay/coin_collect.h"
 #include "src/gameplay/complete_performer.h"
 #include "src/gameplay/fire_works.h"
@@ -123,12 +124,16 @@ ks::SceneObject& point(ks::SceneObject& parent, std::string name, glm::vec3 posi
 void bike_look(ks::SceneObject& bike, const ks::BikeRig& rig, int number) {
   const BikeModel model = build_bike_model(bike, number);
   build_rider_model(bike, number);
+  rig.controller->rear_wheel_model = model.rear_wheel;
+  rig.controller->front_wheel_model = model.front_wheel;
+}
+
+// The bike's engine note and the spray its rear wheel throws.
+void bike_effects(ks::SceneObject& bike, const ks::BikeRig& rig, int number) {
   ks::AudioSource& motor = sound(child(bike, "EngineSound"), bike.engine(), "engine");
   motor.set_loop(true);
   motor.set_play_on_awake(true);
   rig.controller->engine_sound = ks::Ref<ks::AudioSource>(&motor);
-  rig.controller->rear_wheel_model = model.rear_wheel;
-  rig.controller->front_wheel_model = model.front_wheel;
   if (ks::SceneObject* rear = rig.rear_wheel.get())
     ks::add_wheel_spray(bike, *rig.controller, rear->transform().local_position,
                         bike_model_info(number).wheel_radius);
@@ -142,7 +147,14 @@ ks::SceneObject& bike(ks::SceneObject& parent, int number, PlayerController*& co
   const BikeModelInfo look = bike_model_info(number);
   const ks::BikeRig rig =
       ks::build_bike_rig(b, {.wheelbase = look.wheelbase, .wheel_radius = look.wheel_radius});
-  bike_look(b, rig, number);
+  // Only the bike the player will ride wears its models now (GameManager2 rides the same one); the others'
+  // are made if one is ridden after all.
+  const int ridden = ks::get(b.engine().store(), keys::PlayerCar);
+  if (number == ridden || (number == 0 && (ridden < 0 || ridden >= kBikeCount)))
+    bike_look(b, rig, number);
+  else
+    b.add_component<BuildLater>().build = [rig, number](ks::SceneObject& o) { bike_look(o, rig, number); };
+  bike_effects(b, rig, number);
   // Every part carries the player's tag: pickups test the part that touched them.
   for (ks::SceneObject* part : {&b, rig.frame.get(), rig.rear_wheel.get(), rig.front_wheel.get()})
     part->set_tag("Player");
@@ -428,11 +440,11 @@ struct LevelRoots {
     if (played && data) {
       build_level(root, data, LevelLinks{parking_bar});
     } else if (!played && has_file) {
-      auto& later = root.add_component<LevelContents>();
-      later.dir = dir;
-      later.level = level;
-      later.links = LevelLinks{parking_bar};
-      later.data = data;
+      root.add_component<BuildLater>().build = [dir = dir, level, links = LevelLinks{parking_bar},
+                                                data](ks::SceneObject& o) mutable {
+        if (!data) data = load_level_shared(dir, level, o.engine().log());
+        if (data) build_level(o, data, links);
+      };
     }
     if (data) {
       if (k >= 0 && data->target_win > 0)

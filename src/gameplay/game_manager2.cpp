@@ -13,6 +13,7 @@
 #include "engine/runtime/runtime.h"
 #include "engine/ui/text.h"
 #include "src/gameplay/bike_body.h"
+#include "src/gameplay/build_later.h"
 #include "src/gameplay/count_down.h"
 #include "src/gameplay/fule_dec.h"
 #include "src/gameplay/level_catalogue.h"
@@ -102,7 +103,10 @@ void GameManager2::on_awake() {
 void GameManager2::on_start() {
   engine().audio_listener().set_paused(false);
   engine().time().set_time_scale(1.0f);
-  if (ks::SceneObject* bike = current_bike()) bike->set_active(true);
+  if (ks::SceneObject* bike = current_bike()) {
+    if (auto* later = bike->get_component<BuildLater>()) later->run();
+    bike->set_active(true);
+  }
   set_text(collectedCoins, std::to_string(coinsInNumber));
   set_text(levelIndicator, fmt::format("{:02d}", level()));
 

@@ -22,7 +22,6 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/runtime/runtime.h"
 #include "src/gameplay/coin_spin.h"
 #include "src/gameplay/container_animation.h"
 #include "src/gameplay/container_rotate_animation_control.h"
@@ -341,13 +340,4 @@ void build_level(ks::SceneObject& root, const LevelData& data, const LevelLinks&
 void build_level(ks::SceneObject& root, const std::shared_ptr<const LevelData>& data,
                  const LevelLinks& links) {
   build_level(root, *data, plan_scenery(data), links);
-}
-
-bool LevelContents::build() {
-  if (built_) return data != nullptr;
-  built_ = true;
-  if (!data) data = load_level_shared(dir, level, engine().log());
-  if (!data) return false;
-  build_level(object(), data, links);
-  return true;
 }

@@ -12,8 +12,8 @@
 #include "engine/ui/text.h"
 #include "src/gameplay/arrow.h"
 #include "src/gameplay/bike_body.h"
+#include "src/gameplay/build_later.h"
 #include "src/gameplay/game_manager2.h"
-#include "src/gameplay/level_builder.h"
 #include "src/gameplay/level_catalogue.h"
 #include "src/gameplay/save_keys.h"
 #include "src/shared/bike_color.h"
@@ -52,7 +52,7 @@ void PlayerController::levelManager() {
   }
   ks::SceneObject& root = *Levels[static_cast<std::size_t>(level_ - 1)];
   // A level other than the one the scene was loaded for is built now (its file's problems are logged).
-  if (auto* later = root.get_component<LevelContents>()) later->build();
+  if (auto* later = root.get_component<BuildLater>()) later->run();
 
   transForms.clear();
   std::function<void(ks::SceneObject&)> collect = [&](ks::SceneObject& o) {

@@ -8,7 +8,7 @@
 
 #include "engine/ui/image.h"
 #include "src/gameplay/arrow.h"
-#include "src/gameplay/level_builder.h"
+#include "src/gameplay/build_later.h"
 #include "src/gameplay/save_keys.h"
 #include "src/shared/bike_color.h"
 #include "src/shared/material_slots.h"
@@ -26,12 +26,19 @@ TEST(PlayerControllerTest, SetUpBuildsOnlyTheChosenLevel) {
     LevelRun r({.level = 3, .bike = 2});
     EXPECT_EQ(&r.bike(), r.h.object("Bikes/Bike2"));
     EXPECT_FALSE(r.h.active("Bikes/Bike0"));
+    EXPECT_NE(r.h.object("Bikes/Bike2/Model/Body"), nullptr);
+    EXPECT_EQ(r.h.object("Bikes/Bike0/Model"), nullptr) << "a bike nobody rides wears no models";
+    ks::SceneObject& other = *r.h.object("Bikes/Bike0");
+    ASSERT_NE(other.get_component<BuildLater>(), nullptr);
+    other.get_component<BuildLater>()->run();
+    EXPECT_NE(r.h.object("Bikes/Bike0/Model/Body"), nullptr) << "made when it is ridden after all";
+    EXPECT_TRUE(other.get_component<ks::BikeController>()->rear_wheel_model);
     for (int level = 1; level <= 32; ++level)
       EXPECT_EQ(r.h.active("Levels/Level" + std::to_string(level)), level == 3) << level;
     EXPECT_EQ(r.h.object("Levels/Level3/Road")->tag(), "Grass") << "bare geometry is ground";
     EXPECT_EQ(r.h.object("Levels/Level3/Floor")->tag(), "Floor");
     EXPECT_EQ(r.h.object("Levels/Level1/Road"), nullptr) << "other levels are built when played";
-    EXPECT_EQ(r.h.object("Levels/Level3")->get_component<LevelContents>(), nullptr);
+    EXPECT_EQ(r.h.object("Levels/Level3")->get_component<BuildLater>(), nullptr);
     const glm::vec3 start = r.h.object("LevelStartPosition1/Start0")->transform().position();
     EXPECT_NEAR(r.bike().transform().position().x, start.x, 1e-4f) << "a coin level starts on its own point";
     EXPECT_TRUE(r.h.object(ui("PlayPanel/CoinTarget"))->active_self());
