@@ -140,6 +140,10 @@ void GlDevice::upload_levels(GLenum internal, GLenum format, int channels, int w
 
 GLuint GlDevice::upload(const Texture& t) {
   GpuTexture& g = textures_[t.id()];
+  // An encoded picture is decoded for its upload and let go of after it: the texture's own business, so
+  // done through const, like a mesh's arrays.
+  const bool encoded = t.is_encoded() && g.revision != t.revision();
+  if (encoded) const_cast<Texture&>(t).decode();
   const Bitmap& px = t.pixels();
   if (!g.texture) glGenTextures(1, &g.texture);
   glBindTexture(GL_TEXTURE_2D, g.texture);
@@ -188,6 +192,7 @@ GLuint GlDevice::upload(const Texture& t) {
     if (mips) upload_levels(GL_RGBA8, GL_RGBA, 4, px.width, px.height);
     release_large_scratch();
     g.revision = t.revision();
+    if (encoded) const_cast<Texture&>(t).drop_decoded();
   }
   const int filter = static_cast<int>(t.filter), wrap = static_cast<int>(t.wrap);
   if (g.filter != filter || g.wrap != wrap || g.mipmaps != static_cast<int>(mips)) {

@@ -125,7 +125,35 @@ std::shared_ptr<Texture> Texture::load(const std::filesystem::path& file, Log& l
   return std::make_shared<Texture>(std::move(b));
 }
 
+std::shared_ptr<Texture> Texture::encoded(std::vector<std::uint8_t> bytes, int width, int height) {
+  auto t = std::make_shared<Texture>(Bitmap());
+  t->pixels_ = Bitmap();
+  t->set_size(width, height);
+  t->encoded_ = std::move(bytes);
+  return t;
+}
+
+void Texture::decode() {
+  if (encoded_.empty() || !pixels_.empty()) return;
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* data =
+      stbi_load_from_memory(encoded_.data(), static_cast<int>(encoded_.size()), &w, &h, &channels, 4);
+  if (data && w == width_ && h == height_) {
+    pixels_.width = w;
+    pixels_.height = h;
+    pixels_.rgba.assign(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  } else {
+    pixels_ = Bitmap(width_, height_);
+  }
+  if (data) stbi_image_free(data);
+}
+
+void Texture::drop_decoded() {
+  if (!encoded_.empty()) pixels_ = Bitmap();
+}
+
 void Texture::set_pixels(Bitmap pixels) {
+  encoded_.clear();
   if (pixels.empty() && !is_render_texture()) pixels = Bitmap(1, 1);
   pixels_ = std::move(pixels);
   if (!pixels_.empty()) set_size(pixels_.width, pixels_.height);
@@ -133,6 +161,8 @@ void Texture::set_pixels(Bitmap pixels) {
 }
 
 Bitmap& Texture::edit_pixels() {
+  decode();  // an encoded picture is edited as the pixels it stands for, and is plain pixels from then on
+  encoded_.clear();
   bump();
   return pixels_;
 }

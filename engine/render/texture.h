@@ -55,6 +55,17 @@ class Texture {
 
   /// Decodes an image file (PNG, JPEG, TGA, BMP). Null, with a log line, when it is missing or unreadable.
   [[nodiscard]] static std::shared_ptr<Texture> load(const std::filesystem::path& file, Log& log);
+  /// A picture kept as its file's bytes (`width` x `height` once decoded, which the caller has checked):
+  /// the renderer decodes it when it first draws it and lets the pixels go once they are on the GPU, so a
+  /// picture that may never be shown costs its compressed size. pixels() is empty meanwhile.
+  [[nodiscard]] static std::shared_ptr<Texture> encoded(std::vector<std::uint8_t> bytes, int width,
+                                                        int height);
+  [[nodiscard]] bool is_encoded() const { return !encoded_.empty(); }
+  /// An encoded picture's pixels, decoded from its bytes (transparent if they no longer decode). The
+  /// renderer's, before it uploads; not a change.
+  void decode();
+  /// Lets go of an encoded picture's decoded pixels; not a change.
+  void drop_decoded();
 
   [[nodiscard]] int width() const { return width_; }
   [[nodiscard]] int height() const { return height_; }
@@ -92,6 +103,7 @@ class Texture {
  private:
   Bitmap pixels_;
   std::vector<std::uint8_t> alpha_;
+  std::vector<std::uint8_t> encoded_;
   bool coverage_ = false;
   int width_ = 1;
   int height_ = 1;

@@ -1,8 +1,8 @@
 #include "src/ads/cross_promo_picture.h"
 
-#include <algorithm>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 #include <stb/stb_image.h>
@@ -95,16 +95,14 @@ std::shared_ptr<ks::Texture> decode(std::string_view bytes, std::string* why) {
     *why = fmt::format("{}x{} pixels is larger than {} a side", w, h, kMaxPictureSide);
     return nullptr;
   }
+  // Decoded once to know it is whole, then kept as its bytes until it is shown (most never are in a run).
   stbi_uc* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
   if (!pixels) {
     *why = "a damaged picture";
     return nullptr;
   }
-  ks::Bitmap bitmap(w, h);
-  std::copy(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u,
-            bitmap.rgba.begin());
   stbi_image_free(pixels);
-  return std::make_shared<ks::Texture>(std::move(bitmap));
+  return ks::Texture::encoded(std::vector<std::uint8_t>(data, data + bytes.size()), w, h);
 }
 
 }  // namespace cross_promo

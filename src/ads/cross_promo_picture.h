@@ -23,8 +23,8 @@ inline constexpr std::string_view kAssetScheme = "asset:";
 /// one, leaves the folder or names nothing there.
 [[nodiscard]] std::filesystem::path asset_file(const std::filesystem::path& assets, std::string_view address,
                                                std::string* why);
-/// Decodes a PNG or JPEG body into a texture; null with `why` filled for anything else, an oversized body
-/// or picture, or a damaged file.
+/// Checks a PNG or JPEG body decodes and makes it a texture that decodes it again when first drawn; null
+/// with `why` filled for anything else, an oversized body or picture, or a damaged file.
 [[nodiscard]] std::shared_ptr<ks::Texture> decode(std::string_view bytes, std::string* why);
 /// Reads a whole file up to the size cap.
 [[nodiscard]] bool read_file(const std::filesystem::path& file, std::string* bytes, std::string* why);

@@ -1,13 +1,19 @@
 // The 3D side by pixels: what a camera shows, render textures, culling masks, winding, mirrors, the sky,
 // particles and screenshots.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <stb/stb_image.h>
 
 #include "engine/render/light.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/png_writer.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_texture.h"
 #include "engine/ui/raw_image.h"
@@ -220,6 +226,42 @@ TEST_F(RenderTest, RenderTextureReceivesWhatItsCameraSeesAndShowsUprightAsMateri
   EXPECT_TRUE(colour_near(b.at(120, 180), kRed)) << "the picture's top row";
   EXPECT_TRUE(colour_near(b.at(120, 220), {1, 1, 0})) << "the picture's bottom row";
   EXPECT_TRUE(colour_near(b.at(kWidth / 2, 4), kBlue)) << "the main camera does not see layer 8";
+}
+
+// A picture kept as its file's bytes (a cross-promotion picture) shows what the file holds, and lets its
+// decoded pixels go once drawn, while it goes on showing.
+TEST_F(RenderTest, AnEncodedPictureShowsItsPixelsAndKeepsNoneOnceDrawn) {
+  camera();
+  Bitmap flag(2, 2, {255, 0, 0, 255});
+  flag.set(0, 1, {255, 255, 0, 255});
+  flag.set(1, 1, {255, 255, 0, 255});
+  const std::filesystem::path file = dir_.path() / "flag.png";
+  std::string error;
+  ASSERT_TRUE(write_png(
+      file, 2, 2,
+      [&](int top, int count, std::uint8_t* out) {
+        std::copy_n(flag.rgba.begin() + top * 8, count * 8, out);
+        return true;
+      },
+      &error))
+      << error;
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  auto picture = Texture::encoded(bytes, 2, 2);
+  picture->filter = TextureFilter::Nearest;
+  EXPECT_TRUE(picture->pixels().empty()) << "not decoded before it is drawn";
+  widget(canvas(), "Picture", {90, 170}, {60, 60}).add_component<RawImage>().texture = picture;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass ? "again" : "first");
+    const Bitmap b = frame();
+    EXPECT_TRUE(colour_near(b.at(120, 180), kRed)) << "the top row";
+    EXPECT_TRUE(colour_near(b.at(120, 220), {1, 1, 0})) << "the bottom row";
+    EXPECT_TRUE(picture->pixels().empty()) << "the pixels are on the GPU only";
+    EXPECT_TRUE(picture->is_encoded());
+  }
+  picture->edit_pixels().set(0, 0, {0, 0, 255, 255});
+  EXPECT_FALSE(picture->is_encoded()) << "edited, it is plain pixels";
+  EXPECT_EQ(picture->pixels().at(1, 1), (glm::u8vec4{255, 255, 0, 255})) << "decoded for the edit";
 }
 
 TEST_F(RenderTest, ATextureDrawnSmallShowsTheAverageOfItsTexelsFromItsSmallerLevels) {
