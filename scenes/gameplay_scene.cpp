@@ -149,8 +149,7 @@ ks::SceneObject& bike(ks::SceneObject& parent, int number, PlayerController*& co
       ks::build_bike_rig(b, {.wheelbase = look.wheelbase, .wheel_radius = look.wheel_radius});
   // Only the bike the player will ride wears its models now (GameManager2 rides the same one); the others'
   // are made if one is ridden after all.
-  const int ridden = ks::get(b.engine().store(), keys::PlayerCar);
-  if (number == ridden || (number == 0 && (ridden < 0 || ridden >= kBikeCount)))
+  if (number == GameManager2::ridden_bike(ks::get(b.engine().store(), keys::PlayerCar), kBikeCount))
     bike_look(b, rig, number);
   else
     b.add_component<BuildLater>().build = [rig, number](ks::SceneObject& o) { bike_look(o, rig, number); };

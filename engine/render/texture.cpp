@@ -110,6 +110,18 @@ Texture::~Texture() {
   if (releases.collecting) releases.textures.push_back(id_);
 }
 
+namespace {
+// What stb decoded (RGBA, `w` x `h`) as a bitmap; stb's buffer is freed.
+Bitmap take_decoded(stbi_uc* data, int w, int h) {
+  Bitmap b;
+  b.width = w;
+  b.height = h;
+  b.rgba.assign(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  stbi_image_free(data);
+  return b;
+}
+}  // namespace
+
 std::shared_ptr<Texture> Texture::load(const std::filesystem::path& file, Log& log) {
   int w = 0, h = 0, channels = 0;
   stbi_uc* data = stbi_load(file.c_str(), &w, &h, &channels, 4);
@@ -117,12 +129,7 @@ std::shared_ptr<Texture> Texture::load(const std::filesystem::path& file, Log& l
     log.error(fmt::format("texture {} could not be read: {}", file.string(), stbi_failure_reason()));
     return nullptr;
   }
-  Bitmap b;
-  b.width = w;
-  b.height = h;
-  b.rgba.assign(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-  stbi_image_free(data);
-  return std::make_shared<Texture>(std::move(b));
+  return std::make_shared<Texture>(take_decoded(data, w, h));
 }
 
 std::shared_ptr<Texture> Texture::encoded(std::vector<std::uint8_t> bytes, int width, int height) {
@@ -139,13 +146,11 @@ void Texture::decode() {
   stbi_uc* data =
       stbi_load_from_memory(encoded_.data(), static_cast<int>(encoded_.size()), &w, &h, &channels, 4);
   if (data && w == width_ && h == height_) {
-    pixels_.width = w;
-    pixels_.height = h;
-    pixels_.rgba.assign(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    pixels_ = take_decoded(data, w, h);
   } else {
+    if (data) stbi_image_free(data);
     pixels_ = Bitmap(width_, height_);
   }
-  if (data) stbi_image_free(data);
 }
 
 void Texture::drop_decoded() {

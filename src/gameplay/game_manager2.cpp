@@ -140,12 +140,15 @@ int GameManager2::failures() const {
   return std::max(ks::get(engine().store(), keys::FailCounter(level())), 0);
 }
 
+int GameManager2::ridden_bike(int stored, std::size_t bikes) {
+  return stored >= 0 && static_cast<std::size_t>(stored) < bikes ? stored : 0;
+}
+
 ks::SceneObject* GameManager2::current_bike() const {
-  const int index = ks::get(engine().store(), keys::PlayerCar);
-  if (index >= 0 && static_cast<std::size_t>(index) < Bikes.size() && Bikes[static_cast<std::size_t>(index)])
-    return Bikes[static_cast<std::size_t>(index)].get();
-  // The garage stores only indices of the roster; anything else rides the first bike.
-  return Bikes.empty() ? nullptr : Bikes.front().get();
+  if (Bikes.empty()) return nullptr;
+  const auto index =
+      static_cast<std::size_t>(ridden_bike(ks::get(engine().store(), keys::PlayerCar), Bikes.size()));
+  return Bikes[index] ? Bikes[index].get() : Bikes.front().get();
 }
 
 void GameManager2::set_bike_frozen(bool frozen) {

@@ -8,6 +8,7 @@
 // Reached through Instance() by the bike's triggers, the fuel gauge and the coin pickups; the rest are
 // button handlers wired in the scene. Panels are scene objects with a PanelTween.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -114,6 +115,9 @@ class GameManager2 : public ks::Component {
   [[nodiscard]] int failures() const;
   /// The bike being ridden: Bikes[PlayerCar], or the first bike when the stored index has no bike.
   [[nodiscard]] ks::SceneObject* current_bike() const;
+  /// Which of `bikes` roster bikes a stored PlayerCar rides: itself, or the first when it names none (the
+  /// garage stores only indices of the roster).
+  [[nodiscard]] static int ridden_bike(int stored, std::size_t bikes);
   /// True once this run has ended, won or failed; later ends are ignored.
   [[nodiscard]] bool run_ended() const { return ended_ != End::None; }
   [[nodiscard]] bool run_won() const { return ended_ == End::Won; }
