@@ -36,7 +36,7 @@ constexpr const char* kFooter =
     "keys redacted), analytics (service, event, params), ad (network, format, what, code: every ad load,\n"
     "loaded, failed, show, display_failed, click, close, reward and revenue), consent, landing (x, y, air,\n"
     "pitch, impact, thrown: each time the bike comes down from a flight), quality_pick (level, scale, "
-    "holds,\n"
+    "frame_scale, holds,\n"
     "cut_short, budget_ms, tried: the first drawn start's choice of graphics quality), dump, expect_failed,\n"
     "quit.\n"
     "--autopilot --rider STYLE rides with less than the whole craft: throttle (the throttle alone),\n"

@@ -26,6 +26,7 @@
 #include "bench/bench_support.h"
 #include "bench/rig_race.h"
 #include "engine/render/quality.h"
+#include "engine/render/quality_pick.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime/runtime.h"
 #include "scenes/game.h"
@@ -151,9 +152,17 @@ void time_frames(benchmark::State& state, Game& game, const std::string& name) {
   state.SetLabel(game.renderer->description());
 }
 
-// The quality a case is drawn at: state.range(0) of the quality levels, or the default.
+// The quality a case is drawn at: state.range(0) of the quality levels, the default, or -1 for the last
+// step of the first-start pick (the cheapest way the game draws).
 std::string with_quality(benchmark::State& state, Game& game, const std::string& name) {
   const int level = static_cast<int>(state.range(0));
+  if (level < 0) {
+    const ks::QualityRung& last = ks::quality_pick_ladder().back();
+    game.renderer->set_quality_level(last.level);
+    game.renderer->set_render_scale(last.render_scale);
+    game.renderer->set_frame_scale(last.frame_scale);
+    return name + " (last step)";
+  }
   game.renderer->set_quality_level(level);
   return level == ks::default_quality_level()
              ? name
@@ -174,6 +183,7 @@ void menu_frames(benchmark::State& state) {
 BENCHMARK(menu_frames)
     ->Arg(ks::default_quality_level())
     ->Arg(0)
+    ->Arg(-1)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();
@@ -219,6 +229,7 @@ void busiest_level_frames(benchmark::State& state) {
 BENCHMARK(busiest_level_frames)
     ->Arg(ks::default_quality_level())
     ->Arg(0)
+    ->Arg(-1)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();
@@ -469,10 +480,10 @@ BENCHMARK(headless_level_speed)->Unit(benchmark::kMillisecond)->Iterations(5)->U
 void print_summary(const bench::Reporter& /*reporter*/) {
   std::printf("\nFrames at %dx%d against a 60 Hz frame (%.1f ms), one run:\n", kWidth, kHeight,
               kFrameBudgetMs);
-  std::printf("  %-18s %8s %8s %8s %9s %7s %8s %8s %8s %10s\n", "", "p50 ms", "p90 ms", "p99 ms", "p50/16.7",
+  std::printf("  %-22s %8s %8s %8s %9s %7s %8s %8s %8s %10s\n", "", "p50 ms", "p90 ms", "p99 ms", "p50/16.7",
               "fps", "cpu ms", "main ms", "draws", "triangles");
   for (const auto& [name, f] : frame_figures())
-    std::printf("  %-18s %8.2f %8.2f %8.2f %9.3f %7.1f %8.2f %8.2f %8d %10ld\n", name.c_str(), f.p50, f.p90,
+    std::printf("  %-22s %8.2f %8.2f %8.2f %9.3f %7.1f %8.2f %8.2f %8d %10ld\n", name.c_str(), f.p50, f.p90,
                 f.p99, f.p50 / kFrameBudgetMs, f.p50 > 0 ? 1000.0 / f.p50 : 0.0, f.cpu_ms, f.main_ms,
                 f.draw_calls, f.triangles);
   // The cheapest quality against its goal (p99 within half a 60 Hz frame), and what it saves.

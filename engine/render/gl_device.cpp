@@ -251,8 +251,11 @@ void GlDevice::ensure_frame(int width, int height) {
   frame_h_ = height;
 }
 
-void GlDevice::begin_frame(int width, int height, glm::vec3 clear) {
+void GlDevice::begin_frame(int width, int height, glm::vec3 clear, glm::ivec2 screen) {
   ensure_frame(width, height);
+  const bool laid_out = screen.x > 0 && screen.y > 0;
+  ui_w_ = static_cast<float>(laid_out ? screen.x : frame_w_);
+  ui_h_ = static_cast<float>(laid_out ? screen.y : frame_h_);
   glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, frame_w_, frame_h_);
@@ -343,7 +346,8 @@ void GlDevice::blit_to_frame(const RenderTexture& source) {
   // Drawn as one textured quad, not blitted: a software renderer waits for the picture to be finished
   // before it blits it, while a draw that samples it just queues behind it, so the UI is laid out
   // meanwhile.
-  const auto w = static_cast<float>(frame_w_), h = static_cast<float>(frame_h_);
+  const glm::vec2 space = ui_space();
+  const float w = space.x, h = space.y;
   const glm::u8vec4 white(255);
   // Screen rows go down, the picture's go up.
   const UiVertex quad[6] = {{{0, 0}, {0, 1}, white}, {{w, 0}, {1, 1}, white}, {{w, h}, {1, 0}, white},
@@ -467,7 +471,8 @@ void GlDevice::draw_over_frame(std::span<const UiVertex> vertices, std::span<con
   blend(blended);
   if (!vertices.empty()) {
     use(ui_.id);
-    glUniform2f(ui_.screen, static_cast<float>(frame_w_), static_cast<float>(frame_h_));
+    const glm::vec2 space = ui_space();
+    glUniform2f(ui_.screen, space.x, space.y);
     glBindVertexArray(ui_vao_);
     glBindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(),

@@ -161,7 +161,7 @@ class GlDevice final : public RenderDevice {
   bool init(std::string& error);
 
   [[nodiscard]] bool draws() const override { return true; }
-  void begin_frame(int width, int height, glm::vec3 clear) override;
+  void begin_frame(int width, int height, glm::vec3 clear, glm::ivec2 screen) override;
   void begin_pass(const PassSetup& pass) override;
   void draw_sky(const SkyDraw& sky) override;
   void blit_to_frame(const RenderTexture& source) override;
@@ -240,6 +240,13 @@ class GlDevice final : public RenderDevice {
   GLuint particle_vao_ = 0, particle_vbo_ = 0;
   GLuint frame_fbo_ = 0, frame_color_ = 0, frame_depth_ = 0;
   int frame_w_ = 0, frame_h_ = 0;
+  // What the UI's vertices are laid out in (begin_frame's screen): the frame's size unless it is scaled.
+  float ui_w_ = 0.0f, ui_h_ = 0.0f;
+  [[nodiscard]] glm::vec2 ui_space() const {
+    return ui_w_ > 0.0f && ui_h_ > 0.0f
+               ? glm::vec2(ui_w_, ui_h_)
+               : glm::vec2(static_cast<float>(frame_w_), static_cast<float>(frame_h_));
+  }
   bool frame_drawn_ = false;
   GLsync frame_fence_ = nullptr;
   const RenderTexture* pass_target_ = nullptr;

@@ -8,7 +8,7 @@ namespace {
 class NullDevice final : public RenderDevice {
  public:
   [[nodiscard]] bool draws() const override { return false; }
-  void begin_frame(int, int, glm::vec3) override {}
+  void begin_frame(int, int, glm::vec3, glm::ivec2) override {}
   void begin_pass(const PassSetup&) override {}
   void draw_sky(const SkyDraw&) override {}
   void draw_mesh(const MeshDraw&) override {}

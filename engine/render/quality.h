@@ -12,8 +12,8 @@ namespace ks {
 struct QualityLevel {
   /// What the player sees in the settings and passes to --quality.
   std::string_view name;
-  /// The 3D view is drawn at this fraction of the screen's pixels and stretched to fill it; the UI is
-  /// always drawn at full size.
+  /// The 3D view is drawn at this fraction of the screen each way and stretched to fill it; the UI is drawn
+  /// at the frame's size.
   float render_scale = 1.0f;
   /// Planar reflections rendered per frame; mirrors beyond it show no reflection.
   int mirror_passes = 4;
@@ -33,6 +33,11 @@ struct QualityLevel {
   /// point found where that view saw it) until it is this many frames old; mirrors take turns, so two
   /// share the cost. 1: rendered every frame.
   int mirror_refresh = 2;
+  /// The whole frame, UI included, is drawn at this fraction of the screen each way and stretched over it
+  /// when shown: a quarter of every pixel's work at the price of softer text, for a machine too slow for
+  /// anything else. The 3D view is never drawn finer than the frame. 1 for every level; a first-start pick
+  /// may lower it (Renderer::set_frame_scale).
+  float frame_scale = 1.0f;
 };
 
 /// Every level, cheapest first.

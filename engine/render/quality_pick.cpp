@@ -13,17 +13,32 @@
 namespace ks {
 
 namespace {
-// Low's own scale is a quarter of the pixels; the last rung draws about an eighth (the UI stays sharp).
+// Low's own scale is a quarter of the pixels; the next rung draws about an eighth (the UI stays sharp);
+// the last draws the whole frame at a quarter, UI included, its text softer, and leaves the stretch to the
+// copy into the window that runs anyway: on two software renderer threads about half the work of Low's
+// frame in the busiest level and 40 % of it in the menu.
 // The menu over the start scene, on the software renderer: about 1.5x at High and Ultra (two mirrors the
 // start scene lacks), 1.3x at Medium (one, half size), the same at Low (none; the UI's veil and the sky
 // dominate both).
-constexpr std::array<QualityRung, 5> kLadder{
-    {{3, 1.0f, 1.6f}, {2, 1.0f, 1.5f}, {1, 0.75f, 1.3f}, {0, 0.5f, 1.0f}, {0, 0.35f, 1.0f}}};
+constexpr std::array<QualityRung, 6> kLadder{{{3, 1.0f, 1.6f},
+                                              {2, 1.0f, 1.5f},
+                                              {1, 0.75f, 1.3f},
+                                              {0, 0.5f, 1.0f},
+                                              {0, 0.35f, 1.0f},
+                                              {0, 0.35f, 1.0f, 0.5f}}};
 
 std::string rung_text(const QualityRung& r) {
   const QualityLevel& level = quality_levels()[static_cast<std::size_t>(r.level)];
-  if (r.render_scale == level.render_scale) return std::string(level.name);
-  return fmt::format("{} at {:.2f} scale", level.name, r.render_scale);
+  std::string out(level.name);
+  if (r.render_scale != level.render_scale) out += fmt::format(" at {:.2f} scale", r.render_scale);
+  if (r.frame_scale != level.frame_scale) out += fmt::format(", whole frame at {:.2f}", r.frame_scale);
+  return out;
+}
+
+void apply(Renderer& renderer, const QualityRung& r) {
+  renderer.set_quality_level(r.level);
+  renderer.set_render_scale(r.render_scale);
+  renderer.set_frame_scale(r.frame_scale);
 }
 }  // namespace
 
@@ -78,9 +93,7 @@ void QualityPicker::start_rung(std::size_t rung) {
   rung_ = rung;
   seen_ = 0;
   frames_.clear();
-  const QualityRung& r = kLadder[rung];
-  renderer_.set_quality_level(r.level);
-  renderer_.set_render_scale(r.render_scale);
+  apply(renderer_, kLadder[rung]);
 }
 
 void QualityPicker::run(float /*dt*/) {
@@ -93,7 +106,8 @@ void QualityPicker::run(float /*dt*/) {
     started_ = true;
     renderer_.set_frame_timing(true);
     last_frame_ = renderer_.stats().frames;
-    before_ = {renderer_.quality_level(), renderer_.quality().render_scale};
+    before_ = {renderer_.quality_level(), renderer_.quality().render_scale, 1.0f,
+               renderer_.quality().frame_scale};
     start_rung(0);
     return;
   }
@@ -124,8 +138,7 @@ void QualityPicker::finish(QualityPickStep step, bool interrupted) {
   renderer_.set_frame_timing(false);
   if (interrupted && result_.tried.empty() && frames_.size() < 3) {
     // Over before a rung could be judged: nothing learnt, nothing kept; the next start tries again.
-    renderer_.set_quality_level(before_.level);
-    renderer_.set_render_scale(before_.render_scale);
+    apply(renderer_, before_);
     engine_.log().info(
         fmt::format("quality pick: cut short before a level was measured; {} kept", rung_text(before_)));
     engine_.trace().emit("quality_pick", {{"level", nullptr}, {"cut_short", true}});
@@ -136,21 +149,20 @@ void QualityPicker::finish(QualityPickStep step, bool interrupted) {
   result_.chosen = kLadder[step.rung];
   result_.holds = step.holds;
   result_.interrupted = interrupted;
-  if (step.rung != rung_) {
-    renderer_.set_quality_level(result_.chosen.level);
-    renderer_.set_render_scale(result_.chosen.render_scale);
-  }
+  if (step.rung != rung_) apply(renderer_, result_.chosen);
   engine_.log().info("quality pick: " + result_.summary());
   nlohmann::json tried = nlohmann::json::array();
   for (const QualityPickResult::Tried& t : result_.tried)
     tried.push_back({{"level", quality_levels()[static_cast<std::size_t>(t.rung.level)].name},
                      {"scale", t.rung.render_scale},
+                     {"frame_scale", t.rung.frame_scale},
                      {"ms", t.figure_ms},
                      {"game_over_start", t.rung.game_over_start},
                      {"frames", t.frames}});
   engine_.trace().emit("quality_pick",
                        {{"level", quality_levels()[static_cast<std::size_t>(result_.chosen.level)].name},
                         {"scale", result_.chosen.render_scale},
+                        {"frame_scale", result_.chosen.frame_scale},
                         {"holds", result_.holds},
                         {"cut_short", interrupted},
                         {"budget_ms", result_.budget_ms},

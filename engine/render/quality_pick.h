@@ -21,16 +21,17 @@ namespace ks {
 
 class Renderer;
 
-/// One step of the ladder: a quality level drawn at a render scale.
+/// One step of the ladder: a quality level drawn at a render scale, in a frame at a frame scale.
 struct QualityRung {
   int level = 0;
   float render_scale = 1.0f;
   /// The menu's frame over the start scene's at this rung (the mirrors, mostly).
   float game_over_start = 1.0f;
+  float frame_scale = 1.0f;
 };
 
-/// Richest first: every level at its own scale, then the cheapest with a smaller 3D view still (for a
-/// machine that misses the frame even there).
+/// Richest first: every level at its own scale, then the cheapest with a smaller 3D view still, and last
+/// with the whole frame at half size (for a machine that misses the frame even there).
 [[nodiscard]] std::span<const QualityRung> quality_pick_ladder();
 
 /// The frame the game's frames must hold: 60 Hz.

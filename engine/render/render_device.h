@@ -101,8 +101,9 @@ class RenderDevice {
   /// False for the null back-end.
   [[nodiscard]] virtual bool draws() const = 0;
   /// Sizes the frame (the off-screen picture every screen camera and the UI draw into) and clears it to
-  /// `clear`.
-  virtual void begin_frame(int width, int height, glm::vec3 clear) = 0;
+  /// `clear`. `screen` is the size the UI's vertices are laid out in (the frame's own when 0 x 0): a frame
+  /// smaller than the screen draws the UI shrunk to fit.
+  virtual void begin_frame(int width, int height, glm::vec3 clear, glm::ivec2 screen = {0, 0}) = 0;
   /// Binds the pass's target and viewport and clears what it asks for.
   virtual void begin_pass(const PassSetup& pass) = 0;
   virtual void draw_sky(const SkyDraw& sky) = 0;
@@ -111,7 +112,7 @@ class RenderDevice {
   /// Stretches what a pass drew into `source` over the whole frame (a scene drawn at a lower resolution).
   virtual void blit_to_frame(const RenderTexture& source) = 0;
   virtual void draw_ui(std::span<const UiVertex> vertices, std::span<const UiBatch> batches) = 0;
-  /// Shows the frame in the window, if there is one.
+  /// Shows the frame in the window, if there is one, stretched over it when their sizes differ.
   virtual void present() = 0;
   /// The last frame, rows top first. False when there is none (the null back-end).
   virtual bool read_frame(Bitmap& out) = 0;

@@ -45,6 +45,12 @@ double ms_since(SteadyTime::time_point t) {
   return std::chrono::duration<double, std::milli>(SteadyTime::now() - t).count();
 }
 
+// A picture `scale` the size of a `width` x `height` screen each way, at least a pixel.
+glm::ivec2 scaled_size(int width, int height, float scale) {
+  return {std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale))),
+          std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)))};
+}
+
 struct Frustum {
   glm::vec4 planes[6];
   explicit Frustum(const glm::mat4& m) {
@@ -256,7 +262,11 @@ void Renderer::render_frame() {
   const double ui_build_ms = ms_since(ui_start);
   frame_tint_ = painter_->screen_tint();
   const bool covered = frame_tint_.a >= 1.0f;
-  device_->begin_frame(width, height, glm::vec3(frame_tint_));
+  // The slowest rung draws the whole frame smaller; showing it stretches it over the screen.
+  frame_scale_ = device_->draws() ? quality().frame_scale : 1.0f;
+  const glm::ivec2 frame = scaled_size(width, height, frame_scale_);
+  device_->begin_frame(frame.x, frame.y, glm::vec3(frame_tint_), {width, height});
+  screen_size_ = {width, height};
 
   // Cameras drawing into textures go first, so the screen's cameras can show what they drew.
   // Equal cameras keep the order they came alive in; sorted by index, not std::stable_sort, which
@@ -272,23 +282,24 @@ void Renderer::render_frame() {
   std::vector<Ref<Camera>>& order = camera_refs_;
   order.clear();
   for (const auto& entry : cameras_) order.emplace_back(entry.first);
-  // A render scale below 1 draws the screen's cameras into a smaller picture, stretched over the frame.
+  // A render scale below the frame's draws the screen's cameras into a smaller picture, stretched over the
+  // frame; at the frame's scale they draw straight into it.
   const float scale = quality().render_scale;
-  scaling_ = scale < 1.0f && device_->draws();
+  scaling_ = scale < frame_scale_ && device_->draws();
   scene_drawn_ = false;
   if (scaling_) {
-    const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
-    const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+    const glm::ivec2 size = scaled_size(width, height, scale);
     if (!scene_target_)
-      scene_target_ = std::make_shared<RenderTexture>(w, h, true);
-    else if (scene_target_->width() != w || scene_target_->height() != h)
-      scene_target_->resize(w, h);
+      scene_target_ = std::make_shared<RenderTexture>(size.x, size.y, true);
+    else if (scene_target_->width() != size.x || scene_target_->height() != size.y)
+      scene_target_->resize(size.x, size.y);
   }
   for (const Ref<Camera>& ref : order)
     if (Camera* c = ref.get(); c && c->is_active_and_enabled() && !(covered && !c->target_texture))
       render_pass(*c);
   if (scaling_ && scene_drawn_) device_->blit_to_frame(*scene_target_);
   scaling_ = false;
+  frame_scale_ = 1.0f;
   frame_tint_ = glm::vec4(0.0f);
   const auto scene_done = SteadyTime::now();
 
@@ -474,14 +485,16 @@ PassSetup Renderer::setup_pass(const Camera& cam, const PassView& v, int level, 
   PassSetup pass;
   pass.target = cam.target_texture.get();
   pass.viewport = cam.pixel_rect();
-  if (!pass.target && scaling_ && level == 0) {
-    const float scale = quality().render_scale;
+  if (!pass.target && level == 0 && (scaling_ || frame_scale_ < 1.0f)) {
+    const float scale = scaling_ ? quality().render_scale : frame_scale_;
     const glm::vec4 vp = glm::vec4(pass.viewport) * scale;
     pass.viewport = {static_cast<int>(vp.x), static_cast<int>(vp.y),
                      std::max(1, static_cast<int>(std::lround(vp.z))),
                      std::max(1, static_cast<int>(std::lround(vp.w)))};
-    pass.target = scene_target_.get();
-    scene_drawn_ = true;
+    if (scaling_) {
+      pass.target = scene_target_.get();
+      scene_drawn_ = true;
+    }
   }
   pass.scissor = pass.viewport;
   if (v.scissored) {
@@ -631,11 +644,22 @@ bool Renderer::screenshot(const std::filesystem::path& file, std::string* error)
   if (!device_->draws()) return fail("the headless renderer draws no pixels");
   if (!have_frame_) return fail("no frame has been rendered yet");
   // Read and encoded a band of rows at a time: the picture is never held whole.
-  const glm::ivec2 size = device_->frame_size();
-  if (size.x <= 0 || size.y <= 0) return fail("the frame could not be read back");
-  const PngRows rows = [this](int top, int count, std::uint8_t* out) {
+  const glm::ivec2 frame = device_->frame_size();
+  if (frame.x <= 0 || frame.y <= 0) return fail("the frame could not be read back");
+  PngRows rows = [this](int top, int count, std::uint8_t* out) {
     return device_->read_frame_rows(top, count, out);
   };
+  // A frame drawn smaller than the screen is saved as the screen shows it.
+  glm::ivec2 size = frame;
+  Bitmap small;
+  if (screen_size_.x > frame.x || screen_size_.y > frame.y) {
+    if (!device_->read_frame(small)) return fail("the frame could not be read back");
+    size = screen_size_;
+    rows = [&small, size](int top, int count, std::uint8_t* out) {
+      resample_linear(small.rgba, small.width, small.height, 4, size.x, size.y, top, count, out);
+      return true;
+    };
+  }
   if (std::string why; !write_png(file, size.x, size.y, rows, &why)) return fail(why);
   engine_.log().info(fmt::format("renderer: screenshot {} ({}x{})", file.string(), size.x, size.y));
   return true;
@@ -647,7 +671,11 @@ Bitmap Renderer::render_to_image(int width, int height) {
   app.set_screen_size(width, height);
   render_frame();
   Bitmap b;
-  if (device_->draws()) device_->read_frame(b);
+  if (device_->draws() && device_->read_frame(b) && (b.width < width || b.height < height)) {
+    Bitmap shown(width, height);
+    resample_linear(b.rgba, b.width, b.height, 4, width, height, 0, height, shown.rgba.data());
+    b = std::move(shown);
+  }
   app.set_screen_size(old_w, old_h);
   return b;
 }
@@ -667,6 +695,14 @@ void Renderer::set_quality_level(int index) {
   set_pixel_light_count(q.pixel_lights);
   ParticleSystem::quality_scale = q.particles;
   engine_.log().info(fmt::format("renderer: quality {}", q.name));
+}
+
+void Renderer::set_frame_scale(float scale) {
+  const float s = std::isfinite(scale) ? std::clamp(scale, kMinFrameScale, 1.0f) : 1.0f;
+  if (s == current_.frame_scale) return;
+  current_.frame_scale = s;
+  engine_.log().info(
+      fmt::format("renderer: quality {} with the whole frame at {:.2f} of the screen", current_.name, s));
 }
 
 void Renderer::set_render_scale(float scale) {

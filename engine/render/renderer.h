@@ -129,6 +129,11 @@ class Renderer final : public FrameStage {
   /// Draws the 3D view at `scale` (0.25..1) of the screen in place of the level's own scale, until the
   /// next set_quality_level: a step below the cheapest level for a machine too slow even for that.
   void set_render_scale(float scale);
+  /// Draws the whole frame, UI included, at `scale` (kMinFrameScale..1) of the screen each way, stretched
+  /// when shown, until the next set_quality_level: the last step for a machine too slow for a smaller 3D
+  /// view alone. Screenshots and render_to_image still come at the screen's size.
+  void set_frame_scale(float scale);
+  static constexpr float kMinFrameScale = 0.25f;
 
   /// Waits for the GPU at the end of every frame and records how long the frame took to draw
   /// (RenderStats::drawn_ms). For measuring a few frames: it takes away the overlap of CPU and GPU.
@@ -214,6 +219,10 @@ class Renderer final : public FrameStage {
   std::shared_ptr<RenderTexture> scene_target_;
   bool scaling_ = false;
   bool scene_drawn_ = false;
+  // The frame's size over the screen's while the screen's cameras draw (1 outside a frame), and the screen
+  // the last frame was drawn for.
+  float frame_scale_ = 1.0f;
+  glm::ivec2 screen_size_{0};
   // What the UI lays over the screen's cameras this frame (UiPainter::screen_tint); zero outside a frame.
   glm::vec4 frame_tint_{0.0f};
 };

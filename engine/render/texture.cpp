@@ -55,10 +55,17 @@ void Bitmap::set(int x, int y, glm::u8vec4 c) {
 void next_mip_level(std::span<const std::uint8_t> src, int width, int height, int channels,
                     std::vector<std::uint8_t>& out) {
   const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
+  out.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * static_cast<std::size_t>(channels));
+  resample_linear(src, width, height, channels, w, h, 0, h, out.data());
+}
+
+void resample_linear(std::span<const std::uint8_t> src, int width, int height, int channels, int to_width,
+                     int to_height, int first, int count, std::uint8_t* out) {
   const auto c = static_cast<std::size_t>(channels);
-  out.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * c);
-  if (src.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * c) return;
-  // Where each texel's centre falls in the level above: its two neighbours and the weight of the second.
+  if (width <= 0 || height <= 0 || to_width <= 0 || first < 0 || count <= 0 || first + count > to_height ||
+      src.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * c)
+    return;
+  // Where each texel's centre falls in the source: its two neighbours and the weight of the second.
   struct Tap {
     std::size_t a, b;
     float t;
@@ -66,18 +73,21 @@ void next_mip_level(std::span<const std::uint8_t> src, int width, int height, in
   const auto taps = [](int from, int to) {
     std::vector<Tap> list(static_cast<std::size_t>(to));
     for (int i = 0; i < to; ++i) {
-      const float at =
-          (static_cast<float>(i) + 0.5f) * static_cast<float>(from) / static_cast<float>(to) - 0.5f;
+      // Past the outer centres (a picture made larger) the edge texel holds, as a clamped sampler's does.
+      const float at = std::clamp(
+          (static_cast<float>(i) + 0.5f) * static_cast<float>(from) / static_cast<float>(to) - 0.5f, 0.0f,
+          static_cast<float>(from - 1));
       const float lo = std::floor(at);
       const int a = std::clamp(static_cast<int>(lo), 0, from - 1), b = std::min(a + 1, from - 1);
       list[static_cast<std::size_t>(i)] = {static_cast<std::size_t>(a), static_cast<std::size_t>(b), at - lo};
     }
     return list;
   };
-  const std::vector<Tap> xs = taps(width, w), ys = taps(height, h);
+  const std::vector<Tap> xs = taps(width, to_width), ys = taps(height, to_height);
   const std::size_t row = static_cast<std::size_t>(width) * c;
-  std::uint8_t* to = out.data();
-  for (const Tap& y : ys) {
+  std::uint8_t* to = out;
+  for (auto y_at = ys.begin() + first; y_at != ys.begin() + first + count; ++y_at) {
+    const Tap& y = *y_at;
     const std::uint8_t* r0 = src.data() + y.a * row;
     const std::uint8_t* r1 = src.data() + y.b * row;
     for (const Tap& x : xs)

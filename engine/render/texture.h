@@ -36,6 +36,12 @@ struct Bitmap {
 /// centre: the average of the 2x2 it covers when a size is even. Rows may run either way up.
 void next_mip_level(std::span<const std::uint8_t> src, int width, int height, int channels,
                     std::vector<std::uint8_t>& out);
+/// `src` (`width` x `height` texels of `channels` bytes) resized to `to_width` x `to_height` the way a
+/// linear blit samples it, each texel at its centre; rows [first, first + count) of the result into `out`
+/// (count rows of to_width texels). Rows run the same way up in both. Nothing is written when `src` is
+/// short or the rows are not all in the result.
+void resample_linear(std::span<const std::uint8_t> src, int width, int height, int channels, int to_width,
+                     int to_height, int first, int count, std::uint8_t* out);
 
 enum class TextureFilter { Linear, Nearest };
 enum class TextureWrap { Clamp, Repeat };

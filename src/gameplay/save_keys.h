@@ -65,9 +65,11 @@ inline const FloatKey SoundVolume{"SoundVolume"};
 inline const IntKey ControlSelected{"ControlSelected"};
 // Graphics quality: picked by measuring frames on the first drawn start, or chosen in the settings; absent
 // until then. The render scale is the 3D view's share of the screen, the level's own unless the pick went
-// below the cheapest level.
+// below the cheapest level; the frame scale the whole frame's, 1 unless the pick went to its last step
+// (absent in saves from before it: 1).
 inline const IntKey GraphicsQuality{"GraphicsQuality"};
 inline const FloatKey RenderScale{"RenderScale"};
+inline const FloatKey FrameScale{"FrameScale"};
 
 // --- advertising ---
 inline const IntKey Ads{"Ads"};

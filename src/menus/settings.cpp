@@ -56,7 +56,8 @@ ks::Routine Settings::ChangeQuality(int qualityValue) {
   co_await ks::wait_seconds(kSwitchWait);
   if (ks::Renderer* renderer = engine().service<ks::Renderer>()) {
     renderer->set_quality_level(qualityValue);
-    quality::store(engine().store(), renderer->quality_level(), renderer->quality().render_scale);
+    quality::store(engine().store(), renderer->quality_level(), renderer->quality().render_scale,
+                   renderer->quality().frame_scale);
   } else
     engine().log().error(fmt::format("ChangeQuality: no renderer to set quality level {}", qualityValue));
   co_await ks::wait_seconds(kCoverWait);
@@ -67,10 +68,11 @@ ks::Routine Settings::ChangeQuality(int qualityValue) {
 
 namespace quality {
 
-void store(ks::Store& store, int level, float render_scale) {
+void store(ks::Store& store, int level, float render_scale, float frame_scale) {
   store.batch([&] {
     ks::set(store, keys::GraphicsQuality, level);
     ks::set(store, keys::RenderScale, render_scale);
+    ks::set(store, keys::FrameScale, frame_scale);
   });
 }
 
@@ -81,6 +83,7 @@ bool apply_stored(const ks::Store& store, ks::Renderer& renderer) {
   renderer.set_quality_level(level);
   // Without a scale (or a damaged one) the level's own; the renderer keeps it in its range.
   if (store.type_of(keys::RenderScale.text)) renderer.set_render_scale(ks::get(store, keys::RenderScale));
+  if (store.type_of(keys::FrameScale.text)) renderer.set_frame_scale(ks::get(store, keys::FrameScale));
   return true;
 }
 
@@ -94,7 +97,7 @@ bool start_first_pick(ks::Engine& engine, int start_scene) {
       [e](const ks::QualityPickResult& r) {
         // A choice the player made meanwhile wins.
         if (!e->store().type_of(keys::GraphicsQuality.text))
-          store(e->store(), r.chosen.level, r.chosen.render_scale);
+          store(e->store(), r.chosen.level, r.chosen.render_scale, r.chosen.frame_scale);
       },
       [e, start_scene] { return e->scenes().active_build_index() == start_scene; }));
   return true;

@@ -17,8 +17,8 @@ class Store;
 }  // namespace ks
 
 namespace quality {
-/// Stores `level` with `render_scale` as the saved game's graphics quality.
-void store(ks::Store& store, int level, float render_scale);
+/// Stores `level` with `render_scale` and `frame_scale` as the saved game's graphics quality.
+void store(ks::Store& store, int level, float render_scale, float frame_scale = 1.0f);
 /// Sets the renderer to the stored quality; false (nothing changed) when none is stored.
 bool apply_stored(const ks::Store& store, ks::Renderer& renderer);
 /// On a saved game without a stored quality and a renderer that draws: measures the start scene's frames

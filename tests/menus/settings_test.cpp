@@ -170,19 +170,25 @@ TEST_F(SettingsTest, AStoredQualityIsKeptAtStartAndAChoiceInTheSettingsReplacesI
   // A fresh game has none, so a drawn first start would pick one.
   EXPECT_FALSE(quality::apply_stored(h.store(), renderer));
   EXPECT_EQ(renderer.quality().name, "High");
-  // What a pick below the cheapest level stores.
+  // What a pick below the cheapest level stores, and the pick's last step.
   quality::store(h.store(), 0, 0.35f);
   ASSERT_TRUE(quality::apply_stored(h.store(), renderer));
   EXPECT_EQ(renderer.quality().name, "Low");
   EXPECT_FLOAT_EQ(renderer.quality().render_scale, 0.35f);
+  EXPECT_FLOAT_EQ(renderer.quality().frame_scale, 1.0f);
   EXPECT_FALSE(quality::start_first_pick(h.engine(), 0));
+  quality::store(h.store(), 0, 0.5f, 0.5f);
+  ASSERT_TRUE(quality::apply_stored(h.store(), renderer));
+  EXPECT_FLOAT_EQ(renderer.quality().frame_scale, 0.5f);
   // Out of range (a damaged save) is clamped to the levels and scales there are.
   ks::set(h.store(), keys::GraphicsQuality, 9);
   ks::set(h.store(), keys::RenderScale, -3.0f);
+  ks::set(h.store(), keys::FrameScale, 7.0f);
   ASSERT_TRUE(quality::apply_stored(h.store(), renderer));
   EXPECT_EQ(renderer.quality().name, "Ultra");
   EXPECT_FLOAT_EQ(renderer.quality().render_scale, 0.25f);
-  quality::store(h.store(), 0, 0.35f);
+  EXPECT_FLOAT_EQ(renderer.quality().frame_scale, 1.0f);
+  quality::store(h.store(), 0, 0.5f, 0.5f);
   ASSERT_TRUE(quality::apply_stored(h.store(), renderer));
 
   open_menu();
@@ -195,6 +201,9 @@ TEST_F(SettingsTest, AStoredQualityIsKeptAtStartAndAChoiceInTheSettingsReplacesI
   EXPECT_FLOAT_EQ(renderer.quality().render_scale, 0.75f);
   EXPECT_EQ(ks::get(h.store(), keys::GraphicsQuality), 1);
   EXPECT_FLOAT_EQ(ks::get(h.store(), keys::RenderScale), 0.75f);
+  // A level chosen by the player draws the whole frame.
+  EXPECT_FLOAT_EQ(renderer.quality().frame_scale, 1.0f);
+  EXPECT_FLOAT_EQ(ks::get(h.store(), keys::FrameScale), 1.0f);
 }
 
 TEST_F(SettingsTest, MirrorsFollowTheQualitysBudgetAndSize) {

@@ -64,6 +64,40 @@ TEST_F(RenderTest, TheCheapestLevelDrawsTheSceneSmallerUnderASharpUiAndSwitchesB
   EXPECT_EQ(max_difference(high, again, {0, 0}, {kWidth - 1, kHeight - 1}), 0);
 }
 
+TEST_F(RenderTest, AHalfSizeFrameKeepsEverythingInPlaceAndIsReadBackAtTheScreensSize) {
+  camera();
+  shape(Mesh::box({1.0f, 1.0f, 1.0f}), unlit({1, 1, 1}), {0, 0, 5});
+  SceneObject& ui = canvas();
+  widget(ui, "Badge", {200, 40}, {60, 40}).add_component<Image>().color = {1, 0, 0, 1};
+  renderer().set_quality_level(0);
+  const Bitmap full = frame();
+  renderer().set_frame_scale(0.5f);
+  EXPECT_FLOAT_EQ(renderer().quality().frame_scale, 0.5f);
+  const Bitmap half = frame();
+  ASSERT_EQ(half.width, kWidth);
+  ASSERT_EQ(half.height, kHeight);
+  // Drawn a quarter of the pixels, stretched back: the box, the badge and the clear colour where they were,
+  // away from their edges.
+  for (const glm::ivec2 at : {glm::ivec2{kWidth / 2, kHeight / 2}, glm::ivec2{230, 60},
+                              glm::ivec2{3, kHeight - 3}, glm::ivec2{kWidth - 3, 3}})
+    EXPECT_EQ(max_difference(full, half, at, at), 0) << at.x << "," << at.y;
+  EXPECT_TRUE(colour_near(half.at(230, 60), {1, 0, 0}));
+  // Both the whole picture and the saved one come at the screen's size.
+  const auto file = std::filesystem::path(::testing::TempDir()) / "half_frame.png";
+  ASSERT_TRUE(renderer().screenshot(file));
+  const std::shared_ptr<Texture> shot = Texture::load(file, engine().log());
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->width(), kWidth);
+  EXPECT_EQ(shot->height(), kHeight);
+  EXPECT_TRUE(colour_near(shot->pixels().at(230, 60), {1, 0, 0}));
+  // Out of range is clamped; a level chosen again draws the full frame.
+  renderer().set_frame_scale(0.0f);
+  EXPECT_FLOAT_EQ(renderer().quality().frame_scale, Renderer::kMinFrameScale);
+  renderer().set_quality_level(0);
+  EXPECT_FLOAT_EQ(renderer().quality().frame_scale, 1.0f);
+  EXPECT_EQ(max_difference(full, frame(), {0, 0}, {kWidth - 1, kHeight - 1}), 0);
+}
+
 TEST_F(RenderTest, ParticlesFollowTheQualitysShare) {
   SceneObject& o = engine().create_object("Sparks");
   auto& p = o.add_component<ParticleSystem>();
@@ -99,9 +133,14 @@ TEST(QualityPick, TakesTheRichestRungWhoseFramesHoldAndTheLastWhenNoneDoes) {
   EXPECT_EQ(ladder.front().level, static_cast<int>(quality_levels().size()) - 1);
   for (std::size_t i = 1; i < ladder.size(); ++i) {
     EXPECT_LE(ladder[i].level, ladder[i - 1].level);
+    // On one level each rung draws less: a smaller frame, or a smaller 3D view in the same one.
     if (ladder[i].level == ladder[i - 1].level) {
-      EXPECT_LT(ladder[i].render_scale, ladder[i - 1].render_scale);
+      EXPECT_TRUE(ladder[i].frame_scale < ladder[i - 1].frame_scale ||
+                  (ladder[i].frame_scale == ladder[i - 1].frame_scale &&
+                   ladder[i].render_scale < ladder[i - 1].render_scale))
+          << i;
     }
+    EXPECT_LE(ladder[i].render_scale, ladder[i].frame_scale);
     EXPECT_LE(ladder[i].render_scale,
               quality_levels()[static_cast<std::size_t>(ladder[i].level)].render_scale);
   }
@@ -163,7 +202,9 @@ TEST_F(RenderTest, ThePickerMeasuresDrawnFramesDownTheLadderAndEndsOnTheRungItRe
   EXPECT_EQ(got.holds, got.tried.back().figure_ms * got.chosen.game_over_start <= got.budget_ms);
   EXPECT_EQ(renderer().quality_level(), got.chosen.level);
   EXPECT_FLOAT_EQ(renderer().quality().render_scale, got.chosen.render_scale);
+  EXPECT_FLOAT_EQ(renderer().quality().frame_scale, got.chosen.frame_scale);
   ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["frame_scale"], got.chosen.frame_scale);
   EXPECT_EQ(events[0]["level"], quality_levels()[static_cast<std::size_t>(got.chosen.level)].name);
   EXPECT_EQ(events[0]["tried"].size(), got.tried.size());
   // Frames are no longer held for the GPU once it is over.

@@ -46,5 +46,23 @@ TEST(NextMipLevel, TooFewTexelsGiveALevelOfTheRightSizeNotAReadPastTheEnd) {
   EXPECT_EQ(out.size(), 4u);
 }
 
+TEST(ResampleLinear, MadeLargerTheEdgesHoldAndABandIsTheRowsOfTheWhole) {
+  // Two texels to four: centres at -0.25, 0.25, 0.75 and 1.25 of the source; outside it the edge holds.
+  std::vector<std::uint8_t> out(4, 7);
+  resample_linear(std::vector<std::uint8_t>{0, 200}, 2, 1, 1, 4, 1, 0, 1, out.data());
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{0, 50, 150, 200}));
+  // Rows 1..2 of a 1x2 picture made 1x4: the same as those rows of the whole.
+  const std::vector<std::uint8_t> column{100, 20};
+  std::vector<std::uint8_t> whole(4), band(2);
+  resample_linear(column, 1, 2, 1, 1, 4, 0, 4, whole.data());
+  resample_linear(column, 1, 2, 1, 1, 4, 1, 2, band.data());
+  EXPECT_EQ(band, (std::vector<std::uint8_t>{whole[1], whole[2]}));
+  // Rows past the result, or a short source, write nothing.
+  std::vector<std::uint8_t> untouched(2, 9);
+  resample_linear(column, 1, 2, 1, 1, 4, 3, 2, untouched.data());
+  resample_linear(std::vector<std::uint8_t>{1}, 1, 2, 1, 1, 4, 0, 2, untouched.data());
+  EXPECT_EQ(untouched, (std::vector<std::uint8_t>{9, 9}));
+}
+
 }  // namespace
 }  // namespace ks
