@@ -91,7 +91,7 @@ CliResult parse_cli(int argc, const char* const* argv) {
   try {
     app.footer(kFooter);
 
-    TextFlag data_dir, frame_dt, seed, max_seconds, level, quality, width, height;
+    TextFlag data_dir, frame_dt, seed, max_seconds, level, quality, render_scale, frame_scale, width, height;
     bool version = false;
     app.add_flag("--headless", o.headless,
                  "No window or sound device; time is simulated, as fast as the CPU goes");
@@ -141,6 +141,20 @@ CliResult parse_cli(int argc, const char* const* argv) {
                                         " for this run (default: the saved game's, else picked on the first "
                                         "drawn start by measuring frames)")
                          ->type_name("NAME");
+    render_scale.option =
+        app.add_option(
+               "--render-scale", render_scale.value,
+               fmt::format("The 3D view's share of the screen each way ({} to 1) for this run, in place "
+                           "of the quality's own; stretched over the frame",
+                           kMinScale))
+            ->type_name("S");
+    frame_scale.option =
+        app.add_option(
+               "--frame-scale", frame_scale.value,
+               fmt::format("The whole frame's share of the screen each way, UI included ({} to 1), for "
+                           "this run; stretched over the window, screenshots at its size",
+                           kMinScale))
+            ->type_name("S");
     width.option =
         app.add_option("--width", width.value,
                        fmt::format("Width of the window, or of the off-screen picture, in pixels ({} to {}; "
@@ -206,6 +220,15 @@ CliResult parse_cli(int argc, const char* const* argv) {
         return bad(
             fmt::format("--quality: expected one of {}, got '{}'", quality_level_names(), quality.value));
       o.quality = *v;
+    }
+    for (auto [flag, text, out] : {std::tuple{"--render-scale", &render_scale, &o.render_scale},
+                                   std::tuple{"--frame-scale", &frame_scale, &o.frame_scale}}) {
+      if (!text->given()) continue;
+      const auto v = numbers::parse_double(text->value);
+      if (!v || !(*v >= kMinScale && *v <= 1.0))
+        return bad(fmt::format("{}: expected a share of the screen from {} to 1, got '{}'", flag, kMinScale,
+                               text->value));
+      *out = static_cast<float>(*v);
     }
     for (auto [flag, text, side] :
          {std::tuple{"--width", &width, &o.width}, std::tuple{"--height", &height, &o.height}}) {

@@ -223,11 +223,14 @@ int main(int argc, char** argv) {
 
   ks::TouchControls::wanted = options.touch_controls;
   install_game(*engine, game);
-  // The quality: --quality, else the saved game's, else (a drawn first start) picked by measuring the
-  // start scene's frames.
+  // The quality: --quality and the scales, else the saved game's, else (a drawn first start) picked by
+  // measuring the start scene's frames.
   ks::Renderer& game_renderer = *engine->service<ks::Renderer>();
   const bool stored_quality = quality::apply_stored(engine->store(), game_renderer);
   if (options.quality) game_renderer.set_quality_level(*options.quality);
+  if (options.render_scale) game_renderer.set_render_scale(*options.render_scale);
+  if (options.frame_scale) game_renderer.set_frame_scale(*options.frame_scale);
+  const bool quality_given = options.quality || options.render_scale || options.frame_scale;
   if (script) {
     // Scene names are only known once the game's scenes are registered.
     const auto unknown = ks::unknown_scenes(*script, *engine);
@@ -252,7 +255,7 @@ int main(int argc, char** argv) {
     engine->scenes().load_now(scenes::kGamePlay);
   } else {
     engine->scenes().load_now(scenes::kStart);
-    if (!options.headless && !options.quality && !stored_quality)
+    if (!options.headless && !quality_given && !stored_quality)
       quality::start_first_pick(*engine, scenes::kStart);
   }
 

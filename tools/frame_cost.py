@@ -3,6 +3,7 @@
 comparisons that wall-clock timing on a shared or virtual machine is too noisy to settle.
 
     tools/frame_cost.py [--binary build/ci/app/kickstand] [--level N] [--quality Low]
+                        [--render-scale S] [--frame-scale S]
                         [--frames 20] [--warm-up 30] [--renderer-threads 2] [--width W --height H]
 
 Runs the game twice at once, headless and drawing off screen, on a fresh saved game: the menu (or level
@@ -46,6 +47,9 @@ def start(args: argparse.Namespace, work: Path, name: str, frames: int) -> tuple
             "--script", str(d / "script"), "--screenshot", str(d / "last.png")]
     if args.level is not None:
         game += ["--level", str(args.level)]
+    for flag, value in (("--render-scale", args.render_scale), ("--frame-scale", args.frame_scale)):
+        if value is not None:
+            game += [flag, str(value)]
     cmd = ["valgrind", "--tool=callgrind", "--separate-threads=yes", "--smc-check=all-non-file",
            f"--callgrind-out-file={d / 'cg.out'}"] + game
     env = dict(os.environ, LP_NUM_THREADS=str(args.renderer_threads))
@@ -81,6 +85,8 @@ def main() -> int:
     p.add_argument("--renderer-threads", type=int, default=2)
     p.add_argument("--width", type=int, default=1280)
     p.add_argument("--height", type=int, default=720)
+    p.add_argument("--render-scale", type=float, help="the game's --render-scale (the quality's own by default)")
+    p.add_argument("--frame-scale", type=float, help="the game's --frame-scale (1 by default)")
     args = p.parse_args()
     if not shutil.which("valgrind"):
         print("frame_cost: valgrind is not installed (apt-get install valgrind)", file=sys.stderr)
@@ -107,7 +113,10 @@ def main() -> int:
     main_ir = (long[1] - short[1]) / n
     rest = (sum(v for k, v in long.items() if k != 1) - sum(v for k, v in short.items() if k != 1)) / n
     what = "menu" if args.level is None else f"level {args.level}"
-    print(f"{what}, {args.quality}, {args.width}x{args.height}, {args.renderer_threads} renderer threads, "
+    scales = "".join(f", {name} {value}" for name, value in (("render scale", args.render_scale),
+                                                               ("frame scale", args.frame_scale))
+                     if value is not None)
+    print(f"{what}, {args.quality}{scales}, {args.width}x{args.height}, {args.renderer_threads} renderer threads, "
           f"{n} frames after {args.warm_up}:")
     print(f"  per frame: {(main_ir + rest) / 1e6:8.1f} M instructions, the game's thread {main_ir / 1e6:.1f} M, "
           f"the renderer's threads {rest / 1e6:.1f} M")

@@ -38,6 +38,9 @@ TEST(Cli, ReadsEveryFlag) {
                              "32",
                              "--quality",
                              "low",
+                             "--render-scale",
+                             "0.35",
+                             "--frame-scale=0.5",
                              "--rider",
                              "no-brakes",
                              "--width",
@@ -59,6 +62,8 @@ TEST(Cli, ReadsEveryFlag) {
   EXPECT_TRUE(o.autopilot);
   EXPECT_EQ(o.level, 32);
   EXPECT_EQ(o.quality, 0);  // letter case does not matter
+  EXPECT_FLOAT_EQ(o.render_scale.value_or(0.0f), 0.35f);
+  EXPECT_FLOAT_EQ(o.frame_scale.value_or(0.0f), 0.5f);
   EXPECT_EQ(o.rider, "no-brakes");
   EXPECT_EQ(o.width, 800);
   EXPECT_EQ(o.height, 360);
@@ -70,6 +75,8 @@ TEST(Cli, ReadsEveryFlag) {
   EXPECT_FALSE(d.options.max_seconds);
   EXPECT_FALSE(d.options.level);
   EXPECT_FALSE(d.options.quality);
+  EXPECT_FALSE(d.options.render_scale);
+  EXPECT_FALSE(d.options.frame_scale);
   EXPECT_EQ(d.options.width, 1280);
   EXPECT_EQ(d.options.height, 720);
   EXPECT_FALSE(d.options.data_dir.empty());
@@ -101,6 +108,10 @@ TEST(Cli, BadFlagsExitWithTwoAndNameTheFlag) {
       {"--config-url", "ftp://x"},
       {"--quality", "Potato"},
       {"--quality", ""},
+      {"--render-scale", "0.2"},
+      {"--render-scale", "1.5"},
+      {"--frame-scale", "nan"},
+      {"--frame-scale", "half"},
       {"--width", "239"},
       {"--width", "7681"},
       {"--width", "800.5"},
@@ -127,10 +138,11 @@ TEST(Cli, HelpAndVersionExitWithZero) {
   EXPECT_EQ(v.message, "kickstand 0.1.0\n");
   const CliResult h = parse({"--help"});
   EXPECT_EQ(h.exit_code, 0);
-  for (const char* flag : {"--headless",    "--data-dir",    "--frame-dt",   "--seed",      "--script",
-                           "--trace",       "--max-seconds", "--config-url", "--offline",   "--analytics-url",
-                           "--ads-profile", "--no-ads",      "--screenshot", "--autopilot", "--rider",
-                           "--level",       "--quality",     "--width",      "--height",    "--version"})
+  for (const char* flag :
+       {"--headless",    "--data-dir",   "--frame-dt",     "--seed",          "--script",      "--trace",
+        "--max-seconds", "--config-url", "--offline",      "--analytics-url", "--ads-profile", "--no-ads",
+        "--screenshot",  "--autopilot",  "--rider",        "--level",         "--quality",     "--width",
+        "--height",      "--version",    "--render-scale", "--frame-scale"})
     EXPECT_NE(h.message.find(flag), std::string::npos) << flag;
   // Every trace event the game writes is named.
   for (const char* ev :
