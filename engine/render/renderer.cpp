@@ -643,13 +643,14 @@ bool Renderer::screenshot(const std::filesystem::path& file, std::string* error)
   settle();
   if (!device_->draws()) return fail("the headless renderer draws no pixels");
   if (!have_frame_) return fail("no frame has been rendered yet");
-  // Read and encoded a band of rows at a time: the picture is never held whole.
+  // Read and encoded a band of rows at a time: the picture is never held whole at the screen's size.
   const glm::ivec2 frame = device_->frame_size();
   if (frame.x <= 0 || frame.y <= 0) return fail("the frame could not be read back");
   PngRows rows = [this](int top, int count, std::uint8_t* out) {
     return device_->read_frame_rows(top, count, out);
   };
-  // A frame drawn smaller than the screen is saved as the screen shows it.
+  // A frame drawn smaller than the screen is saved as the screen shows it: read whole (it is the smaller
+  // picture), stretched a band at a time.
   glm::ivec2 size = frame;
   Bitmap small;
   if (screen_size_.x > frame.x || screen_size_.y > frame.y) {
