@@ -486,6 +486,19 @@ void GlDevice::draw_over_frame(std::span<const UiVertex> vertices, std::span<con
   glDepthMask(GL_TRUE);
 }
 
+void GlDevice::copy_to_window() {
+  if (!context_.visible() || !frame_fbo_) return;
+  const glm::ivec2 size = context_.drawable_size();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  const bool same = size.x == frame_w_ && size.y == frame_h_;
+  glBlitFramebuffer(0, 0, frame_w_, frame_h_, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
+                    same ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
+  check_errors("copying the frame to the window");
+}
+
 void GlDevice::present() {
   if (!context_.visible() || !frame_fbo_) {
     // Nothing swaps an off-screen frame, so nothing holds the game back: the software driver queues
@@ -498,13 +511,6 @@ void GlDevice::present() {
     glFlush();
     return;
   }
-  const glm::ivec2 size = context_.drawable_size();
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glDisable(GL_SCISSOR_TEST);
-  const bool same = size.x == frame_w_ && size.y == frame_h_;
-  glBlitFramebuffer(0, 0, frame_w_, frame_h_, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
-                    same ? GL_NEAREST : GL_LINEAR);
   context_.swap();
   glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
   check_errors("presenting");

@@ -168,6 +168,7 @@ class GlDevice final : public RenderDevice {
   void draw_mesh(const MeshDraw& draw) override;
   void draw_particles(std::span<const ParticleVertex> vertices, const ParticleDraw& draw) override;
   void draw_ui(std::span<const UiVertex> vertices, std::span<const UiBatch> batches) override;
+  void copy_to_window() override;
   void present() override;
   bool read_frame(Bitmap& out) override;
   [[nodiscard]] glm::ivec2 frame_size() const override {

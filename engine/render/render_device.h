@@ -112,7 +112,11 @@ class RenderDevice {
   /// Stretches what a pass drew into `source` over the whole frame (a scene drawn at a lower resolution).
   virtual void blit_to_frame(const RenderTexture& source) = 0;
   virtual void draw_ui(std::span<const UiVertex> vertices, std::span<const UiBatch> batches) = 0;
-  /// Shows the frame in the window, if there is one, stretched over it when their sizes differ.
+  /// Copies the frame into the window's back buffer, stretched over it when their sizes differ; nothing
+  /// without a window. On a software renderer it costs as much as a pass, so it counts as drawing.
+  virtual void copy_to_window() {}
+  /// Shows what copy_to_window put in the window (waiting for vsync there); without one, allows one frame
+  /// in flight.
   virtual void present() = 0;
   /// The last frame, rows top first. False when there is none (the null back-end).
   virtual bool read_frame(Bitmap& out) = 0;

@@ -223,6 +223,7 @@ Renderer::~Renderer() {
 void Renderer::run(float /*dt*/) {
   const auto start = SteadyTime::now();
   render_frame();
+  device_->copy_to_window();
   if (frame_timing_) {
     device_->finish();
     stats_.drawn_ms = ms_since(start);

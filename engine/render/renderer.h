@@ -87,8 +87,9 @@ struct RenderStats {
   double ui_ms = 0.0;       // canvases
   double frame_ms = 0.0;    // both
   double present_ms = 0.0;  // showing it in the window (waits for vsync there)
-  /// Wall time from the frame's start until the GPU had drawn all of it, present excluded; only while
-  /// set_frame_timing is on (it waits for the GPU every frame), else 0.
+  /// Wall time from the frame's start until the GPU had drawn all of it and copied it into the window,
+  /// the showing (present_ms) excluded; only while set_frame_timing is on (it waits for the GPU every
+  /// frame), else 0.
   double drawn_ms = 0.0;
   std::uint64_t frames = 0;
 };
