@@ -124,7 +124,8 @@ CliResult parse_cli(int argc, const char* const* argv) {
     app.add_flag("--no-ads", o.no_ads, "Both ad networks never fill (for runs about other things)");
     app.add_option("--screenshot", o.screenshot, "Save a picture of the last frame to this PNG file")
         ->type_name("FILE");
-    app.add_flag("--autopilot", o.autopilot, "A built-in driver plays through the menus and levels");
+    app.add_flag("--autopilot", o.autopilot,
+                 "A built-in driver plays through the menus and levels (not with --script)");
     app.add_option("--rider", o.rider,
                    "How the autopilot rides: " + std::string(Autopilot::riding_names()) +
                        " (default full; the others leave out a skill, to measure how hard a level is)")
@@ -214,6 +215,11 @@ CliResult parse_cli(int argc, const char* const* argv) {
         return bad(fmt::format("--rider: expected one of {}, got '{}'", Autopilot::riding_names(), o.rider));
       if (!o.autopilot) return bad("--rider: only the autopilot rides in a style (add --autopilot)");
     }
+    // The autopilot drives the run from start to end; a script beside it would never run.
+    if (o.autopilot && app.count("--script") > 0)
+      return bad(
+          "--script: the autopilot drives the run and would leave it unread (give one of --script and "
+          "--autopilot)");
     if (quality.given()) {
       const auto v = find_quality_level(quality.value);
       if (!v)

@@ -21,8 +21,6 @@ TEST(Cli, ReadsEveryFlag) {
                              "0.02",
                              "--seed",
                              "42",
-                             "--script",
-                             "-",
                              "--trace=out.jsonl",
                              "--max-seconds",
                              "90",
@@ -52,7 +50,8 @@ TEST(Cli, ReadsEveryFlag) {
   EXPECT_EQ(o.data_dir, "/tmp/ks");
   EXPECT_DOUBLE_EQ(o.frame_dt, 0.02);
   EXPECT_EQ(o.seed, 42u);
-  EXPECT_EQ(o.script, "-");
+  // A script goes without the autopilot (it drives the run on its own).
+  EXPECT_EQ(parse({"--script", "-", "--level", "3"}).options.script, "-");
   EXPECT_EQ(o.trace, "out.jsonl");
   EXPECT_EQ(o.max_seconds, 90.0);
   EXPECT_EQ(o.config_url, "https://config.example/app.json");
@@ -118,7 +117,8 @@ TEST(Cli, BadFlagsExitWithTwoAndNameTheFlag) {
       {"--height", "-360"},
       {"--height", ""},
       {"--rider", "reckless", "--autopilot"},
-      {"--rider", "throttle"},  // only the autopilot rides in a style
+      {"--rider", "throttle"},           // only the autopilot rides in a style
+      {"--script", "-", "--autopilot"},  // it would never run
   };
   for (const auto& args : cases) {
     const CliResult r = parse(args);
