@@ -147,14 +147,14 @@ CliResult parse_cli(int argc, const char* const* argv) {
                "--render-scale", render_scale.value,
                fmt::format("The 3D view's share of the screen each way ({} to 1) for this run, in place "
                            "of the quality's own; stretched over the frame",
-                           kMinScale))
+                           kMinQualityScale))
             ->type_name("S");
     frame_scale.option =
         app.add_option(
                "--frame-scale", frame_scale.value,
                fmt::format("The whole frame's share of the screen each way, UI included ({} to 1), for "
                            "this run; stretched over the window, screenshots at its size",
-                           kMinScale))
+                           kMinQualityScale))
             ->type_name("S");
     width.option =
         app.add_option("--width", width.value,
@@ -231,9 +231,9 @@ CliResult parse_cli(int argc, const char* const* argv) {
                                    std::tuple{"--frame-scale", &frame_scale, &o.frame_scale}}) {
       if (!text->given()) continue;
       const auto v = numbers::parse_double(text->value);
-      if (!v || !(*v >= kMinScale && *v <= 1.0))
-        return bad(fmt::format("{}: expected a share of the screen from {} to 1, got '{}'", flag, kMinScale,
-                               text->value));
+      if (!v || !(*v >= kMinQualityScale && *v <= 1.0))
+        return bad(fmt::format("{}: expected a share of the screen from {} to 1, got '{}'", flag,
+                               kMinQualityScale, text->value));
       *out = static_cast<float>(*v);
     }
     for (auto [flag, text, side] :

@@ -42,8 +42,8 @@ struct Options {
   std::optional<int> level;
   /// The graphics quality level to start on (an index of ks::quality_levels()); none keeps the default.
   std::optional<int> quality;
-  /// The 3D view's and the whole frame's share of the screen each way for this run (kMinScale..1), in place
-  /// of the quality's own: the first-start pick's lower steps, to look at or measure.
+  /// The 3D view's and the whole frame's share of the screen each way for this run (kMinQualityScale..1), in
+  /// place of the quality's own: the first-start pick's lower steps, to look at or measure.
   std::optional<float> render_scale;
   std::optional<float> frame_scale;
   /// The window's size, or the off-screen picture's, in pixels.
@@ -70,7 +70,6 @@ inline constexpr double kMaxFrameDt = Time::kMaxDelta;
 inline constexpr double kMinFrameDt = 0.001;
 /// --width and --height: from a small phone held sideways to an 8K screen.
 inline constexpr int kMinScreenSide = 240;
-inline constexpr double kMinScale = 0.25;
 inline constexpr int kMaxScreenSide = 7680;
 
 /// Reads `argv` (argv[0] is the program). Never throws; every problem comes back as exit code 2.

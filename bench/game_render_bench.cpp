@@ -157,10 +157,7 @@ void time_frames(benchmark::State& state, Game& game, const std::string& name) {
 std::string with_quality(benchmark::State& state, Game& game, const std::string& name) {
   const int level = static_cast<int>(state.range(0));
   if (level < 0) {
-    const ks::QualityRung& last = ks::quality_pick_ladder().back();
-    game.renderer->set_quality_level(last.level);
-    game.renderer->set_render_scale(last.render_scale);
-    game.renderer->set_frame_scale(last.frame_scale);
+    ks::apply_quality_rung(*game.renderer, ks::quality_pick_ladder().back());
     return name + " (last step)";
   }
   game.renderer->set_quality_level(level);

@@ -253,9 +253,7 @@ void GlDevice::ensure_frame(int width, int height) {
 
 void GlDevice::begin_frame(int width, int height, glm::vec3 clear, glm::ivec2 screen) {
   ensure_frame(width, height);
-  const bool laid_out = screen.x > 0 && screen.y > 0;
-  ui_w_ = static_cast<float>(laid_out ? screen.x : frame_w_);
-  ui_h_ = static_cast<float>(laid_out ? screen.y : frame_h_);
+  ui_screen_ = screen;
   glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, frame_w_, frame_h_);

@@ -241,12 +241,10 @@ class GlDevice final : public RenderDevice {
   GLuint particle_vao_ = 0, particle_vbo_ = 0;
   GLuint frame_fbo_ = 0, frame_color_ = 0, frame_depth_ = 0;
   int frame_w_ = 0, frame_h_ = 0;
-  // What the UI's vertices are laid out in (begin_frame's screen): the frame's size unless it is scaled.
-  float ui_w_ = 0.0f, ui_h_ = 0.0f;
+  // The screen the UI's vertices are laid out in (begin_frame's); 0 x 0 for the frame's own size.
+  glm::ivec2 ui_screen_{0};
   [[nodiscard]] glm::vec2 ui_space() const {
-    return ui_w_ > 0.0f && ui_h_ > 0.0f
-               ? glm::vec2(ui_w_, ui_h_)
-               : glm::vec2(static_cast<float>(frame_w_), static_cast<float>(frame_h_));
+    return ui_screen_.x > 0 && ui_screen_.y > 0 ? glm::vec2(ui_screen_) : glm::vec2(frame_w_, frame_h_);
   }
   bool frame_drawn_ = false;
   GLsync frame_fence_ = nullptr;

@@ -40,6 +40,10 @@ struct QualityLevel {
   float frame_scale = 1.0f;
 };
 
+/// The smallest share of the screen each way a render or frame scale may be (Renderer::set_render_scale,
+/// set_frame_scale, --render-scale, --frame-scale).
+inline constexpr float kMinQualityScale = 0.25f;
+
 /// Every level, cheapest first.
 [[nodiscard]] std::span<const QualityLevel> quality_levels();
 /// The level a fresh game starts on (the game's full look).

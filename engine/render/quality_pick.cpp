@@ -34,13 +34,13 @@ std::string rung_text(const QualityRung& r) {
   if (r.frame_scale != level.frame_scale) out += fmt::format(", whole frame at {:.2f}", r.frame_scale);
   return out;
 }
-
-void apply(Renderer& renderer, const QualityRung& r) {
-  renderer.set_quality_level(r.level);
-  renderer.set_render_scale(r.render_scale);
-  renderer.set_frame_scale(r.frame_scale);
-}
 }  // namespace
+
+void apply_quality_rung(Renderer& renderer, const QualityRung& rung) {
+  renderer.set_quality_level(rung.level);
+  renderer.set_render_scale(rung.render_scale);
+  renderer.set_frame_scale(rung.frame_scale);
+}
 
 std::span<const QualityRung> quality_pick_ladder() { return kLadder; }
 
@@ -93,7 +93,7 @@ void QualityPicker::start_rung(std::size_t rung) {
   rung_ = rung;
   seen_ = 0;
   frames_.clear();
-  apply(renderer_, kLadder[rung]);
+  apply_quality_rung(renderer_, kLadder[rung]);
 }
 
 void QualityPicker::run(float /*dt*/) {
@@ -138,7 +138,7 @@ void QualityPicker::finish(QualityPickStep step, bool interrupted) {
   renderer_.set_frame_timing(false);
   if (interrupted && result_.tried.empty() && frames_.size() < 3) {
     // Over before a rung could be judged: nothing learnt, nothing kept; the next start tries again.
-    apply(renderer_, before_);
+    apply_quality_rung(renderer_, before_);
     engine_.log().info(
         fmt::format("quality pick: cut short before a level was measured; {} kept", rung_text(before_)));
     engine_.trace().emit("quality_pick", {{"level", nullptr}, {"cut_short", true}});
@@ -149,7 +149,7 @@ void QualityPicker::finish(QualityPickStep step, bool interrupted) {
   result_.chosen = kLadder[step.rung];
   result_.holds = step.holds;
   result_.interrupted = interrupted;
-  if (step.rung != rung_) apply(renderer_, result_.chosen);
+  if (step.rung != rung_) apply_quality_rung(renderer_, result_.chosen);
   engine_.log().info("quality pick: " + result_.summary());
   nlohmann::json tried = nlohmann::json::array();
   for (const QualityPickResult::Tried& t : result_.tried)

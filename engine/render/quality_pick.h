@@ -30,6 +30,9 @@ struct QualityRung {
   float frame_scale = 1.0f;
 };
 
+/// Sets `renderer` to `rung`: its level, render scale and frame scale.
+void apply_quality_rung(Renderer& renderer, const QualityRung& rung);
+
 /// Richest first: every level at its own scale, then the cheapest with a smaller 3D view still, and last
 /// with the whole frame at half size (for a machine that misses the frame even there).
 [[nodiscard]] std::span<const QualityRung> quality_pick_ladder();

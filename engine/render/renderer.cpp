@@ -45,6 +45,11 @@ double ms_since(SteadyTime::time_point t) {
   return std::chrono::duration<double, std::milli>(SteadyTime::now() - t).count();
 }
 
+// A render or frame scale kept in its range; nonsense (NaN, infinity) is the whole screen.
+float screen_share(float scale) {
+  return std::isfinite(scale) ? std::clamp(scale, kMinQualityScale, 1.0f) : 1.0f;
+}
+
 // A picture `scale` the size of a `width` x `height` screen each way, at least a pixel.
 glm::ivec2 scaled_size(int width, int height, float scale) {
   return {std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale))),
@@ -700,7 +705,7 @@ void Renderer::set_quality_level(int index) {
 }
 
 void Renderer::set_frame_scale(float scale) {
-  const float s = std::isfinite(scale) ? std::clamp(scale, kMinFrameScale, 1.0f) : 1.0f;
+  const float s = screen_share(scale);
   if (s == current_.frame_scale) return;
   current_.frame_scale = s;
   engine_.log().info(
@@ -708,7 +713,7 @@ void Renderer::set_frame_scale(float scale) {
 }
 
 void Renderer::set_render_scale(float scale) {
-  const float s = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+  const float s = screen_share(scale);
   if (s == current_.render_scale) return;
   current_.render_scale = s;
   engine_.log().info(fmt::format("renderer: quality {} at {:.2f} of the screen", current_.name, s));

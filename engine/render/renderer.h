@@ -127,14 +127,13 @@ class Renderer final : public FrameStage {
   [[nodiscard]] int quality_level() const { return quality_; }
   /// The current level, with the render scale set_render_scale gave it.
   [[nodiscard]] const QualityLevel& quality() const { return current_; }
-  /// Draws the 3D view at `scale` (0.25..1) of the screen in place of the level's own scale, until the
-  /// next set_quality_level: a step below the cheapest level for a machine too slow even for that.
+  /// Draws the 3D view at `scale` (kMinQualityScale..1) of the screen in place of the level's own scale,
+  /// until the next set_quality_level: a step below the cheapest level for a machine too slow even for that.
   void set_render_scale(float scale);
-  /// Draws the whole frame, UI included, at `scale` (kMinFrameScale..1) of the screen each way, stretched
+  /// Draws the whole frame, UI included, at `scale` (kMinQualityScale..1) of the screen each way, stretched
   /// when shown, until the next set_quality_level: the last step for a machine too slow for a smaller 3D
   /// view alone. Screenshots and render_to_image still come at the screen's size.
   void set_frame_scale(float scale);
-  static constexpr float kMinFrameScale = 0.25f;
 
   /// Waits for the GPU at the end of every frame and records how long the frame took to draw
   /// (RenderStats::drawn_ms). For measuring a few frames: it takes away the overlap of CPU and GPU.

@@ -92,7 +92,7 @@ TEST_F(RenderTest, AHalfSizeFrameKeepsEverythingInPlaceAndIsReadBackAtTheScreens
   EXPECT_TRUE(colour_near(shot->pixels().at(230, 60), {1, 0, 0}));
   // Out of range is clamped; a level chosen again draws the full frame.
   renderer().set_frame_scale(0.0f);
-  EXPECT_FLOAT_EQ(renderer().quality().frame_scale, Renderer::kMinFrameScale);
+  EXPECT_FLOAT_EQ(renderer().quality().frame_scale, kMinQualityScale);
   renderer().set_quality_level(0);
   EXPECT_FLOAT_EQ(renderer().quality().frame_scale, 1.0f);
   EXPECT_EQ(max_difference(full, frame(), {0, 0}, {kWidth - 1, kHeight - 1}), 0);
